@@ -1,0 +1,127 @@
+#pragma once
+// Every setting of KelvoStat.ini as one process-wide value. Field names are the
+// key names; the loader fills them with the defaults, the file's values and the
+// load-time corrections. The GUI thread owns them; a reading session only reads
+// the few it needs while the commands that change them are disabled.
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+
+namespace kelvo {
+
+class IniFile;
+
+// One set of link timings (sections "Serial", "Modem", "Ethernet").
+struct TimingSet
+{
+    int ByteConst = 100;   // Tb, ms
+    int PacketConst = 400; // Tp, ms
+    int PacketRetry = 5;   // N
+};
+
+// Section "Recommended": the standard timings; never written.
+struct RecommendedTimings
+{
+    int ComB = 100, ComP = 400, ComR = 5;
+    int ModemB = 400, ModemP = 1500, ModemR = 5;
+    int XPortB = 100, XPortP = 150, XPortR = 10;
+};
+
+struct Settings
+{
+    // ---- [Settings]
+    uint8_t ComPort = 1;
+    uint8_t BaudRate = 4;        // position 1..11 in BaudRateTable
+    uint8_t ConnectMode = 0;     // 0 serial, 1 modem, 2 TCP (2 is not kept across starts)
+    int NetAddress = 0;
+    int Reconnects = 3;
+    bool GPRS = false;
+    QString SockIP;
+    uint16_t SockPort = 10001;
+    int PacketSize = 64;
+    int AdditionalDelay = 0;
+    int DevIDRetryCount = 10;
+    int CycleInterval = 12;
+    int RH1 = 25, RD1 = 0, RH2 = 0, RD2 = 32;
+    bool AutoSave = true;
+    bool SaveToFolder = true;
+    QString AltPathD;
+    bool UseAltPathD = false;
+    QString AltPathR;
+    bool UseAltPathR = false;
+    QString AltOpenFormula;
+    bool UseAltOpenFormula = false;
+    bool TopMost = false;
+    bool ShowStats = false;
+    bool FlashSizeOverride = true;
+    bool ShowFlashSize = false;
+    int Old386 = 0;
+    bool ForceZpt = false;
+    int HideFirst = 0;
+    int VerOutput = 0;
+    bool AutoDecDate = false;
+    uint8_t QUnits = 0;
+    bool OutputW = true;
+    bool Shkap = true;
+    bool Combine382 = false;
+    bool Combine386 = false;
+    bool Magistral3_386 = false; // key "3Magistral386"
+    bool OneSystem = false;
+    bool NoQEnabled = false;
+    bool SlowExport = false;
+    int AssWord = 0;
+    int ABox = 0;
+    QString LWeb = QStringLiteral("WWW");
+    QString Url;
+    QString LMail = QStringLiteral("mail");
+    QString Mail;
+    QString Copyleft;
+    QString OpenCommand;         // our own: command that opens documents instead of the desktop's
+
+    // ---- [Modem]
+    bool Tone = true;
+    QString InitString;
+    QString PhoneNo;
+
+    // ---- timing sections
+    TimingSet Serial{100, 400, 5};
+    TimingSet Modem{400, 1500, 5};
+    TimingSet Ethernet{100, 150, 10};
+    RecommendedTimings Recommended;
+
+    // ---- [Reports]
+    QString Consumer, Address, OtvMorda, Abonent, Phone;
+    int Printer = 0;
+    bool UseP = true;
+    uint8_t PrefixCount = 1;
+    uint8_t PrefixIndex = 0;
+    std::array<QString, 10> Prefix;   // [1..9] from the file; [0] is always empty
+    std::array<QString, 10> PName;    // [1..9] from the file; [0] is "Стандартные"
+    QString Zdk09Consumption;
+    QString Zdk09Predst;
+    QString RepNameHour, RepNameDay, RepNameMonth;
+    int DigitsQ = 4, DigitsMV = 4, DigitsTP = 2, DigitsT = 2;
+
+    // ---- [SystemNames], [SystemClass], [Templates386], [Templates386ZDK], [Templates382]
+    std::array<QString, 16> SystemNames386, SystemNames382;
+    bool Letters386 = false;     // key "386_Letters"
+    bool Letters382 = false;     // key "382_Letters"
+    std::array<QString, 16> SystemClass386, SystemClass382;
+    std::array<QString, 16> Templates386, Templates386ZDK, Templates382;
+
+    // ---- derived values (built after loading)
+    QString VersionText;         // "KelvoStat v5.16b от <date>"
+    QString VersionTag;          // "VSTAT v5.16b"
+    QString FmtQ, FmtMV, FmtTP, FmtT;
+    QString TemplatePrefix;
+    QString ShortAddress;        // first 128 characters of Address
+};
+
+// Speeds of BaudRate positions 1..11.
+extern const std::array<int, 11> BaudRateTable;
+
+// The process-wide settings (defaults until loaded).
+Settings &settings();
+
+} // namespace kelvo
