@@ -1,0 +1,52 @@
+#pragma once
+// What a reading session needs from the program around it. The session (a worker
+// thread) calls these and waits: the GUI host runs each call in the GUI thread
+// (Qt::BlockingQueuedConnection) and returns when it is done, the console host
+// prints. While a call runs the session is blocked, so the host may read the
+// session's images and fields and may change its TekForm.
+#include <QString>
+#include <cstdint>
+
+namespace kelvo {
+
+class TReadThread;
+
+class ReadHost
+{
+public:
+    virtual ~ReadHost() = default;
+
+    // Link counters; called only when the link's StatsEnabled is set.
+    // GUI: caption "KelvoStat - Packets Sent S Received R Errors E".
+    virtual void ShowPacketStats(uint32_t sent, uint32_t received, uint32_t errors) = 0;
+    // One message log line (the host adds the time stamp). Never empty.
+    virtual void AddLogEvent(const QString &text) = 0;
+    // Modal box, caption "Ошибка", error icon. Never called in quiet mode.
+    virtual void ShowErrorBox(const QString &text) = 0;
+    // Status bar panel 0. Never called in quiet mode.
+    virtual void ShowStatusText(const QString &text) = 0;
+
+    // Progress bar: the main window's, or in quiet mode (session.Verbose())
+    // the current readings window's (session.TekForm(), may be null).
+    virtual void UpdateProgressMax(TReadThread &session, int max) = 0;
+    virtual void UpdateProgressPos(TReadThread &session, int pos) = 0;
+
+    // Main window controls; also the current readings window's when
+    // session.ReadCurr() && session.Verbose() && session.TekForm().
+    virtual void DisableUI(TReadThread &session) = 0;
+    virtual void EnableUI(TReadThread &session) = 0;
+
+    // Statistics result: copy session.RTCImage() (8192 bytes) and
+    // session.StatImage() (1,048,576 bytes), open a statistics window for
+    // session.DevType() captioned session.Capt(). session.Outcome() and
+    // session.SavedFile() tell whether the read was complete and where it went.
+    virtual void HandOverStatistics(TReadThread &session) = 0;
+    // Current values: quiet mode with a TekForm → that window takes the timer
+    // image, refreshes, re-arms its timer; otherwise open a current readings
+    // window. The session clears its TekForm afterwards.
+    virtual void HandOverCurrent(TReadThread &session) = 0;
+    // Quiet session ended without a result: let its window close or re-arm.
+    virtual void ReleaseTekForm(TReadThread &session) = 0;
+};
+
+} // namespace kelvo
