@@ -3,6 +3,9 @@
 // key names; the loader fills them with the defaults, the file's values and the
 // load-time corrections. The GUI thread owns them; a reading session only reads
 // the few it needs while the commands that change them are disabled.
+#include "app/StandardKindNames.h"
+
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -11,6 +14,14 @@
 namespace kelvo {
 
 class IniFile;
+
+inline std::array<QString, 16> standardKindNames(const std::array<const char *, 16> &names)
+{
+    std::array<QString, 16> r;
+    for (size_t i = 0; i < names.size(); ++i)
+        r[i] = QString::fromUtf8(names[i]);
+    return r;
+}
 
 // One set of link timings (sections "Serial", "Modem", "Ethernet").
 struct TimingSet
@@ -97,18 +108,24 @@ struct Settings
     uint8_t PrefixCount = 1;
     uint8_t PrefixIndex = 0;
     std::array<QString, 10> Prefix;   // [1..9] from the file; [0] is always empty
-    std::array<QString, 10> PName;    // [1..9] from the file; [0] is "Стандартные"
-    QString Zdk09Consumption;
-    QString Zdk09Predst;
-    QString RepNameHour, RepNameDay, RepNameMonth;
+    std::array<QString, 10> PName{QStringLiteral("Стандартные")}; // [1..9] from the file
+    QString Zdk09Consumption = QStringLiteral("водопотребления");
+    QString Zdk09Predst = QStringLiteral("Представитель поставщика ______________");
+    QString RepNameHour = QStringLiteral("Суточный");
+    QString RepNameDay = QStringLiteral("Месячный");
+    QString RepNameMonth = QStringLiteral("Годовой");
     int DigitsQ = 4, DigitsMV = 4, DigitsTP = 2, DigitsT = 2;
 
     // ---- [SystemNames], [SystemClass], [Templates386], [Templates386ZDK], [Templates382]
-    std::array<QString, 16> SystemNames386, SystemNames382;
+    std::array<QString, 16> SystemNames386 = standardKindNames(StandardKindNames386);
+    std::array<QString, 16> SystemNames382 = standardKindNames(StandardKindNames382);
     bool Letters386 = false;     // key "386_Letters"
     bool Letters382 = false;     // key "382_Letters"
     std::array<QString, 16> SystemClass386, SystemClass382;
     std::array<QString, 16> Templates386, Templates386ZDK, Templates382;
+
+    // ---- [Ports] (our own): COM port number -> device path
+    QMap<int, QString> Ports;
 
     // ---- derived values (built after loading)
     QString VersionText;         // "KelvoStat v5.16b от <date>"
@@ -123,5 +140,55 @@ extern const std::array<int, 11> BaudRateTable;
 
 // The process-wide settings (defaults until loaded).
 Settings &settings();
+
+// The speed table position the link uses: BaudRate when it is 1..11, else the
+// default position 4 (the stored value itself is kept).
+int effectiveBaudPosition(const Settings &s = settings());
+// Its speed in bit/s.
+int effectiveBaudRate(const Settings &s = settings());
+
+// Device path of COM port n: key "COM<n>" of section [Ports] when present,
+// else "/dev/ttyS<n-1>".
+QString comPortDevice(int n);
+
+// ---- start-up
+
+// Resolves the program folder (home: the --home option, may be empty), loads
+// the settings file, applies "Section.Key=Value" overrides in memory (same
+// parsing and corrections as the file), builds the derived values and creates
+// the working folders. A missing or unreadable settings file is not an error
+// (the defaults apply); a malformed override or an unknown key is.
+bool startProgram(const QString &home, const QStringList &sets, QString *error);
+
+// Loading pieces, for tests and for tools working on another file.
+// Fills s from ini: defaults, file values, corrections, derived values.
+void loadSettings(Settings &s, const IniFile &ini);
+// Sets one key from text as if read from the file (no corrections); false
+// with a Russian reason for an unknown key or a value of the wrong type.
+bool applySetting(Settings &s, const QString &section, const QString &key,
+                  const QString &value, QString *error);
+// Applies "Section.Key=Value".
+bool applyOverride(Settings &s, const QString &assignment, QString *error);
+// The load-time corrections, in their order.
+void applyCorrections(Settings &s);
+// Version texts, report formats, template prefix, short address.
+void buildDerivedValues(Settings &s);
+// "%.nf" for 1 <= n <= 8, else fallback; the report dialog uses it too.
+QString numberFormat(int digits, const QString &fallback);
+
+// Every setting as INI text with its effective value, sections in the order
+// of the settings table; [Ports] last.
+QString settingsAsIniText(const Settings &s);
+
+// ---- writing (the dialogs): the key goes straight to the settings file.
+// The value in memory is the caller's business, as with the Windows calls.
+// On failure: false and a Russian text fit for a message box.
+IniFile &settingsFile();
+bool writeSettingString(const QString &section, const QString &key, const QString &value,
+                        QString *error = nullptr);
+bool writeSettingInteger(const QString &section, const QString &key, int value,
+                         QString *error = nullptr);
+bool writeSettingBool(const QString &section, const QString &key, bool value,
+                      QString *error = nullptr);
 
 } // namespace kelvo
