@@ -31,11 +31,13 @@ public:
     // Result codes (texts: LastErrorStr()).
     enum : int {
         ErrOk = 0,
-        ErrSend = 1,        // "Ошибка посылки пакета"; also a request refused as too long
+        ErrSend = 1,        // "Ошибка посылки пакета"
         ErrTimeout = 2,     // "Тайм-аут"
-        ErrSize = 3,        // "Неверный размер пакета"
+        ErrSize = 3,        // "Неверный размер пакета"; also a request over 248 data
+                            // bytes or an out buffer too small, refused unsent
         ErrChecksum = 4,    // "Неверная контрольная сумма пакета"
-        ErrAddress = 5,     // "Неверный адрес"
+        ErrAddress = 5,     // "Неверный адрес"; also a reply that answers another
+                            // command on every attempt
         ErrAborted = 10,    // "Прервано пользователем" (never set by the link)
         ErrPortInit = 100,  // "Ошибка инициализации порта"
         ErrSocket = 101,    // "Ошибка INVALID_SOCKET операции чтения/записи"
@@ -65,6 +67,8 @@ public:
     uint8_t PortIndex() const { return FPortIndex; }
     uint32_t PortBaudRate() const { return FPortBaudRate; }
     QString PortDevice() const { return FDevice; }
+    // Why the last open failed, for the log (the code stays in LastError()).
+    QString OpenErrorDetail() const { return FOpenDetail; }
 
     // Raw bytes without framing (count ≤ 255, byte-wide as the original).
     void SendBytes(const uint8_t *buf, uint8_t BytesCount);
@@ -153,16 +157,21 @@ private:
     void Transact(uint8_t BusAddr);
     void SendPacket(uint8_t Count);
     void ReceivePacket();
-    void readCommand(uint8_t group, uint8_t code, const uint8_t *data, int n,
-                     uint8_t BusAddr, std::span<uint8_t> buf, uint8_t Len, uint32_t gprsAddr,
-                     bool gprsCheck);
-    int writeCommand(uint8_t group, uint8_t code, const uint8_t *head, int nhead,
-                     uint8_t BusAddr, std::span<uint8_t> buf, uint8_t Len);
+    void putRequest(uint8_t group, uint8_t code, const uint8_t *data, int n);
+    void readCommand(uint8_t BusAddr, std::span<uint8_t> buf, uint8_t Len, bool gprsCheck,
+                     uint8_t addrHi, uint8_t addrLo);
+    void writeCommand(uint8_t BusAddr, std::span<uint8_t> buf);
     QString textCommand(uint8_t BusAddr, uint8_t code);
+    int replyDataLength() const { return bufin[5] ? bufin[5] : 256; }
 
     std::unique_ptr<LinkTransport> FTransport;
     std::atomic<bool> *FStop = &StopRequested;
     QString FDevice;
+    QString FOpenDetail;
+    // Bytes read ahead from the transport, handed out one at a time.
+    std::array<uint8_t, 4096> rxq{};
+    int rxHead = 0, rxTail = 0;
+    bool rxGone = false;
     bool FGPRSMode = false;
     bool FPortOpen = false;
     bool FSocket = false;
