@@ -1,0 +1,71 @@
+#pragma once
+// The passport of a meter image: number, software version and the heat systems
+// with their channels and flow limits, decoded from the timer image.
+#include <QByteArray>
+#include <QString>
+#include <array>
+#include <cstdint>
+
+namespace kelvo {
+
+// Arrays are indexed as the meter documents them: slots 1..4, systems 1..8;
+// element 0 is never used and stays zero.
+struct TSystemInfo
+{
+    bool Present = false;
+    uint8_t Sensor = 0;              // door sensor of a КЕЛВО-386/2 extra flow meter (1, 2)
+    uint8_t Kind = 0;
+    std::array<uint8_t, 5> G{};      // flow channel numbers, 0 = slot unused
+    std::array<uint8_t, 5> T{};      // temperature channels
+    std::array<uint8_t, 5> P{};      // pressure channels
+    std::array<bool, 5> Pulse{};     // flow slot is a pulse input
+    std::array<float, 5> Gmin{};     // m³/h, slots 1..3
+    std::array<float, 5> Gmax{};
+    float MinDeltaT = 0;
+    std::array<int32_t, 5> Du{};     // mm, slots 1..3
+    uint8_t AuxSystem = 0;           // 386: system whose first flow channel was added here
+    std::array<uint8_t, 5> Sources{};// systems merged into this one
+};
+
+struct TDevInfo
+{
+    uint32_t DevNumber = 0;
+    std::array<uint8_t, 4> SoftDate{}; // never filled
+    QString SoftVer;
+    int32_t TaSystemNo = 0;            // system measuring the outdoor air, 0 = none
+    std::array<TSystemInfo, 9> Systems{};
+};
+
+// Options that change the passport; read from the settings at decoding time
+// by GetDevInfo, or given explicitly.
+struct DevInfoOptions
+{
+    bool OneSystem = false;
+    bool Old386 = false;
+    bool Combine382 = false;
+    bool Combine386 = false;
+    bool Magistral3_386 = false;
+    static DevInfoOptions fromSettings();
+};
+
+struct DevInfoResult
+{
+    TDevInfo info;
+    bool fMagistral = false; // three mains were merged into one source
+    bool ok = true;          // false: the image's device number is unreadable
+    QString error;           // Russian text when !ok
+};
+
+// Decodes the passport of `rtc` (8,192 bytes; shorter arrays read as zeros
+// beyond their end). With Combine382 on a 386 image the auxiliary system link
+// is written into rtc (byte 1159 + system), so a later save keeps it.
+DevInfoResult DecodeDevInfo(QByteArray &rtc, int devType, const DevInfoOptions &opt);
+
+// Ду of a 382 flow channel, mm.
+int32_t Du_382(const QByteArray &rtc, int channel);
+
+// The 386 caption of a system with an apartment (timer byte 990 set):
+// " Система N - Кв.X - NAME"; empty when the image carries no apartments.
+QString ApartmentCaption(const QByteArray &rtc, int devType, int sysNo);
+
+} // namespace kelvo

@@ -1,0 +1,114 @@
+#include "archive/StatChild.h"
+
+#include "app/Settings.h"
+#include "archive/ByteOrder.h"
+#include "archive/Families.h"
+
+#include <cstring>
+
+namespace kelvo {
+
+StatChild::StatChild()
+    : StatBuff(StatBuffSize, '\0'), RTCBuff(RTCBuffSize, '\0')
+{
+}
+
+void StatChild::setImage(const QByteArray &stat, const QByteArray &rtc, int devType)
+{
+    clear();
+    std::memcpy(StatBuff.data(), stat.constData(), std::min<qsizetype>(stat.size(), StatBuffSize));
+    std::memcpy(RTCBuff.data(), rtc.constData(), std::min<qsizetype>(rtc.size(), RTCBuffSize));
+    DevType = devType;
+    HasData = true;
+}
+
+void StatChild::clear()
+{
+    StatBuff.fill('\0', StatBuffSize);
+    RTCBuff.fill('\0', RTCBuffSize);
+    DevType = 0;
+    HasData = false;
+    DevInfo = TDevInfo{};
+    DevInfoError.clear();
+    fMagistral = false;
+    Records.fill(TStatRecord{});
+    FLongArchive = false;
+    ArchiveStart = 0;
+    RecData = TRecData{};
+    RecDates.clear();
+    DayDates.fill(QDate());
+    ListEntries.clear();
+    FirstHidden = false;
+    LFlash.clear();
+    ListRange = {};
+}
+
+bool StatChild::GetDevInfo()
+{
+    DevInfoResult r = DecodeDevInfo(RTCBuff, DevType, DevInfoOptions::fromSettings());
+    DevInfo = r.info;
+    fMagistral = r.fMagistral;
+    DevInfoError = r.error;
+    return r.ok;
+}
+
+int32_t StatChild::Du_382(int channel) const
+{
+    return kelvo::Du_382(RTCBuff, channel);
+}
+
+bool StatChild::ValidCS(uint32_t ofs) const
+{
+    return kelvo::ValidCS(StatBuff, DevType, ofs);
+}
+
+bool StatChild::ValidRecord(uint32_t ofs) const
+{
+    return kelvo::ValidRecord(StatBuff, DevType, ofs);
+}
+
+void StatChild::ISortStatData()
+{
+    FLongArchive = DevType == DevType386 && DecideLongArchive(RTCBuff, settings().FlashSizeOverride);
+    SortStatData(StatBuff, DevType, FLongArchive, Records);
+}
+
+DecodeContext StatChild::context() const
+{
+    DecodeContext c;
+    c.StatBuff = &StatBuff;
+    c.RTCBuff = &RTCBuff;
+    c.DevType = DevType;
+    c.DevInfo = &DevInfo;
+    c.Records = &Records;
+    c.FLongArchive = FLongArchive;
+    c.fMagistral = fMagistral;
+    c.RegionStart = ArchiveStart;
+    c.QUnits = settings().QUnits;
+    c.Shkap = settings().Shkap;
+    return c;
+}
+
+void StatChild::DecodeRecord(uint32_t index, uint8_t sysNo)
+{
+    DecodeRecordInto(context(), index, sysNo, RecData);
+}
+
+void StatChild::setArchiveKind(int recType)
+{
+    ArchiveStart = ArchiveRegionStart(DevType, recType);
+}
+
+QString StatChild::ApartmentCaption(int sysNo) const
+{
+    return kelvo::ApartmentCaption(RTCBuff, DevType, sysNo);
+}
+
+QString StatChild::ModelName() const
+{
+    if (DevType == DevType386)
+        return GetModelName(ByteAt(RTCBuff, ModelCodeOffset), ByteAt(RTCBuff, ModCodeOffset));
+    return QStringLiteral("ФЛК-382");
+}
+
+} // namespace kelvo

@@ -1,0 +1,185 @@
+#include "archive/StatFile.h"
+
+#include "archive/ByteOrder.h"
+#include "archive/Families.h"
+#include "archive/StatChild.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cstring>
+
+namespace kelvo {
+
+namespace {
+
+constexpr qint64 Half = 524288;
+constexpr qint64 Full = 1048576;
+
+// Extension with its dot, from the last dot of the name part.
+QString extensionOf(const QString &fileName)
+{
+    const qsizetype slash = std::max(fileName.lastIndexOf(QLatin1Char('/')), fileName.lastIndexOf(QLatin1Char('\\')));
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    return dot > slash ? fileName.mid(dot) : QString();
+}
+
+} // namespace
+
+int DevTypeFromFileName(const QString &fileName, const QByteArray &rtc)
+{
+    const QString ext = extensionOf(fileName);
+    if (ext == QLatin1String(".382")) {
+        const bool mark = ByteAt(rtc, 2032) == 0x41 && ByteAt(rtc, 2033) == 0x10 && ByteAt(rtc, 2034) == 0x41
+                          && ByteAt(rtc, 2035) == 0x10;
+        return mark ? DevType102 : DevType382;
+    }
+    if (ext == QLatin1String(".391"))
+        return DevType102;
+    return DevType386;
+}
+
+void FillModelCode(QByteArray &rtc)
+{
+    if (!InBounds(rtc, ModCodeOffset, 1) || ByteAt(rtc, ModelCodeOffset) != 0)
+        return;
+    const uint8_t b32 = ByteAt(rtc, 32);
+    const bool b35 = ByteAt(rtc, 35) != 0;
+    uint8_t model = 0, mod = 0;
+    if (b35 && b32 == 17) {
+        model = 3;
+        mod = 0x29;
+    } else if (b35 && b32 == 18) {
+        model = 4;
+        mod = 0x29;
+    } else if (!b35 && b32 == 17) {
+        model = 3;
+        mod = 0x3D;
+    } else if (!b35 && b32 == 18) {
+        model = 4;
+        mod = 0x3E;
+    } else if (!b35 && b32 == 20) {
+        model = 4;
+        mod = 0x48;
+    }
+    rtc[ModelCodeOffset] = char(model);
+    rtc[ModCodeOffset] = char(mod);
+}
+
+StatFileForm StatFileFormForSize(qint64 size)
+{
+    StatFileForm f;
+    if (size < Half)
+        return f;
+    const qint64 base = size >= Full ? Full : Half;
+    f.archiveBytes = int(base);
+    if (size >= base + 6144)
+        f.timerBytes = 8192;
+    else if (size >= base + 4096)
+        f.timerBytes = 4096;
+    else if (size >= base + 2048)
+        f.timerBytes = 2048;
+    return f;
+}
+
+StatLoadStatus LoadStatImage(const QByteArray &contents, qint64 size, const QString &fileName, StatChild &child)
+{
+    child.clear();
+    const StatFileForm form = StatFileFormForSize(size);
+    if (form.archiveBytes == 0 || contents.size() < Half)
+        return StatLoadStatus::WrongSize;
+    std::memcpy(child.StatBuff.data(), contents.constData(), Half);
+    child.HasData = true;
+    // Whatever the file does not hold stays zero.
+    const qsizetype archive = std::min<qsizetype>(form.archiveBytes, contents.size());
+    if (archive > Half)
+        std::memcpy(child.StatBuff.data() + Half, contents.constData() + Half, archive - Half);
+    const qsizetype timer = std::clamp<qsizetype>(contents.size() - form.archiveBytes, 0, form.timerBytes);
+    if (timer > 0)
+        std::memcpy(child.RTCBuff.data(), contents.constData() + form.archiveBytes, timer);
+
+    child.DevType = DevTypeFromFileName(fileName, child.RTCBuff);
+    if (child.DevType == DevType386)
+        FillModelCode(child.RTCBuff);
+    child.ISortStatData();
+    return StatLoadStatus::Ok;
+}
+
+StatLoadStatus LoadStatFile(const QString &path, StatChild &child)
+{
+    child.clear();
+    const QFileInfo info(path);
+    // Devices and pipes could block or never end: only plain files are images.
+    if (!info.exists() || !info.isFile())
+        return StatLoadStatus::OpenFailed;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return StatLoadStatus::OpenFailed;
+    const qint64 size = f.size();
+    QByteArray contents;
+    if (size >= Half) {
+        contents = f.read(std::min(size, StatFileFullSize));
+        if (contents.size() < std::min(size, StatFileFullSize)) {
+            f.close();
+            return StatLoadStatus::OpenFailed;
+        }
+    }
+    f.close();
+    return LoadStatImage(contents, size, path, child);
+}
+
+QString WrongSizeMessage(const QString &fileName, bool blankAfterWord)
+{
+    return (blankAfterWord ? QStringLiteral("Файл ") : QStringLiteral("Файл")) + fileName
+           + QStringLiteral(" имеет неверный размер.");
+}
+
+QString OpenFailedMessage(const QString &fileName)
+{
+    return QStringLiteral("Невозможно открыть файл ") + fileName;
+}
+
+QString CreateFailedMessage(const QString &fileName)
+{
+    return QStringLiteral("Невозможно создать файл ") + fileName;
+}
+
+bool SaveStatFile(const QString &path, const StatChild &child, QString *error)
+{
+    QByteArray data = child.StatBuff.left(StatBuffSize);
+    data.resize(StatBuffSize, '\0');
+    QByteArray rtc = child.RTCBuff.left(RTCBuffSize);
+    rtc.resize(RTCBuffSize, '\0');
+    data += rtc;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QSaveFile f(path);
+        if (f.open(QIODevice::WriteOnly) && f.write(data) == data.size() && f.commit())
+            return true;
+    }
+    if (error)
+        *error = CreateFailedMessage(path);
+    return false;
+}
+
+QString SaveFilter(int devType, uint8_t modCode)
+{
+    if (devType == DevType382)
+        return QStringLiteral("Файлы статистики (*.382)|*.382");
+    if (devType == DevType102)
+        return QStringLiteral("Файлы статистики (*.391)|*.391");
+    if (modCode == 0x29)
+        return QStringLiteral("Файлы статистики (*.3k2)|*.3k2");
+    if (modCode == 0x48)
+        return QStringLiteral("Файлы статистики (*.3m9)|*.3m9");
+    return QStringLiteral("Файлы статистики (*.386)|*.386");
+}
+
+QString OpenFilter()
+{
+    return QStringLiteral("Файлы статистики (*.386, *.382, *.391, *.3k2, *.3m9)|*.386;*.382;*.391; *.3k2; *.3m9|"
+                          "Все файлы (*.*)|*.*");
+}
+
+} // namespace kelvo
