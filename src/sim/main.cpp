@@ -1,10 +1,10 @@
-// kelvostat-sim: simulated meters, modem and adapter.
+// kelvostat-sim: simulated meters, modem and synthesized statistics files.
+#include "sim/SimApp.h"
+
 #include <QCoreApplication>
-#include <QTextStream>
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QTextStream(stderr) << "kelvostat-sim: not built yet\n";
-    return 2;
+    return kelvo::sim::runSimulator(app.arguments().mid(1));
 }

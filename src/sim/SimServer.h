@@ -1,0 +1,56 @@
+#pragma once
+// Serves one SimDevice on TCP (one client at a time) or on a pseudo-terminal,
+// pacing its bytes at the line speed on the pseudo-terminal.
+#include "sim/SimDevice.h"
+
+#include <QString>
+#include <cstdio>
+
+namespace kelvo::sim {
+
+struct ServerOptions
+{
+    bool pty = false;
+    QString host = QStringLiteral("127.0.0.1");
+    quint16 port = 0;
+    int baud = 9600;     // pseudo-terminal only; 0: no pacing
+    int idleExitS = 0;   // 0: never
+};
+
+class SimServer
+{
+public:
+    SimServer(const ServerOptions &opt, SimDevice &dev) : m_opt(opt), m_dev(dev) {}
+    ~SimServer();
+
+    // Opens the listening socket or the pseudo-terminal and prints the first line
+    // ("LISTEN <port>" / "PTY <path>") to `out`.
+    bool open(FILE *out, QString *error);
+    // Runs until SIGTERM/SIGINT or idle time-out; returns the exit code.
+    int run();
+
+    static void installSignalHandlers();
+    static qint64 nowNs();
+
+private:
+    struct Pending
+    {
+        qint64 due;
+        char byte;
+        bool isByte;
+        bool dropAfter;
+    };
+    void schedule(const QList<OutChunk> &chunks, qint64 now);
+    void flushDue(qint64 now);
+    void closeClient();
+    int ioFd() const { return m_opt.pty ? m_master : m_client; }
+
+    ServerOptions m_opt;
+    SimDevice &m_dev;
+    int m_listen = -1, m_client = -1, m_master = -1, m_slave = -1;
+    QList<Pending> m_queue;
+    qint64 m_wireFree = 0;
+    qint64 m_lastActivity = 0;
+};
+
+} // namespace kelvo::sim
