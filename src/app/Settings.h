@@ -160,15 +160,17 @@ QString comPortDevice(int n);
 // (the defaults apply); a malformed override or an unknown key is.
 bool startProgram(const QString &home, const QStringList &sets, QString *error);
 
-// Loading pieces, for tests and for tools working on another file.
-// Fills s from ini: defaults, file values, corrections, derived values.
-void loadSettings(Settings &s, const IniFile &ini);
-// Sets one key from text as if read from the file (no corrections); false
-// with a Russian reason for an unknown key or a value of the wrong type.
-bool applySetting(Settings &s, const QString &section, const QString &key,
-                  const QString &value, QString *error);
-// Applies "Section.Key=Value".
-bool applyOverride(Settings &s, const QString &assignment, QString *error);
+// A text for the message log when the settings file exists but could not be
+// read at start (the defaults apply and writes are refused); empty otherwise.
+QString settingsLoadWarning();
+
+// Loading pieces, for tests and tools. Fills s with the defaults, the values
+// of ini, the "Section.Key=Value" overrides (which take the place of the
+// file's values), the corrections and the derived values. False with a
+// Russian reason for an override naming an unknown key or holding a value
+// of the wrong type; s is then left unchanged.
+bool loadSettings(Settings &s, const IniFile &ini, const QStringList &sets = {},
+                  QString *error = nullptr);
 // The load-time corrections, in their order.
 void applyCorrections(Settings &s);
 // Version texts, report formats, template prefix, short address.

@@ -1,4 +1,5 @@
 // kelvostat-cli: the engine without windows.
+#include "app/Settings.h"
 #include "cli/CliCommand.h"
 
 #include <QCoreApplication>
@@ -44,9 +45,12 @@ int main(int argc, char **argv)
     const QString name = args.takeFirst();
     for (const Command &c : commands()) {
         if (name == QLatin1String(c.name)) {
-            // TODO(settings): load the program folder and settings from home/sets here.
-            Q_UNUSED(home);
-            Q_UNUSED(sets);
+            QString error;
+            if (!kelvo::startProgram(home, sets, &error))
+                return usageError(error);
+            const QString warning = kelvo::settingsLoadWarning();
+            if (!warning.isEmpty())
+                err() << "kelvostat-cli: " << warning << "; действуют значения по умолчанию" << Qt::endl;
             const int rc = c.run(args);
             out().flush();
             err().flush();
