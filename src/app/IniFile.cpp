@@ -431,6 +431,20 @@ bool IniFile::save(QString *error)
 bool IniFile::writeString(const QString &section, const QString &key, const QString &value,
                           QString *error)
 {
+    // Start from the file as it is now, so that changes made to it by hand
+    // while the program runs survive; only this key is replaced.
+    if (!m_path.isEmpty() && m_readable) {
+        IniFile current;
+        QString why;
+        if (!current.load(m_path, &why)) {
+            if (error)
+                *error = why;
+            return false;
+        }
+        m_lines = current.m_lines;
+        m_bom = current.m_bom;
+        m_encoding = current.m_encoding;
+    }
     const QList<Line> before = m_lines;
     if (!setValue(section, key, value, error))
         return false;

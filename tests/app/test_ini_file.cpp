@@ -208,6 +208,16 @@ TEST(IniFileNumbers, IntegersAndBooleansParseOrFallBack)
     EXPECT_EQ(empty.readString("S", "v", "def"), QStringLiteral("def"));
 }
 
+TEST_F(IniFileTest, HandEditsMadeWhileRunningSurviveAWriteOfAnotherKey)
+{
+    writeAll(path(), "[Settings]\nComPort=1\nNetAddress=0\n");
+    IniFile ini;
+    ASSERT_TRUE(ini.load(path()));
+    writeAll(path(), "[Settings]\nComPort=4\nNetAddress=0\nOneSystem=1\n");
+    ASSERT_TRUE(ini.writeInteger("Settings", "NetAddress", 9));
+    EXPECT_EQ(readAll(path()), QByteArray("[Settings]\nComPort=4\nNetAddress=9\nOneSystem=1\n"));
+}
+
 TEST_F(IniFileTest, MissingFileIsEmptyAndTheFirstWriteCreatesIt)
 {
     const QString p = dir.filePath(QStringLiteral("sub/folder/KelvoStat.ini"));
