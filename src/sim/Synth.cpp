@@ -1,8 +1,41 @@
 #include "sim/Synth.h"
 
+#include "sim/SynthVariant.h"
+
+#include <QDate>
 #include <QSaveFile>
 
 namespace kelvo::sim {
+
+namespace synth {
+
+Schedule makeSchedule(Rng &rng, int spanDays)
+{
+    Schedule s;
+    const QDate base(2024, 1, 1);
+    const QDate day = base.addDays(rng.below(731));
+    s.newest = hourOf(day.year(), day.month(), day.day()) + rng.below(24);
+    s.clockMinute = 1 + rng.below(58);
+    s.clockSecond = rng.below(60);
+    const Stamp from = stampOf(s.newest + 1 - Hour(spanDays) * 24);
+    s.start = hourOf(from.year, from.month, 1);
+    s.outage = s.newest - kOutageBack;
+    return s;
+}
+
+void keepDuplicateTogether(Schedule &sch, int hourlyStart, int hourlyCapacity)
+{
+    const qint64 seq = sch.outage - sch.start; // the extra record is written at this sequence number
+    if ((hourlyStart + seq) % hourlyCapacity == hourlyCapacity - 1)
+        --sch.outage;
+}
+
+void corrupt(QByteArray &image, int recordOffset, int dataByte)
+{
+    image[recordOffset + dataByte] = char(quint8(image[recordOffset + dataByte]) ^ 0x24);
+}
+
+} // namespace synth
 
 QStringList synthVariants()
 {
@@ -13,32 +46,37 @@ QStringList synthVariants()
 
 bool synthesize(const QString &variant, quint32 seed, SynthImage &out, QString *error)
 {
-    Q_UNUSED(seed);
-    if (!synthVariants().contains(variant)) {
-        if (error)
-            *error = QStringLiteral("Неизвестный вариант: %1").arg(variant);
-        return false;
-    }
-    out.archive = QByteArray(1048576, char(0xFF));
-    out.timer = QByteArray(8192, char(0));
-    out.devType = 0;
-    out.extension.clear();
-    return true;
+    out = SynthImage();
+    bool ok = false;
+    if (variant.startsWith(QLatin1String("386-")) && synthVariants().contains(variant))
+        ok = synth::synth386(variant, seed, out);
+    else if (variant == QLatin1String("382"))
+        ok = synth::synth382(seed, out);
+    else if (variant == QLatin1String("102"))
+        ok = synth::synth102(seed, out);
+    if (!ok && error)
+        *error = QStringLiteral("Неизвестный вариант образа: \"%1\". Допустимые варианты: %2")
+                     .arg(variant, synthVariants().join(QLatin1String(", ")));
+    return ok;
 }
 
 bool writeStatFile(const SynthImage &img, const QString &path, QString *error)
 {
+    if (img.archive.size() != 1048576 || img.timer.size() != 8192) {
+        if (error)
+            *error = QStringLiteral("Образ имеет неверный размер: файл %1 не записан.").arg(path);
+        return false;
+    }
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) {
         if (error)
-            *error = QStringLiteral("Не удалось создать файл %1: %2").arg(path, f.errorString());
+            *error = QStringLiteral("Невозможно создать файл %1: %2").arg(path, f.errorString());
         return false;
     }
-    f.write(img.archive);
-    f.write(img.timer);
-    if (!f.commit()) {
+    if (f.write(img.archive) != img.archive.size() || f.write(img.timer) != img.timer.size() || !f.commit()) {
         if (error)
-            *error = QStringLiteral("Не удалось записать файл %1: %2").arg(path, f.errorString());
+            *error = QStringLiteral("Ошибка записи файла %1: %2").arg(path, f.errorString());
+        f.cancelWriting();
         return false;
     }
     return true;
