@@ -117,6 +117,18 @@ TEST(KindNames, StandardTablesLetterForLetter)
     }
 }
 
+TEST_F(FamiliesTest, KindNamesDefaultToTheStandardOnes)
+{
+    settings() = Settings();
+    const Text k386[16] = {{u"Подача", "CCCCCC"}, {u"Обратка", "CCCCCCC"}, {u"Р-Подача", "C.CCCCCC"}, {u"Р-Обратка", "C.CCCCCCC"}, {u"Открытая система", "CCCCCCCC.CCCCCCC"}, {u"Расходомер", "CCCCCCCCCC"}, {u"Магистраль", "CCCCCCCCCC"}, {u"ГВС с циркуляцией", "CCC.C.CCCCCCCCCCC"}, {u"Тупиковая ГВС", "CCCCCCCCC.CCC"}, {u"Температура", "CCCCCCCCCCC"}, {u"Источник", "CCCCCCCC"}, {u"НСО", "CCC"}, {u"Источник", "CCCCCCCC"}, {u"Расходомер V", "CCCCCCCCCC.L"}, {u"", ""}, {u"", ""}};
+    const Text k382[16] = {{u"Расходомер V", "CCCCCCCCCC.L"}, {u"Расходомер M", "CCCCCCCCCC.L"}, {u"Магистраль", "CCCCCCCCCC"}, {u"Подача", "CCCCCC"}, {u"Обратка", "CCCCCCC"}, {u"Тупиковая ГВС", "CCCCCCCCC.CCC"}, {u"Подпитка НСО", "CCCCCCCC.CCC"}, {u"Подпитка источника", "CCCCCCCC.CCCCCCCCC"}, {u"Р-Подача", "C.CCCCCC"}, {u"Зарезервировано", "CCCCCCCCCCCCCCC"}, {u"Открытая система", "CCCCCCCC.CCCCCCC"}, {u"ГВС с циркуляцией", "CCC.C.CCCCCCCCCCC"}, {u"Источник", "CCCCCCCC"}, {u"Р-Подача+ЖДК", "C.CCCCCC.CCC"}, {u"", ""}, {u"", ""}};
+    for (int k = 0; k < 16; ++k) {
+        expectText(GetSystemKindName(DevType386, k), k386[k], QStringLiteral("386 kind %1").arg(k));
+        expectText(GetSystemKindName(DevType382, k), k382[k], QStringLiteral("382 kind %1").arg(k));
+        expectText(GetSystemKindName(DevType102, k), k382[k], QStringLiteral("102 kind %1").arg(k));
+    }
+}
+
 TEST_F(FamiliesTest, KindNameIsTheSettingInUse)
 {
     for (int k = 0; k < 16; ++k) {
