@@ -9,7 +9,9 @@
 #include <QPointer>
 #include <QString>
 #include <QThread>
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace kelvo {
@@ -38,6 +40,8 @@ public:
     ~TReadThread() override;
 
     void setHost(ReadHost *host) { m_host = host; }
+    // The stop flag this session and its link poll (StopRequested unless replaced).
+    void setStopFlag(std::atomic<bool> *flag);
 
     // The session body; run() calls it. May be called directly for a
     // session in the current thread.
@@ -103,6 +107,13 @@ public:
     QString SerialDevice() const { return FSerialDevice; }
     void setSerialDevice(const QString &v) { FSerialDevice = v; }
 
+    // Save the statistics file even when AutoSave is off (the console tool).
+    bool ForceSave() const { return FForceSave; }
+    void setForceSave(bool v) { FForceSave = v; }
+    // Save to this file instead of the data folder's name (implies saving).
+    QString OutFile() const { return FOutFile; }
+    void setOutFile(const QString &v) { FOutFile = v; }
+
     // ---- results, valid in host calls and after the session
     const QByteArray &RTCImage() const { return tmpRTCBuff; }
     const QByteArray &StatImage() const { return tmpStatBuff; }
@@ -122,7 +133,44 @@ protected:
     void run() override;
 
 private:
-    friend class ReadSession;
+    enum class Phase { Ident, Timer, Archive };
+
+    // host calls
+    void LogEvent(const QString &text);
+    void LogError(const QString &text);
+    void SetStatus(const QString &text);
+    void SetProgressRange(int min, int max);
+    void SetProgress(int pos);
+    void ShowPacketStats();
+    void DisableUI();
+    void EnableUI();
+    void HandOverStatistics();
+    void HandOverCurrent();
+    void ReleaseTekForm();
+
+    bool stopRequested() const { return m_stop->load(); }
+    bool openPort();
+    // Runs cmd as a guarded read; false when the session has ended.
+    bool Guarded(const std::function<void()> &cmd, Phase phase);
+    bool Reconnect(const QString &errorText);
+    void UserStop(bool HandOver);
+    bool ModemConnect(int attempts);
+    void ModemHangUp();
+    bool waitSteps(int steps); // 100 ms steps; false on a stop request
+    void abortDialling();
+    QString Elapsed() const;
+    QString addressText() const;
+
+    bool Identify();
+    bool ModelCodes386();
+    bool ReadTimerMemory();
+    bool ReadArchive();
+    bool readPage(uint32_t addr, uint32_t pageSize, uint32_t piece,
+                  const std::function<void(uint32_t k)> &beforePiece,
+                  const std::function<void(uint32_t k)> &afterPiece);
+    bool readFlash(uint32_t addr, uint8_t *dst, uint32_t len);
+    void SaveAndFinish();
+    void FinishCurrent();
 
     std::unique_ptr<Tmod07> mod07;
     uint16_t FDevType = 386;
@@ -147,6 +195,8 @@ private:
     QPointer<QObject> FTekForm;
     uint32_t FPacketSize = 64;
     QString FSerialDevice;
+    bool FForceSave = false;
+    QString FOutFile;
     QString LogMsg;
     QString FCapt;
     QByteArray tmpRTCBuff;
@@ -157,6 +207,7 @@ private:
     uint8_t FModelCode = 0, FModCode = 0;
     bool FAdapter = false;
     ReadHost *m_host = nullptr;
+    std::atomic<bool> *m_stop = nullptr;
     QElapsedTimer m_started;
 };
 

@@ -1,0 +1,319 @@
+// What a session reads: identification, the timer-memory phase, the archive
+// pages of the chosen range, and the saving of the statistics file.
+#include "app/ProgramFolders.h"
+#include "app/Settings.h"
+#include "link/Umod07.h"
+#include "reading/DumpSave.h"
+#include "reading/Identify.h"
+#include "reading/ReadPlan.h"
+#include "reading/TimerPlan.h"
+#include "reading/UReadThread.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <cstring>
+#include <span>
+
+namespace kelvo {
+
+static uint8_t lenByte(uint32_t len) { return uint8_t(len & 0xFF); } // 256 is sent as 0
+
+static std::span<uint8_t> at(QByteArray &img, int offset, uint32_t len)
+{
+    return {reinterpret_cast<uint8_t *>(img.data()) + offset, len};
+}
+
+// ---- identification
+
+bool TReadThread::Identify()
+{
+    const Settings &st = settings();
+    const int tries = qMax(2, st.DevIDRetryCount);
+    uint16_t family = 0;
+    for (int i = 1; i <= tries; ++i) {
+        LogEvent(QStringLiteral("[%1] Определение типа устройства...").arg(i));
+        SetStatus(QStringLiteral("Определение типа устройства..."));
+        const QString id = mod07->GetDevID(FDevAddr).toUpper();
+        family = ClassifyDevId(id, st.Old386 != 0);
+        if (IsAdapterId(id))
+            FAdapter = true;
+        if (family != 0)
+            break;
+    }
+    FDevType = family;
+    if (family == 0) {
+        FOutcome = ReadOutcome::NotIdentified;
+        LogEvent(QStringLiteral("Ошибка идентификации прибора."));
+        ModemHangUp();
+        mod07->ClosePort();
+        ShowPacketStats();
+        LogError(QStringLiteral("Ошибка идентификации прибора.\r\nДополнительная информация: ")
+                 + mod07->LastErrorStr());
+        EnableUI();
+        SetStatus(addressText());
+        return false;
+    }
+    if (family == 386 && !ModelCodes386())
+        return false;
+    LogEvent(ReadingText(family, {FModelCode, FModCode}));
+    return true;
+}
+
+bool TReadThread::ModelCodes386()
+{
+    ModelCodes c;
+    if (FAdapter) {
+        uint8_t b = 0;
+        mod07->Read_Rtc2k(FDevAddr, 1776, {&b, 1}, 1);
+        c.model = b;
+    } else {
+        uint8_t clk[4] = {0, 0, 0, 0};
+        mod07->Read_Rtc128(FDevAddr, 128, {clk, 4}, 4);
+        c.model = ClockMarkModel(clk);
+        const QString ver = mod07->GetSoftVer(FDevAddr).toLower();
+        if (!ver.isEmpty()) {
+            if (ver.contains(QLatin1String("v7")))
+                c.model = 5;
+            auto read32 = [this] {
+                mod07->Read_Rtc2k(FDevAddr, 32, at(tmpRTCBuff, 32, 4), 4);
+            };
+            if (!Guarded(read32, Phase::Ident))
+                return false;
+            ApplyTimerMark(c, uint8_t(tmpRTCBuff[32]), uint8_t(tmpRTCBuff[35]));
+            if (ver.contains(QLatin1String("v8")))
+                c.model = 6;
+            if (ver.contains(QLatin1Char('t'))) {
+                if (!Guarded(read32, Phase::Ident))
+                    return false;
+                ApplyTVersionMark(c, uint8_t(tmpRTCBuff[32]), uint8_t(tmpRTCBuff[35]));
+            }
+        }
+    }
+    FModelCode = c.model;
+    FModCode = c.mod;
+    return true;
+}
+
+// ---- timer memory, clock memory, RAM
+
+bool TReadThread::ReadTimerMemory()
+{
+    TimerPlanInput in;
+    in.devType = FDevType;
+    in.packetSize = FPacketSize;
+    in.model = FModelCode;
+    in.readAll = FReadAll;
+    in.adapter = FAdapter;
+    in.verOutput = settings().VerOutput != 0;
+    const TimerPlan plan = timerPlan(in);
+
+    m_started.restart();
+    if (plan.disableUI)
+        DisableUI();
+    SetProgressRange(0, plan.progressMax);
+    if (FDevType == 386)
+        SetProgress(0);
+
+    for (const TimerStep &s : plan.steps) {
+        for (const QString &text : s.statuses)
+            SetStatus(text);
+        switch (s.op) {
+        case TimerStep::Rtc2k:
+            if (!Guarded([&] { mod07->Read_Rtc2k(FDevAddr, s.addr, at(tmpRTCBuff, s.imageAt, s.len), lenByte(s.len)); },
+                         Phase::Timer))
+                return false;
+            break;
+        case TimerStep::Rtc128:
+            if (!Guarded([&] { mod07->Read_Rtc128(FDevAddr, uint8_t(s.addr), at(tmpRTCBuff, s.imageAt, s.len), lenByte(s.len)); },
+                         Phase::Timer))
+                return false;
+            break;
+        case TimerStep::Ram:
+            if (!Guarded([&] { mod07->Read_RAM(FDevAddr, s.addr, at(tmpRTCBuff, s.imageAt, s.len), lenByte(s.len)); },
+                         Phase::Timer))
+                return false;
+            break;
+        case TimerStep::SoftVer: {
+            const QString ver = mod07->GetSoftVer(FDevAddr);
+            ShowPacketStats();
+            std::memset(tmpRTCBuff.data() + s.imageAt, 0, s.len);
+            // A longer text runs on into the following bytes, never past the image.
+            for (int i = 0; i < ver.size() && s.imageAt + i < RtcSize; ++i)
+                tmpRTCBuff[s.imageAt + i] = char(ver.at(i).unicode() & 0xFF);
+            break;
+        }
+        case TimerStep::Marks386:
+            tmpRTCBuff[1776] = char(FModelCode);
+            tmpRTCBuff[1777] = char(FModCode);
+            FLongArchive = IsLongArchive386(tmpRTCBuff, settings().FlashSizeOverride);
+            break;
+        case TimerStep::Copies382:
+            ApplyCopies382(tmpRTCBuff.data(), s.addr);
+            break;
+        }
+        if (s.progress >= 0)
+            SetProgress(s.progress);
+    }
+    return true;
+}
+
+// ---- archive pages
+
+bool TReadThread::readFlash(uint32_t addr, uint8_t *dst, uint32_t len)
+{
+    return Guarded(
+        [&] {
+            if (FDevType == 102)
+                mod07->Read_DataFlash3821(FDevAddr, addr, {dst, len}, lenByte(len));
+            else
+                mod07->Read_DataFlash(FDevAddr, addr, {dst, len}, lenByte(len));
+        },
+        Phase::Archive);
+}
+
+bool TReadThread::readPage(uint32_t addr, uint32_t pageSize, uint32_t piece,
+                           const std::function<void(uint32_t)> &beforePiece,
+                           const std::function<void(uint32_t)> &afterPiece)
+{
+    auto *img = reinterpret_cast<uint8_t *>(tmpStatBuff.data());
+    for (uint32_t k = 0; k < pageSize / piece; ++k) {
+        if (beforePiece)
+            beforePiece(k);
+        if (!readFlash(addr + k * piece, img + addr + k * piece, piece))
+            return false;
+        if (afterPiece)
+            afterPiece(k);
+    }
+    return true;
+}
+
+bool TReadThread::ReadArchive()
+{
+    const ArchiveGeometry g = archiveGeometry(FDevType, FLongArchive);
+    const uint32_t piece = ArchivePiece(FDevType, FPacketSize);
+    const uint32_t ps = g.pageSize;
+    const bool is386 = FDevType == 386;
+    SetProgressRange(0, g.progressMax);
+    SetProgress(0);
+    auto flashText = [](uint64_t n) { return QStringLiteral("Чтение памяти Flash: %1 байт").arg(n); };
+
+    if (FReadAll) {
+        for (int p = 0; p <= g.scanLast; ++p) {
+            const uint32_t addr = uint32_t(p) * ps;
+            if (!is386)
+                SetStatus(flashText(addr));
+            uint8_t head[4] = {0, 0, 0, 0};
+            if (!readFlash(addr, head, 4))
+                return false;
+            if (head[0] == 0xFF && head[1] == 0xFF && head[2] == 0xFF && head[3] == 0xFF) {
+                if (is386)
+                    SetStatus(flashText(uint64_t(p + 1) * 384));
+                SetProgress(p + 1);
+                continue;
+            }
+            std::function<void(uint32_t)> before, after;
+            if (is386) {
+                before = [&](uint32_t k) { SetStatus(flashText(uint64_t(p + 1) * 384 + k * piece)); };
+                after = [&](uint32_t) { SetProgress(p + 1); };
+            }
+            if (!readPage(addr, ps, piece, before, after))
+                return false;
+            if (!is386)
+                SetProgress(p + 1);
+        }
+        return true;
+    }
+
+    if (FReadLast) {
+        FLastCounter = qMin(FLastCounter, g.capHour);
+        FLastCounterD = qMin(FLastCounterD, g.capDay);
+        const struct { bool on; ArchiveKind kind; uint32_t n; const char *text; } rings[] = {
+            {FRHour, ArchiveKind::Hour, FLastCounter, "Чтение часовых : запись %1 из %2"},
+            {FRDay, ArchiveKind::Day, FLastCounterD, "Чтение суточных : запись %1 из %2"},
+        };
+        for (const auto &r : rings) {
+            if (!r.on)
+                continue;
+            SetProgressRange(0, int(r.n));
+            const QVector<int> pages = NewestPages(g, tmpRTCBuff, r.kind, r.n);
+            for (int i = 0; i < pages.size(); ++i) {
+                if (!readPage(uint32_t(pages[i]) * ps, ps, piece, {}, {}))
+                    return false;
+                SetProgress(i);
+                SetStatus(QString::fromUtf8(r.text).arg(i + 1).arg(r.n));
+            }
+        }
+        return true;
+    }
+
+    const bool kinds[3] = {FRHour, FRDay, FRMonth};
+    for (int k = 0; k < 3; ++k) {
+        if (!kinds[k])
+            continue;
+        for (int p = g.first[k]; p <= g.last[k]; ++p) {
+            const uint32_t addr = uint32_t(p) * ps;
+            SetStatus(flashText(addr));
+            uint8_t date[4] = {0, 0, 0, 0};
+            if (!readFlash(addr + g.dateOffset, date, 4))
+                return false;
+            const uint32_t d = PageDate(date);
+            if (FBegDate <= d && d <= FEndDate && !readPage(addr, ps, piece, {}, {}))
+                return false;
+            SetProgress(is386 ? p * 6 : p);
+        }
+    }
+    return true;
+}
+
+// ---- ends of a successful session
+
+void TReadThread::SaveAndFinish()
+{
+    const Settings &st = settings();
+    const uint32_t serial = DumpSerial(FDevType, tmpRTCBuff);
+    const QString noFile = QStringLiteral("Прибор №") + QString::number(serial);
+    QString captText = noFile;
+    if (FDevType == 102 || st.AutoSave || FForceSave || !FOutFile.isEmpty()) {
+        QString path = FOutFile;
+        if (path.isEmpty()) {
+            const QString folder = DumpFolder(dataFolder(), st.SaveToFolder, serial);
+            path = folder + QLatin1Char('/') + DumpBaseName(FDevType, tmpRTCBuff, QDateTime::currentDateTime())
+                   + DumpExtension(FDevType, tmpRTCBuff);
+        }
+        path = QFileInfo(path).absoluteFilePath();
+        QString why;
+        if (WriteDump(path, tmpStatBuff, tmpRTCBuff, &why)) {
+            FSavedFile = path;
+            captText = QDir::toNativeSeparators(path);
+        } else {
+            LogError(QStringLiteral("Ошибка записи файла статистики %1: %2")
+                         .arg(QDir::toNativeSeparators(path), why));
+        }
+    }
+    FOutcome = ReadOutcome::Success;
+    LogEvent(QStringLiteral("Чтение статистики успешно завершено (") + Elapsed());
+    SetStatus(QStringLiteral("Чтение статистики завершено (") + Elapsed());
+    SetStatus(addressText());
+    EnableUI();
+    ModemHangUp();
+    mod07->ClosePort();
+    ShowPacketStats();
+    FCapt = QStringLiteral("Статистика - ") + captText;
+    HandOverStatistics();
+}
+
+void TReadThread::FinishCurrent()
+{
+    FOutcome = ReadOutcome::Success;
+    HandOverCurrent();
+    LogEvent(QStringLiteral("Чтение данных успешно завершено (") + Elapsed());
+    SetStatus(QStringLiteral("Чтение данных завершено (") + Elapsed());
+    SetStatus(addressText());
+    m_stop->store(false);
+    EnableUI();
+    ModemHangUp();
+    mod07->ClosePort();
+}
+
+} // namespace kelvo

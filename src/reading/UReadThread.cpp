@@ -1,0 +1,385 @@
+// Frame of a reading session: parameters, host calls, guarded reads,
+// reconnection, stop handling and the modem dialogue.
+#include "reading/UReadThread.h"
+
+#include "app/Settings.h"
+#include "link/Umod07.h"
+#include "reading/ReadHost.h"
+
+namespace kelvo {
+
+TReadThread::TReadThread(bool CreateSuspended, QObject *parent)
+    : QThread(parent), mod07(std::make_unique<Tmod07>()), m_stop(&StopRequested)
+{
+    Q_UNUSED(CreateSuspended); // a QThread never runs before start()
+    mod07->SetAdditionalDelay(uint32_t(qMax(0, settings().AdditionalDelay)));
+    mod07->SetGPRSMode(settings().GPRS);
+    tmpRTCBuff = QByteArray(RtcSize, '\0');
+    tmpStatBuff = QByteArray(StatSize, '\0');
+}
+
+TReadThread::~TReadThread()
+{
+    if (isRunning())
+        wait();
+}
+
+void TReadThread::setStopFlag(std::atomic<bool> *flag)
+{
+    m_stop = flag ? flag : &StopRequested;
+    mod07->SetStopFlag(m_stop);
+}
+
+void TReadThread::setPacketSize(uint32_t v)
+{
+    uint32_t r = 8;
+    while (r < v && r < 256)
+        r *= 2;
+    FPacketSize = r;
+}
+
+void TReadThread::run() { Execute(); }
+
+// ---- host calls
+
+void TReadThread::LogEvent(const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    LogMsg = text;
+    if (m_host)
+        m_host->AddLogEvent(LogMsg);
+}
+
+void TReadThread::LogError(const QString &text)
+{
+    LogEvent(text);
+    if (!FVerbose && m_host && !text.isEmpty())
+        m_host->ShowErrorBox(text);
+}
+
+void TReadThread::SetStatus(const QString &text)
+{
+    if (FVerbose || text.isEmpty())
+        return;
+    LogMsg = text;
+    if (m_host)
+        m_host->ShowStatusText(LogMsg);
+}
+
+void TReadThread::SetProgressRange(int min, int max)
+{
+    PBMin = min;
+    PBMax = max;
+    if (m_host)
+        m_host->UpdateProgressMax(*this, PBMax);
+}
+
+void TReadThread::SetProgress(int pos)
+{
+    PBPos = pos;
+    if (m_host)
+        m_host->UpdateProgressPos(*this, PBPos);
+}
+
+void TReadThread::ShowPacketStats()
+{
+    if (m_host && mod07->StatsEnabled())
+        m_host->ShowPacketStats(mod07->PacketsSend(), mod07->PacketsReceived(),
+                                mod07->PacketErrors());
+}
+
+void TReadThread::DisableUI()
+{
+    if (m_host)
+        m_host->DisableUI(*this);
+}
+
+void TReadThread::EnableUI()
+{
+    if (m_host)
+        m_host->EnableUI(*this);
+}
+
+void TReadThread::HandOverStatistics()
+{
+    if (m_host)
+        m_host->HandOverStatistics(*this);
+}
+
+void TReadThread::HandOverCurrent()
+{
+    if (m_host)
+        m_host->HandOverCurrent(*this);
+    FTekForm = nullptr;
+}
+
+void TReadThread::ReleaseTekForm()
+{
+    if (m_host)
+        m_host->ReleaseTekForm(*this);
+}
+
+QString TReadThread::addressText() const { return settings().Address.left(128); }
+
+QString TReadThread::Elapsed() const
+{
+    const qint64 s = m_started.isValid() ? m_started.elapsed() / 1000 : 0;
+    return QString::asprintf("%.2lld:%.2lld", s / 60, s % 60) + QLatin1Char(')');
+}
+
+// ---- session body
+
+bool TReadThread::openPort()
+{
+    if (FConnectMode != 2 && !FSerialDevice.isEmpty())
+        return mod07->OpenPort(FSerialDevice, FSerialBaudRate);
+    return mod07->OpenPort(FSerialComPort, FSerialBaudRate);
+}
+
+void TReadThread::Execute()
+{
+    FOutcome = ReadOutcome::Running;
+    FSavedFile.clear();
+    if (!mod07) {
+        LogError(QStringLiteral("Ошибка создания компонента (Tmod07)"));
+        FOutcome = ReadOutcome::OpenFailed;
+        return;
+    }
+    tmpRTCBuff.fill('\0');
+    tmpStatBuff.fill('\0');
+    FCapt.clear();
+    m_stop->store(false);
+    FAdapter = false;
+    FModelCode = FModCode = 0;
+    FLongArchive = false;
+    m_started.start();
+    DisableUI();
+
+    const Settings &st = settings();
+    const TimingSet &t = FConnectMode == 0 ? st.Serial : FConnectMode == 1 ? st.Modem : st.Ethernet;
+    mod07->SetTimeout_ByteReceive_ms(uint32_t(qMax(0, t.ByteConst)));
+    mod07->SetTimeout_PktReceive_ms(uint32_t(qMax(0, t.PacketConst)));
+    mod07->SetTimeout_RepeatCount(uint32_t(qMax(0, t.PacketRetry)));
+    mod07->SetUseSocket(FConnectMode == 2);
+    mod07->SetSockIP(FWinsockIP);
+    mod07->SetSockPort(FWinsockPort);
+    mod07->SetStatsEnabled(st.ShowStats);
+
+    if (!openPort()) {
+        EnableUI();
+        FOutcome = ReadOutcome::OpenFailed;
+        const QString more = QStringLiteral(".\r\nДополнительная информация: ") + mod07->LastErrorStr();
+        if (FConnectMode == 2)
+            LogError(QStringLiteral("Ошибка WINSOCK соединения") + more);
+        else if (!FSerialDevice.isEmpty())
+            LogError(QStringLiteral("Ошибка открытия порта ") + FSerialDevice + more);
+        else
+            LogError(QStringLiteral("Ошибка открытия порта COM") + QString::number(FSerialComPort) + more);
+        return;
+    }
+    if (FConnectMode == 1 && !ModemConnect(FRetryCount)) {
+        mod07->ClosePort();
+        EnableUI();
+        FTekForm = nullptr;
+        FOutcome = ReadOutcome::OpenFailed;
+        return;
+    }
+    if (!Identify())
+        return;
+    if (!ReadTimerMemory())
+        return;
+    if (FReadCurr) {
+        FinishCurrent();
+        return;
+    }
+    if (!ReadArchive())
+        return;
+    SaveAndFinish();
+}
+
+// ---- guarded read, reconnection, stop
+
+bool TReadThread::Guarded(const std::function<void()> &cmd, Phase phase)
+{
+    for (;;) {
+        cmd();
+        ShowPacketStats();
+        if (stopRequested()) {
+            UserStop(phase == Phase::Archive);
+            if (phase != Phase::Archive)
+                ReleaseTekForm();
+            return false;
+        }
+        if (mod07->LastError() == 0)
+            return true;
+        if (!Reconnect(QStringLiteral("Ошибка чтения из прибора.\r\nДополнительная информация: ")
+                       + mod07->LastErrorStr()))
+            return false;
+    }
+}
+
+bool TReadThread::Reconnect(const QString &errorText)
+{
+    if (!FVerbose) {
+        if (FConnectMode == 1) {
+            ModemHangUp();
+            while (FRetryCount > 0) {
+                --FRetryCount;
+                LogEvent(QStringLiteral("Восстановление связи (осталось попыток:%1)").arg(FRetryCount));
+                // The last unit of the budget still dials once.
+                if (ModemConnect(qMax<int>(1, FRetryCount)))
+                    return true;
+            }
+            ModemHangUp();
+        } else {
+            while (FRetryCount > 0) {
+                --FRetryCount;
+                LogEvent(QStringLiteral("Восстановление связи (осталось попыток:%1)").arg(FRetryCount));
+                mod07->ClosePort();
+                if (openPort())
+                    return true;
+            }
+        }
+    }
+    FOutcome = ReadOutcome::LinkFailed;
+    SetStatus(addressText());
+    EnableUI();
+    mod07->ClosePort();
+    if (!FVerbose) {
+        LogError(errorText);
+        LogEvent(QStringLiteral("Опрос остановлен"));
+    }
+    if (FReadCurr)
+        ReleaseTekForm();
+    else
+        HandOverStatistics();
+    return false;
+}
+
+void TReadThread::UserStop(bool HandOver)
+{
+    FOutcome = ReadOutcome::Stopped;
+    if (!FVerbose)
+        LogEvent(QStringLiteral("Текущая операция прервана по желанию пользователя"));
+    m_stop->store(false);
+    SetStatus(addressText());
+    EnableUI();
+    if (FConnectMode == 1)
+        ModemHangUp();
+    mod07->ClosePort();
+    if (!FVerbose && HandOver)
+        HandOverStatistics();
+}
+
+// ---- modem
+
+bool TReadThread::waitSteps(int steps)
+{
+    for (int i = 0; i < steps; ++i) {
+        QThread::msleep(100);
+        if (stopRequested())
+            return false;
+    }
+    return true;
+}
+
+void TReadThread::abortDialling()
+{
+    LogEvent(QStringLiteral(" "));
+    LogEvent(QStringLiteral("!!!Прервано пользователем"));
+    LogEvent(QStringLiteral(" "));
+    FRetryCount = 0;
+    ModemHangUp();
+}
+
+bool TReadThread::ModemConnect(int attempts)
+{
+    if (FConnectMode != 1)
+        return true;
+    LogEvent(QStringLiteral("Инициализация модема..."));
+    LogEvent(QStringLiteral(">>>AT"));
+    mod07->ModemSendCommand(QStringLiteral("AT"), 1);
+    if (!waitSteps(25)) {
+        abortDialling();
+        return false;
+    }
+    const QString init = mod07->ModemRead().toUpper();
+    if (!init.contains(QLatin1String("OK"))) {
+        LogEvent(QStringLiteral("!!!ОШИБКА: Модем не отвечает."));
+        return false;
+    }
+    LogEvent(init.trimmed());
+    if (FPhoneNo.isEmpty()) {
+        LogEvent(QStringLiteral("!!!ОШИБКА: Отсутствует номер телефона."));
+        return false;
+    }
+    if (attempts <= 0)
+        return true;
+    const QString cantDial = QStringLiteral("!!!ОШИБКА: Невозможно дозвониться по номеру ") + FPhoneNo;
+    for (int k = 1; k <= attempts; ++k) {
+        const bool last = k == attempts;
+        LogEvent(QStringLiteral(" "));
+        LogEvent(QStringLiteral("-=[Попытка дозвона %1 из %2]=-").arg(k).arg(attempts));
+        LogEvent(QStringLiteral(" "));
+        const QString cmd = (FModemPulse ? QStringLiteral("ATDP") : QStringLiteral("ATDT")) + FPhoneNo;
+        LogEvent(QStringLiteral(">>>") + cmd);
+        mod07->ModemSendCommand(cmd, 1);
+        QString answer;
+        for (uint32_t w = 0; w < FModemWait && answer.isEmpty(); ++w) {
+            if (!waitSteps(10)) {
+                abortDialling();
+                return false;
+            }
+            answer = mod07->ModemRead().toUpper();
+            if (answer.trimmed().startsWith(QLatin1String("AT")))
+                answer.clear(); // the modem's echo
+        }
+        if (answer.isEmpty()) {
+            LogEvent(QStringLiteral("!!!ОШИБКА: Модем не отвечает."));
+            ModemHangUp();
+            if (last) {
+                LogEvent(QStringLiteral(" "));
+                LogEvent(cantDial);
+                LogEvent(QStringLiteral(" "));
+                return false;
+            }
+        } else if (answer.contains(QLatin1String("CONNECT"))) {
+            LogEvent(answer.trimmed());
+            return true;
+        }
+        LogEvent(QStringLiteral("!!!ОШИБКА: ") + answer.trimmed());
+        if (!waitSteps(20)) {
+            abortDialling();
+            return false;
+        }
+        ModemHangUp();
+        if (last) {
+            LogEvent(QStringLiteral(" "));
+            LogEvent(cantDial);
+            LogEvent(QStringLiteral(" "));
+            return false;
+        }
+        LogEvent(QStringLiteral(">>>Пауза 5 сек перед повтором..."));
+        if (!waitSteps(52)) {
+            abortDialling();
+            return false;
+        }
+    }
+    return false;
+}
+
+void TReadThread::ModemHangUp()
+{
+    if (FConnectMode != 1)
+        return;
+    LogEvent(QStringLiteral(">>>+++ATH0"));
+    QThread::msleep(500);
+    mod07->ModemSendCommand(QStringLiteral("+++"), 0);
+    QThread::msleep(1500);
+    mod07->ModemSendCommand(QStringLiteral("ATH0"), 1);
+    QThread::msleep(500);
+    LogEvent(mod07->ModemRead().trimmed());
+}
+
+} // namespace kelvo
