@@ -178,8 +178,14 @@ bool buildModel(const StatImage &img, const ModelOverrides &ov, MeterModel &m, Q
         imageVer = ov.softVer.toLatin1();
     if (m.devType == 386) {
         IdentChoice c;
-        if (!chooseIdent386(m.modelCode, m.modifCode, imageVer, ov.softVerSet, quint8(t.at(32)),
-                            quint8(t.at(35)), c)) {
+        bool found = chooseIdent386(m.modelCode, m.modifCode, imageVer, ov.softVerSet,
+                                    quint8(t.at(32)), quint8(t.at(35)), c);
+        // Models 1 and 2 are told apart only through an adapter; a meter of either
+        // identifies as model 0, which reads the same memories.
+        if (!found && m.modelCode < 3)
+            found = chooseIdent386(0, m.modifCode, imageVer, ov.softVerSet, quint8(t.at(32)),
+                                   quint8(t.at(35)), c);
+        if (!found) {
             if (error)
                 *error = QStringLiteral("Невозможно подобрать ответы прибора для модели %1 и модификации %2.")
                              .arg(m.modelCode).arg(m.modifCode);
