@@ -1,0 +1,44 @@
+#pragma once
+// The link options shared by the commands that talk to a meter:
+//   --tcp HOST:PORT | --serial DEV [--baud N] | --modem DEV --phone NUM [--baud N]
+//   [--gprs] [--addr N]
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+namespace kelvo {
+class Tmod07;
+}
+
+namespace kelvo::cli {
+
+struct LinkOptions
+{
+    enum Kind { None, Tcp, Serial, Modem };
+    Kind kind = None;
+    QString host;      // --tcp: dotted IPv4 text (a host name is resolved to one)
+    uint16_t port = 0;
+    QString device;    // --serial / --modem: any device path
+    int baud = 0;      // 0: the BaudRate setting
+    QString phone;     // --modem
+    bool gprs = false;
+    int addr = -1;     // -1: the NetAddress setting
+
+    uint8_t busAddress() const;   // --addr or the setting
+    uint32_t baudRate() const;    // --baud or the setting
+};
+
+// Takes the link options out of args and leaves the other words. Returns an
+// empty text on success, else what is wrong (in Russian, for the user).
+QString takeLinkOptions(QStringList &args, LinkOptions &o);
+
+// Sets up the link for o: transport, endpoint, GPRS framing, the timings of
+// the matching settings section (Serial, Modem or Ethernet) and the
+// AdditionalDelay setting. Does not open it.
+void configureLink(kelvo::Tmod07 &link, const LinkOptions &o);
+
+// configureLink, then opens the transport (a modem line is opened, not dialled).
+// On failure *error holds the text for the user.
+bool openLink(kelvo::Tmod07 &link, const LinkOptions &o, QString *error);
+
+} // namespace kelvo::cli
