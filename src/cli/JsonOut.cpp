@@ -1,0 +1,70 @@
+#include "cli/JsonOut.h"
+
+#include "archive/StatChild.h"
+#include "archive/StatFile.h"
+#include "cli/CliCommand.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+
+#include <cmath>
+
+namespace kelvo::cli {
+
+QString numberText(double v)
+{
+    if (std::isnan(v))
+        return QStringLiteral("nan");
+    if (std::isinf(v))
+        return v > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
+    return QString::number(v, 'g', QLocale::FloatingPointShortest);
+}
+
+QString csvField(const QString &s)
+{
+    if (!s.contains(QLatin1Char(',')) && !s.contains(QLatin1Char('"')) && !s.contains(QLatin1Char('\n')))
+        return s;
+    QString q = s;
+    q.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+void printJson(const QJsonValue &v)
+{
+    QJsonDocument doc = v.isArray() ? QJsonDocument(v.toArray()) : QJsonDocument(v.toObject());
+    out() << QString::fromUtf8(doc.toJson(QJsonDocument::Indented));
+}
+
+bool loadForCommand(const QString &path, StatChild &child)
+{
+    switch (LoadStatFile(path, child)) {
+    case StatLoadStatus::OpenFailed:
+        err() << OpenFailedMessage(path) << Qt::endl;
+        return false;
+    case StatLoadStatus::WrongSize:
+        err() << WrongSizeMessage(path) << Qt::endl;
+        return false;
+    case StatLoadStatus::Ok:
+        break;
+    }
+    if (!child.GetDevInfo()) {
+        err() << child.DevInfoError << Qt::endl;
+        return false;
+    }
+    return true;
+}
+
+int recTypeFromName(const QString &name)
+{
+    if (name == QLatin1String("hour"))
+        return 1;
+    if (name == QLatin1String("day"))
+        return 2;
+    if (name == QLatin1String("month"))
+        return 3;
+    return 0;
+}
+
+} // namespace kelvo::cli

@@ -1,0 +1,413 @@
+// Decoding one record of one system: values, intervals, units and fault flags.
+#include "app/Settings.h"
+#include "archive/StatChild.h"
+#include "archive/ImageBuilder.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace kelvo;
+using namespace kelvo::test;
+
+namespace {
+
+// Restores the process settings after a test that changes options.
+struct SettingsGuard
+{
+    Settings saved = settings();
+    ~SettingsGuard() { settings() = saved; }
+};
+
+// A short 386 image: system 1 "Подача" on flow channel 1, temperatures 1 and 8,
+// pressures 1 and 7; hourly records 0..2 of 15.06.19, 01..03 h, written in
+// physical order 2, 0, 1 so that the sort has to move them.
+struct Image386
+{
+    QByteArray stat = QByteArray(StatBuffSize, '\0');
+    QByteArray rtc = QByteArray(RTCBuffSize, '\0');
+
+    Image386()
+    {
+        put8(rtc, 0, 1);
+        put8(rtc, 1, 0);
+        put8(rtc, 7, 0x01);
+        put8(rtc, 13, 0x81);
+        put8(rtc, 19, 0x41);
+        put8(rtc, 1776, 2);
+        putF(rtc, 64, 55.5f);  // programmed temperature channel 8
+        putF(rtc, 140, 0.6f);  // programmed pressure channel 7
+        put32(rtc, 1272, 0x200000); // short archive: daily write pointer at the area start
+    }
+    void record(int pos, int hour, uint32_t heat, float heatFrac, uint32_t total, uint32_t tnar)
+    {
+        stamp386(stat, pos, 15, 6, 19, hour);
+        counter386(stat, pos, 124, 100, heat, heatFrac);
+        counter386(stat, pos, 76, 52, heat * 10, 0.5f);
+        counter386(stat, pos, 28, 4, heat * 20, 0.25f);
+        putF(stat, pos * 384 + 286, 70.25f);
+        putF(stat, pos * 384 + 314, 0.45f);
+        put32(stat, pos * 384 + 156, total);
+        put32(stat, pos * 384 + 160, tnar);
+        put32(stat, pos * 384 + 184, 360);
+        seal(stat, 386, pos);
+    }
+    StatChild child(int recType = RecHour)
+    {
+        StatChild c;
+        c.setImage(stat, rtc, 386);
+        c.ISortStatData();
+        EXPECT_TRUE(c.GetDevInfo());
+        c.setArchiveKind(recType);
+        return c;
+    }
+};
+
+} // namespace
+
+TEST(RecordDecode386, FirstRecordAndIntervals)
+{
+    SettingsGuard g;
+    settings().QUnits = 1; // MWh: factor 1
+    Image386 im;
+    im.record(1, 1, 10, 0.5f, 3600, 3600);
+    im.record(2, 2, 12, 0.25f, 7200, 7200);
+    im.record(0, 3, 13, 0.0f, 3600, 9000); // total time went backwards
+    StatChild c = im.child();
+    ASSERT_EQ(c.Records[0].Ofs, 384u);
+
+    c.DecodeRecord(0, 1);
+    const TRecData &r = c.RecData;
+    EXPECT_EQ(r.Energy[1], 10.5);
+    EXPECT_EQ(r.dEnergy[1], 10.5);
+    EXPECT_EQ(r.Tnar, 1.0);
+    EXPECT_EQ(r.dTnar, 1.0);
+    EXPECT_EQ(r.dTall, 1.0);
+    EXPECT_EQ(r.Mass[1], 100.5);
+    EXPECT_EQ(r.dMass[1], 100.5);
+    EXPECT_EQ(r.Vol[1], 200.25);
+    EXPECT_EQ(r.Temp[1], 70.25);
+    EXPECT_EQ(r.Temp[2], double(55.5f));
+    EXPECT_EQ(r.Press[1], double(0.45f));
+    EXPECT_EQ(r.Press[2], double(0.6f));
+    EXPECT_EQ(r.Tmin, 0.1);
+
+    c.DecodeRecord(1, 1);
+    EXPECT_EQ(c.RecData.dEnergy[1], 12.25 - 10.5);
+    EXPECT_EQ(c.RecData.dMass[1], 120.5 - 100.5);
+    EXPECT_EQ(c.RecData.dTall, 1.0);
+    EXPECT_EQ(c.RecData.dTmin, 0.0);
+
+    c.DecodeRecord(2, 1);
+    EXPECT_EQ(c.RecData.Tall, 1.0);
+    EXPECT_EQ(c.RecData.dTall, 0.0); // 7200 s before, 3600 s now
+    EXPECT_EQ(c.RecData.dTnar, 1800.0 / 3600.0);
+}
+
+TEST(RecordDecode386, EnergyUnitsAndDividers)
+{
+    SettingsGuard g;
+    struct Case
+    {
+        uint8_t qunits, model, code;
+        bool forceZpt;
+        double expected;
+    } cases[] = {
+        {2, 2, 0, false, 1.0 * double(3.6f)}, {0, 2, 0, false, double(0.859845f)},
+        {1, 2, 3, false, 0.01},               {1, 4, 3, false, 1.0},
+        {1, 4, 3, true, 0.01},                {1, 2, 6, false, 1.0 / 100000},
+    };
+    for (const Case &k : cases) {
+        settings().QUnits = k.qunits;
+        settings().ForceZpt = k.forceZpt;
+        Image386 im;
+        put8(im.rtc, 1776, k.model);
+        im.record(0, 1, 1, 0.0f, 3600, 3600);
+        put8(im.stat, 280, k.code);
+        seal(im.stat, 386, 0);
+        StatChild c = im.child();
+        c.DecodeRecord(0, 1);
+        EXPECT_DOUBLE_EQ(c.RecData.Energy[1], k.expected) << int(k.qunits) << " " << int(k.model) << " " << int(k.code);
+    }
+}
+
+TEST(RecordDecode386, DividerComesFromTheCurrentRecord)
+{
+    SettingsGuard g;
+    settings().QUnits = 1;
+    Image386 im;
+    im.record(0, 1, 1000, 0.0f, 3600, 3600);
+    im.record(1, 2, 2000, 0.0f, 7200, 7200);
+    put8(im.stat, 384 + 280, 4); // mass code 4: /100 in the current record only
+    seal(im.stat, 386, 1);
+    StatChild c = im.child();
+    c.DecodeRecord(1, 1);
+    EXPECT_DOUBLE_EQ(c.RecData.Mass[1], 20000.5 / 100);
+    EXPECT_DOUBLE_EQ(c.RecData.dMass[1], 20000.5 / 100 - 10000.5 / 100);
+    EXPECT_DOUBLE_EQ(c.RecData.Energy[1], 2000.0 / 1000); // energy code 4: /1000
+    EXPECT_DOUBLE_EQ(c.RecData.dEnergy[1], 2000.0 / 1000 - 1000.0 / 1000);
+}
+
+TEST(RecordDecode386, FaultFlagsAndTimeCheck)
+{
+    struct Case
+    {
+        uint8_t flags;
+        uint32_t hours; // interval operating time
+        int recType;
+        const char *err;
+        const char *errG1, *errG2, *errT1, *errT3, *errP1, *errQ1;
+    } cases[] = {
+        {0x00, 1, RecHour, "000000000000", "", "", "", "", "", ""},
+        {0x05, 1, RecHour, "101000000011", "&#60;&#62;", "", "", "", "", ""},
+        {0x0A, 1, RecHour, "010100000011", "", "&#60;&#62;", "", "", "", ""},
+        {0x10, 1, RecHour, "000010000100", "", "", "T", "", "", ""},
+        {0x30, 1, RecHour, "000011001100", "", "", "E", "E", "", ""},
+        {0x40, 1, RecHour, "000000101000", "", "", "", "", "E", ""},
+        {0x80, 1, RecHour, "000000011000", "", "", "", "", "", "#"},
+        {0x00, 0, RecHour, "000000001000", "", "", "", "", "", ""},
+        {0x00, 24, RecDay, "000000000000", "", "", "", "", "", ""},
+        {0x00, 20, RecDay, "000000001000", "", "", "", "", "", ""},
+    };
+    for (const Case &k : cases) {
+        Image386 im;
+        const int base = k.recType == RecHour ? 0 : 864;
+        im.record(base, 1, 1, 0.0f, 0, 0);
+        im.record(base + 1, 2, 1, 0.0f, k.hours * 3600, k.hours * 3600);
+        put8(im.stat, (base + 1) * 384 + 362, k.flags);
+        if (k.recType == RecDay) {
+            stamp386(im.stat, base + 1, 16, 6, 19);
+        }
+        seal(im.stat, 386, base + 1);
+        StatChild c = im.child(k.recType);
+        c.DecodeRecord(uint32_t(base + 1), 1);
+        const TRecData &r = c.RecData;
+        EXPECT_EQ(r.Err, QLatin1String(k.err)) << int(k.flags) << " " << k.hours;
+        EXPECT_EQ(r.ErrG[1], QLatin1String(k.errG1));
+        EXPECT_EQ(r.ErrG[2], QLatin1String(k.errG2));
+        EXPECT_EQ(r.ErrT[1], QLatin1String(k.errT1));
+        EXPECT_EQ(r.ErrT[3], QLatin1String(k.errT3));
+        EXPECT_EQ(r.ErrP[1], QLatin1String(k.errP1));
+        EXPECT_EQ(r.ErrQ[1], QLatin1String(k.errQ1));
+    }
+}
+
+TEST(RecordDecode386, VolumeMeterOfKelvo2)
+{
+    Image386 im;
+    put8(im.rtc, 1776, 4);
+    put8(im.rtc, 1777, 0x3E);
+    im.record(0, 1, 1, 0.0f, 3600, 3600);
+    im.record(1, 2, 1, 0.0f, 5400, 5400);
+    counter386(im.stat, 0, 346, 338, 100, 0.5f);
+    counter386(im.stat, 1, 346, 338, 103, 0.75f);
+    counter386(im.stat, 1, 350, 342, 7, 0.0f);
+    put8(im.stat, 368, 16);
+    put8(im.stat, 384 + 368, 1);
+    put8(im.stat, 384 + 369, 17);
+    seal(im.stat, 386, 0);
+    seal(im.stat, 386, 1);
+    StatChild c = im.child();
+    ASSERT_EQ(c.DevInfo.Systems[2].G[1], 7);
+    c.DecodeRecord(1, 2);
+    EXPECT_EQ(c.RecData.Vol[1], 103.75);
+    EXPECT_EQ(c.RecData.dVol[1], 3.25);
+    EXPECT_EQ(c.RecData.Tall, 1.5);
+    EXPECT_EQ(c.RecData.dTnar, 0.5);
+    EXPECT_EQ(c.RecData.Err, QStringLiteral("000000001000000")); // 0.5 h < 0.999
+    EXPECT_EQ(c.RecData.Shkap[0], 1);
+    EXPECT_EQ(c.RecData.Shkap[1], 17);
+    c.DecodeRecord(1, 3);
+    EXPECT_EQ(c.RecData.Vol[1], 7.0);
+    EXPECT_EQ(c.RecData.dVol[1], 7.0); // predecessor's channel 8 was zero
+
+    SettingsGuard g;
+    settings().Shkap = false;
+    c.DecodeRecord(1, 2);
+    EXPECT_EQ(c.RecData.Shkap[0], 0);
+}
+
+TEST(RecordDecode386, AbsentSystemAndIndexOutsideLeaveTheRecordClear)
+{
+    Image386 im;
+    im.record(0, 1, 5, 0.0f, 3600, 3600);
+    put8(im.stat, 368, 16);
+    seal(im.stat, 386, 0);
+    StatChild c = im.child();
+    c.DecodeRecord(0, 1);
+    ASSERT_NE(c.RecData.Energy[1], 0.0);
+    c.DecodeRecord(0, 2);
+    EXPECT_EQ(c.RecData.Energy[1], 0.0);
+    EXPECT_EQ(c.RecData.Tall, 0.0); // nothing of the previous decode is left
+    EXPECT_EQ(c.RecData.Err, QString());
+    EXPECT_EQ(c.RecData.Shkap[0], 16); // door sensors come with every 386 record
+    for (uint32_t index : {4096u, 0xFFFFFFFFu}) {
+        c.DecodeRecord(index, 1);
+        EXPECT_EQ(c.RecData.Energy[1], 0.0);
+    }
+    c.DecodeRecord(0, 0);
+    c.DecodeRecord(0, 200);
+    EXPECT_EQ(c.RecData.Shkap[0], 16);
+}
+
+TEST(RecordDecode386, SourceHeatSums)
+{
+    SettingsGuard g;
+    settings().QUnits = 1;
+    Image386 im;
+    put8(im.rtc, 0, 3);
+    for (int i = 1; i <= 3; ++i) {
+        put8(im.rtc, i, 6);
+        put8(im.rtc, 6 + i, uint8_t(1 << (i - 1)));
+    }
+    im.record(0, 1, 0, 0.0f, 3600, 3600);
+    counter386(im.stat, 0, 124, 100, 10, 0.0f);
+    counter386(im.stat, 0, 128, 104, 3, 0.0f);
+    counter386(im.stat, 0, 132, 108, 1, 0.0f);
+    seal(im.stat, 386, 0);
+    StatChild plain = im.child();
+    plain.DecodeRecord(0, 1);
+    EXPECT_EQ(plain.RecData.Energy[1], 10.0);
+
+    settings().Magistral3_386 = true;
+    StatChild c = im.child();
+    ASSERT_TRUE(c.fMagistral);
+    c.DecodeRecord(0, 1);
+    EXPECT_EQ(c.RecData.Energy[2], 10.0);
+    EXPECT_EQ(c.RecData.Energy[3], 3.0);
+    EXPECT_EQ(c.RecData.Energy[4], 1.0);
+    EXPECT_EQ(c.RecData.Energy[1], 12.0); // 10 + 3 - 1 for three mains
+}
+
+namespace {
+
+// A 382 image with system 1 of the given kind on flow channels 1..3.
+StatChild child382(uint8_t kind, const std::function<void(QByteArray &, QByteArray &)> &fill, int recType = RecHour)
+{
+    QByteArray stat(StatBuffSize, '\0'), rtc(RTCBuffSize, '\0');
+    put8(rtc, 0, 2);
+    put8(rtc, 1536, kind);
+    for (int k = 1; k <= 3; ++k)
+        put8(rtc, 1536 + 4 + k, uint8_t(k - 1));
+    put8(rtc, 1600, 6);
+    put8(rtc, 1600 + 5, 2);
+    fill(stat, rtc);
+    StatChild c;
+    c.setImage(stat, rtc, 382);
+    c.ISortStatData();
+    EXPECT_TRUE(c.GetDevInfo());
+    c.setArchiveKind(recType);
+    return c;
+}
+
+} // namespace
+
+TEST(RecordDecode382, ValuesPressureRoundingAndUnits)
+{
+    SettingsGuard g;
+    settings().QUnits = 2;
+    StatChild c = child382(3, [](QByteArray &stat, QByteArray &rtc) {
+        stamp382(stat, 0, 15, 6, 19, 1);
+        put32(stat, 88, 2);
+        putF(stat, 40, 0.5f);
+        put32(stat, 72, 40); // mass channel 1
+        putF(stat, 24, 0.25f);
+        put16(stat, 200, uint16_t(-1250)); // -12.5 °C
+        put16(stat, 202, 4567);
+        put8(stat, 224, 57);
+        put8(stat, 225, 63);
+        put8(rtc, 1536 + 16 + 2, 1); // second pressure rounded down to tens
+        put32(stat, 108, 7200);
+        seal(stat, 382, 0);
+    });
+    c.DecodeRecord(0, 1);
+    const TRecData &r = c.RecData;
+    EXPECT_EQ(r.Energy[1], 2.5 * double(4.1868f));
+    EXPECT_EQ(r.Mass[1], 40.25);
+    EXPECT_EQ(r.Temp[1], -12.5);
+    EXPECT_EQ(r.Temp[2], 45.67);
+    EXPECT_EQ(r.Press[1], 0.57);
+    EXPECT_EQ(r.Press[2], 0.6);
+    EXPECT_EQ(r.Tnar, 2.0);
+    EXPECT_EQ(r.Err, QStringLiteral("000000000000"));
+}
+
+TEST(RecordDecode382, MergedSystemTakesFlagsOfSystem2)
+{
+    SettingsGuard g;
+    settings().Combine382 = true;
+    struct Case
+    {
+        uint8_t f1, f2, b194, b195;
+        uint16_t w;
+        const char *err;
+        const char *errG3;
+    } cases[] = {
+        {0, 0, 0, 0, 0, "000000000000", ""},
+        {0, 0x01, 0, 0, 0, "000010000001", "&#60;"},
+        {0, 0x08, 0, 0, 0, "000001000010", "&#62;"},
+        {0, 0x09, 0, 0, 0, "000011000011", "&#60;&#62;"},
+        {0, 0, 0x01, 0, 0, "000000001000", ""},     // 0x0100 in the heat word
+        {0, 0, 0x02, 0, 0, "000000000000", ""},     // 0x0200 is not a heat fault
+        {0, 0, 0, 0x80, 0, "000000001000", ""},
+        {0x40, 0, 0, 0, 0x8000, "000000001100", ""},
+        {0x0B, 0, 0, 0, 0, "111000000011", ""},
+    };
+    for (const Case &k : cases) {
+        StatChild c = child382(8, [&](QByteArray &stat, QByteArray &rtc) {
+            stamp382(stat, 0, 15, 6, 19, 1);
+            put32(stat, 108, 3600);
+            put8(stat, 188, k.f1);
+            put8(stat, 189, k.f2);
+            put16(stat, 192, k.w);
+            put8(stat, 194, k.b194);
+            put8(stat, 195, k.b195);
+            put16(stat, 204, 1000);
+            put16(stat, 208, 2000);
+            seal(stat, 382, 0);
+        });
+        ASSERT_EQ(c.DevInfo.Systems[1].Kind, 13);
+        c.DecodeRecord(0, 1);
+        EXPECT_EQ(c.RecData.Err, QLatin1String(k.err)) << int(k.f1) << "/" << int(k.f2) << "/" << k.w;
+        EXPECT_EQ(c.RecData.ErrG[3], QLatin1String(k.errG3));
+        EXPECT_EQ(c.RecData.Temp[3], 20.0); // second temperature of system 2
+    }
+}
+
+TEST(RecordDecode102, FlagsAndTimes)
+{
+    SettingsGuard g;
+    settings().QUnits = 0;
+    QByteArray stat(StatBuffSize, '\0'), rtc(RTCBuffSize, '\0');
+    putText(rtc, 0, "0000042", 7);
+    put8(rtc, 65, 4);
+    stamp102(stat, 0, 15, 6, 19, 1);
+    put32(stat, 20, 3);
+    putF(stat, 24, 0.5f);
+    put32(stat, 12, 9);
+    put32(stat, 32, 3600);
+    put32(stat, 48, 1800);
+    put8(stat, 52, 0x07);
+    put8(stat, 53, 1);
+    put16(stat, 54, 6543);
+    put8(stat, 58, 42);
+    seal(stat, 102, 0);
+    StatChild c;
+    c.setImage(stat, rtc, 102);
+    c.ISortStatData();
+    ASSERT_TRUE(c.GetDevInfo());
+    EXPECT_EQ(c.DevInfo.DevNumber, 42u);
+    c.setArchiveKind(RecHour);
+    c.DecodeRecord(0, 1);
+    const TRecData &r = c.RecData;
+    EXPECT_EQ(r.Energy[1], 3.5);
+    EXPECT_EQ(r.Mass[1], 9.0);
+    EXPECT_EQ(r.Temp[1], 65.43);
+    EXPECT_EQ(r.Press[1], 0.42);
+    EXPECT_EQ(r.Tnar, 1.0);
+    EXPECT_EQ(r.Tmin, 0.5);
+    EXPECT_EQ(r.Tall, 0.0);
+    EXPECT_EQ(r.Err, QStringLiteral("101000001111"));
+    EXPECT_EQ(r.ErrG[1], QStringLiteral("&#60;&#62;"));
+    EXPECT_EQ(r.ErrT[2], QStringLiteral("T"));
+    EXPECT_EQ(r.ErrQ[1], QStringLiteral("#"));
+}
