@@ -2,44 +2,21 @@
 // with helpers of this test only (nothing shared with the decoder or the synthesizer).
 
 #include "sim/Synth.h"
+#include "synth/SynthCheck.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <map>
 
 using kelvo::sim::SynthImage;
 
-namespace {
+using namespace synthcheck;
 
-quint8 u8(const QByteArray &b, int off) { return quint8(b[off]); }
-quint32 be32(const QByteArray &b, int off)
-{
-    return quint32(u8(b, off)) << 24 | quint32(u8(b, off + 1)) << 16 | quint32(u8(b, off + 2)) << 8 | u8(b, off + 3);
-}
-quint16 be16(const QByteArray &b, int off) { return quint16(u8(b, off) << 8 | u8(b, off + 1)); }
-float beFloat(const QByteArray &b, int off)
-{
-    const quint32 u = be32(b, off);
-    float f;
-    std::memcpy(&f, &u, 4);
-    return f;
-}
-int bcdVal(quint8 v) { return (v >> 4) * 10 + (v & 15); }
-bool validBcdDate(quint8 d, quint8 m, quint8 y)
-{
-    return bcdVal(d) >= 1 && bcdVal(d) <= 31 && bcdVal(m) >= 1 && bcdVal(m) <= 12 && bcdVal(y) < 100;
-}
-quint8 sum8(const QByteArray &b, int off, int n)
-{
-    quint8 s = 0;
-    for (int i = 0; i < n; ++i)
-        s = quint8(s + u8(b, off + i));
-    return s;
-}
+namespace {
 
 struct Ring {
     const char *name;
@@ -55,17 +32,18 @@ struct Layout {
     quint32 pointerBase;
     Ring rings[3];
     int hourlyLast; // last record index of the hourly ring (hour byte kept in the key up to it)
+    int clockHour, clockDay; // live clock in the timer image: hour, then day, month, year from clockDay
 };
 
 // Geometry, pointer places and families as the memory layout tables give them.
 const Layout kLayouts[] = {
-    {"386-short", 386, ".386", 384, 0x200000, {{"hourly", 0, 864, 1268}, {"daily", 864, 368, 1272}, {"monthly", 1232, 128, 1276}}, 863},
-    {"386-long", 386, ".386", 384, 0x200000, {{"hourly", 0, 1728, 1268}, {"daily", 1728, 736, 1272}, {"monthly", 2464, 256, 1276}}, 1727},
-    {"386-kelvo2", 386, ".386", 384, 0x200000, {{"hourly", 0, 864, 1268}, {"daily", 864, 368, 1272}, {"monthly", 1232, 128, 1276}}, 863},
-    {"386-zdk", 386, ".3m9", 384, 0x200000, {{"hourly", 0, 1728, 1268}, {"daily", 1728, 736, 1272}, {"monthly", 2464, 256, 1276}}, 1727},
-    {"386-382", 386, ".3k2", 384, 0x200000, {{"hourly", 0, 864, 1268}, {"daily", 864, 368, 1272}, {"monthly", 1232, 128, 1276}}, 863},
-    {"382", 382, ".382", 256, 0x200000, {{"hourly", 0, 1536, 244}, {"daily", 1536, 384, 248}, {"monthly", 1920, 120, 252}}, 1535},
-    {"102", 102, ".391", 64, 0, {{"hourly", 0, 1536, 440}, {"daily", 1536, 384, 444}, {"monthly", 1920, 120, 448}}, 1535},
+    {"386-short", 386, ".386", 384, 0x200000, {{"hourly", 0, 864, 1268}, {"daily", 864, 368, 1272}, {"monthly", 1232, 128, 1276}}, 863, 1156, 1157},
+    {"386-long", 386, ".386", 384, 0x200000, {{"hourly", 0, 1728, 1268}, {"daily", 1728, 736, 1272}, {"monthly", 2464, 256, 1276}}, 1727, 1156, 1157},
+    {"386-kelvo2", 386, ".386", 384, 0x200000, {{"hourly", 0, 864, 1268}, {"daily", 864, 368, 1272}, {"monthly", 1232, 128, 1276}}, 863, 1156, 1157},
+    {"386-zdk", 386, ".3m9", 384, 0x200000, {{"hourly", 0, 1728, 1268}, {"daily", 1728, 736, 1272}, {"monthly", 2464, 256, 1276}}, 1727, 1156, 1157},
+    {"386-382", 386, ".3k2", 384, 0x200000, {{"hourly", 0, 864, 1268}, {"daily", 864, 368, 1272}, {"monthly", 1232, 128, 1276}}, 863, 1156, 1157},
+    {"382", 382, ".382", 256, 0x200000, {{"hourly", 0, 1536, 244}, {"daily", 1536, 384, 248}, {"monthly", 1920, 120, 252}}, 1535, 1524, 1527},
+    {"102", 102, ".391", 64, 0, {{"hourly", 0, 1536, 440}, {"daily", 1536, 384, 444}, {"monthly", 1920, 120, 448}}, 1535, 514, 516},
 };
 
 bool checksumOk(int devType, const QByteArray &a, int off)
@@ -89,13 +67,6 @@ quint32 keyOf(const Layout &l, const QByteArray &a, int index)
     return k;
 }
 
-bool erased(const QByteArray &a, int off, int n)
-{
-    for (int i = 0; i < n; ++i)
-        if (u8(a, off + i) != 0xFF)
-            return false;
-    return true;
-}
 
 bool validDate(const Layout &l, const QByteArray &a, int index)
 {
@@ -179,8 +150,9 @@ TEST_P(SynthVariant, RingsWrittenInTimeOrderWithOneCorruptRecord)
             // The newest record lies just before the write pointer.
             const int newestIndex = r.first + (next - r.first + r.cap - 1) % r.cap;
             EXPECT_EQ(maxIndex, newestIndex);
-            if (empty > 0) // a partly written ring: erased pages follow the newest record
+            if (empty > 0) { // a partly written ring: erased pages follow the newest record
                 EXPECT_TRUE(erased(a, next * l.recSize, l.recSize));
+            }
         }
         // Ring capacity beyond the last ring stays erased (never written).
         const Ring &m = l.rings[2];
@@ -233,6 +205,41 @@ TEST_P(SynthVariant, DeterministicPerSeed)
     EXPECT_TRUE(a.timer == b.timer);
     EXPECT_FALSE(a.archive == c.archive);
     EXPECT_FALSE(a.timer == c.timer);
+}
+
+QDateTime stampAt(const QByteArray &b, int hourOff, int dayOff)
+{
+    return QDateTime(QDate(2000 + bcdVal(u8(b, dayOff + 2)), bcdVal(u8(b, dayOff + 1)), bcdVal(u8(b, dayOff))),
+                     QTime(bcdVal(u8(b, hourOff)), 0), Qt::UTC);
+}
+
+TEST_P(SynthVariant, NewestRecordsEndAtTheClock)
+{
+    const Layout &l = GetParam();
+    for (quint32 seed : {3u, 4u, 2024u}) {
+        SCOPED_TRACE(seed);
+        const SynthImage img = make(l.variant, seed);
+        const QDateTime clock = stampAt(img.timer, l.clockHour, l.clockDay);
+        ASSERT_TRUE(clock.isValid());
+        QDateTime newest[3];
+        for (int k = 0; k < 3; ++k) {
+            const Ring &r = l.rings[k];
+            const int next = int((be32(img.timer, r.pointerAt) - l.pointerBase) / quint32(l.recSize));
+            const int index = r.first + (next - r.first + r.cap - 1) % r.cap;
+            const int off = index * l.recSize + dateOffset(l.devType);
+            newest[k] = stampAt(img.archive, off, off + 1);
+            ASSERT_TRUE(newest[k].isValid()) << r.name;
+        }
+        // The clock runs in the hour after the newest hourly record.
+        EXPECT_EQ(newest[0].addSecs(3600), clock);
+        // The newest daily record covers the day before the clock's day (the 102 stamps it
+        // with the moment of writing, midnight of the next day).
+        const QDate yesterday = clock.date().addDays(-1);
+        EXPECT_EQ(newest[1].date(), l.devType == 102 ? yesterday.addDays(1) : yesterday);
+        EXPECT_EQ(newest[2].date(), QDate(clock.date().year(), clock.date().month(), 1).addMonths(-1));
+        EXPECT_GE(clock.date(), QDate(2024, 1, 1));
+        EXPECT_LE(clock.date(), QDate(2026, 1, 1));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(All, SynthVariant, ::testing::ValuesIn(kLayouts),
