@@ -115,6 +115,7 @@ struct Settings
     QString RepNameDay = QStringLiteral("Месячный");
     QString RepNameMonth = QStringLiteral("Годовой");
     int DigitsQ = 4, DigitsMV = 4, DigitsTP = 2, DigitsT = 2;
+    QString HashKey = QStringLiteral("K5V7S2T9Q4R1M8H3P6D0"); // our own: key appended to the HTML protocol digest
 
     // ---- [SystemNames], [SystemClass], [Templates386], [Templates386ZDK], [Templates382]
     std::array<QString, 16> SystemNames386 = standardKindNames(StandardKindNames386);

@@ -150,6 +150,7 @@ void buildReports(TableBuilder &b)
     KEY(DigitsMV, T::Integer);
     KEY(DigitsTP, T::Integer);
     KEY(DigitsT, T::Integer);
+    KEY(HashKey, T::String);
 }
 
 using KindArray = std::array<QString, 16> Settings::*;

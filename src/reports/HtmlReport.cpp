@@ -1,0 +1,254 @@
+#include "reports/HtmlReport.h"
+
+#include "app/MessageLog.h"
+#include "app/ProgramFolders.h"
+#include "app/Settings.h"
+#include "archive/Families.h"
+#include "archive/StatChild.h"
+#include "reports/HtmlProtocol.h"
+#include "reports/ReportExporter.h"
+#include "reports/ReportLaunch.h"
+#include "reports/ReportPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <exception>
+#include <optional>
+
+namespace kelvo {
+
+namespace {
+
+class HtmlExporter final : public ReportExporter
+{
+public:
+    bool ExportHourData(ReportJob &job) override { return ExportHourDataToHTML(job); }
+    bool ExportDayData(ReportJob &job) override { return ExportDayDataToHTML(job, false); }
+    bool ExportMonthData(ReportJob &job) override { return ExportDayDataToHTML(job, true); }
+};
+
+void progressStart(ReportJob &job, int max)
+{
+    if (job.Host) {
+        job.Host->progressStart(max);
+        job.Host->processEvents();
+    }
+}
+void progressStep(ReportJob &job)
+{
+    if (job.Host) {
+        job.Host->progressStep();
+        job.Host->processEvents();
+    }
+}
+void progressEnd(ReportJob &job)
+{
+    if (job.Host)
+        job.Host->progressEnd();
+}
+
+// Reads html/NAME; logs the expected path when it is missing.
+std::optional<QStringList> readPart(const QString &name)
+{
+    const QString path = findResource(QStringLiteral("html/") + name);
+    QFile f(path);
+    if (path.isEmpty() || !f.open(QIODevice::ReadOnly)) {
+        const QString expected = path.isEmpty() ? QDir(htmlFolder()).filePath(name) : path;
+        messageLog().AddEvent(FileOpenErrorText(QDir::toNativeSeparators(expected)));
+        return std::nullopt;
+    }
+    return TextLines(f.readAll());
+}
+
+struct Parts
+{
+    QStringList header, footer;
+};
+
+// Steps common to both exporters up to the progress bar. Empty when a part
+// file is missing (already logged).
+std::optional<Parts> prepare(ReportJob &job)
+{
+    job.Stat->GetDevInfo();
+    if (job.Host)
+        job.DateB = job.Host->beginDate();
+    Parts p;
+    auto footer = readPart(QStringLiteral("footer.txt"));
+    if (!footer)
+        return std::nullopt;
+    auto header = readPart(QStringLiteral("header.txt"));
+    if (!header)
+        return std::nullopt;
+    p.footer = *footer;
+    p.header = *header;
+    return p;
+}
+
+bool validSystem(const ReportJob &job)
+{
+    if (job.SystemNo >= 1 && job.SystemNo <= 8)
+        return true;
+    messageLog().AddEvent(ReportErrorText(QStringLiteral("неверный номер системы %1").arg(job.SystemNo)));
+    return false;
+}
+
+bool save(ReportJob &job, const Parts &parts, const HtmlProtocol &proto, const QString &fileName, bool open)
+{
+    const QString path = ReportFolder(job.Stat->DevInfo.DevNumber, ReportToday()) + fileName;
+    QString error;
+    if (!SaveReportFile(path, HtmlReportBytes(parts.header, proto.lines(), parts.footer), &error)) {
+        messageLog().AddEvent(ReportErrorText(error));
+        progressEnd(job);
+        return false;
+    }
+    job.SavedPath = path;
+    if (open && job.Host)
+        job.Host->openDocument(path);
+    messageLog().AddEvent(ReportDoneText());
+    progressEnd(job);
+    return true;
+}
+
+template <typename F>
+bool guarded(ReportJob &job, F body)
+{
+    try {
+        return body();
+    } catch (const std::exception &e) {
+        messageLog().AddEvent(ReportErrorText(QString::fromLocal8Bit(e.what())));
+        progressEnd(job);
+        return false;
+    }
+}
+
+// Daily and monthly rings as the exporter scans them: first index, entries.
+struct RingScan
+{
+    int first = 0;
+    int entries = 0;
+};
+RingScan dayScan(const StatChild &stat, bool isMonth)
+{
+    if (stat.DevType == DevType386) {
+        if (stat.FLongArchive)
+            return isMonth ? RingScan{2464, 240} : RingScan{1728, 736};
+        return isMonth ? RingScan{1232, 120} : RingScan{864, 368};
+    }
+    if (stat.DevType == DevType382 || stat.DevType == DevType102)
+        return isMonth ? RingScan{1920, 143} : RingScan{1536, 384};
+    return {};
+}
+
+} // namespace
+
+ReportExporter &HtmlReportExporter()
+{
+    static HtmlExporter exporter;
+    return exporter;
+}
+
+QStringList TextLines(const QByteArray &bytes)
+{
+    QString text = QString::fromUtf8(bytes);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast(); // the line end of the last line opens no new line
+    return lines;
+}
+
+QByteArray HtmlReportBytes(const QStringList &header, const QStringList &block, const QStringList &footer)
+{
+    QString text;
+    const auto add = [&text](const QString &l) {
+        text += l;
+        text += QLatin1String("\r\n");
+    };
+    for (const QString &l : header)
+        add(l);
+    for (const QString &l : block)
+        add(l);
+    add({});
+    for (const QString &l : footer)
+        add(l);
+    add({});
+    return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+}
+
+bool ExportHourDataToHTML(ReportJob &job)
+{
+    if (!job.Stat || !validSystem(job))
+        return false;
+    return guarded(job, [&job] {
+        const auto parts = prepare(job);
+        if (!parts)
+            return true;
+        StatChild &stat = *job.Stat;
+        const QString fileName = ReportFileName(ReportFileKind::HourHtml, job.SystemNo, job.DateB, job.DateB);
+        QDir().mkpath(ReportFolder(stat.DevInfo.DevNumber, ReportToday()));
+        progressStart(job, 24);
+
+        HtmlProtocol proto(stat, job.SystemNo, job.ReportHeader, ProtocolKind::Hour, job.DateB, job.DateB);
+        proto.writeHead();
+        for (int h = 1; h <= 24; ++h) {
+            const uint32_t idx = job.RecIndex[size_t(h)];
+            if (job.Hours[size_t(h)] && idx < stat.Records.size() && stat.ValidCS(stat.Records[idx].Ofs)) {
+                stat.DecodeRecord(idx, uint8_t(job.SystemNo));
+                proto.addRecord(QString::asprintf("%.2d:00", h), stat.RecData);
+            }
+            progressStep(job);
+        }
+        proto.writeTail(settings().HashKey);
+        return save(job, *parts, proto, fileName, job.Destination != ReportDestination::File);
+    });
+}
+
+bool ExportDayDataToHTML(ReportJob &job, bool IsMonth)
+{
+    if (!job.Stat || !validSystem(job))
+        return false;
+    return guarded(job, [&job, IsMonth] {
+        const auto parts = prepare(job);
+        if (!parts)
+            return true;
+        StatChild &stat = *job.Stat;
+        const QString fileName = ReportFileName(ReportFileKind::DayHtml, job.SystemNo, job.DateB, job.DateE);
+        QDir().mkpath(ReportFolder(stat.DevInfo.DevNumber, ReportToday()));
+        progressStart(job, 31);
+
+        HtmlProtocol proto(stat, job.SystemNo, job.ReportHeader, IsMonth ? ProtocolKind::Month : ProtocolKind::Day,
+                           job.DateB, job.DateE);
+        proto.writeHead();
+        const RingScan scan = dayScan(stat, IsMonth);
+        const int from = settings().HideFirst != 0 ? 1 : 0;
+        const int entries = std::min<int>(scan.entries, int(stat.DayDates.size()));
+        QDate cursor = job.DateB;
+        for (int round = 0; round < 31 && cursor.isValid(); ++round) {
+            progressStep(job);
+            for (int k = from; k < entries; ++k) {
+                const QDate d = stat.DayDates[size_t(k)];
+                if (!d.isValid())
+                    continue;
+                const bool match = IsMonth ? (d.year() == cursor.year() && d.month() == cursor.month())
+                                           : d == cursor;
+                const uint32_t idx = uint32_t(scan.first + k);
+                if (!match || idx >= stat.Records.size() || !stat.ValidCS(stat.Records[idx].Ofs))
+                    continue;
+                stat.DecodeRecord(idx, uint8_t(job.SystemNo));
+                proto.addRecord(QString::asprintf("%.2d.%.2d.%.4d", cursor.day(), cursor.month(), cursor.year()),
+                                stat.RecData);
+            }
+            // A month step cuts a day past a shorter month's end, and it stays cut.
+            cursor = IsMonth ? cursor.addMonths(1) : cursor.addDays(1);
+            if (!(cursor < job.DateE))
+                break;
+        }
+        proto.writeTail(settings().HashKey);
+        return save(job, *parts, proto, fileName, true);
+    });
+}
+
+} // namespace kelvo

@@ -1,0 +1,152 @@
+#include "reports/ReportLaunch.h"
+
+#include "app/MessageLog.h"
+#include "app/Settings.h"
+#include "archive/BcdDate.h"
+#include "archive/ByteOrder.h"
+#include "archive/Families.h"
+#include "archive/StatChild.h"
+
+#include <exception>
+
+namespace kelvo {
+
+namespace {
+
+// Where the 4-byte time stamp (hour, day, month, year) lies in a record.
+int stampOffset(int devType)
+{
+    return devType == DevType386 ? 373 : devType == DevType382 ? 4 : 0;
+}
+
+struct BusyGuard
+{
+    bool &flag;
+    explicit BusyGuard(bool &f) : flag(f) { flag = true; }
+    ~BusyGuard() { flag = false; }
+};
+
+} // namespace
+
+void SelectHourRecords(StatChild &stat, uint32_t dayKey, std::array<uint32_t, 257> &recIndex,
+                       std::array<bool, 25> &hours)
+{
+    int count = 0;
+    if (stat.DevType == DevType386) {
+        // The option may have changed since the sort: keep the index in step.
+        const bool longArchive = DecideLongArchive(stat.RTCBuff, settings().FlashSizeOverride);
+        if (longArchive != stat.FLongArchive)
+            stat.ISortStatData();
+        count = stat.FLongArchive ? 1728 : 864;
+    } else if (stat.DevType == DevType382 || stat.DevType == DevType102) {
+        count = 1536;
+    }
+    const bool is102 = stat.DevType == DevType102;
+    const int so = stampOffset(stat.DevType);
+    uint32_t nextDay = dayKey;
+    BcdNextDay(nextDay);
+    const bool hideFirst = settings().HideFirst != 0;
+
+    for (int i = 0; i < count; ++i) {
+        const qsizetype at = qsizetype(stat.Records[i].Ofs) + so;
+        if (!InBounds(stat.StatBuff, at, 4))
+            continue;
+        const uint8_t *p = BytePtr(stat.StatBuff, at);
+        if (!ValidBcdDate(p[1], p[2], p[3]))
+            continue;
+        const uint32_t stamp = MakeBcdKey(p[3], p[2], p[1], p[0]);
+        // The ФЛК-382-1 closes a day with the record stamped 00 h of the next one.
+        if (is102 && stamp == nextDay) {
+            hours[24] = true;
+            recIndex[24] = uint32_t(i);
+        }
+        if ((stamp & 0xFFFFFF00u) != dayKey)
+            continue;
+        if (is102 && p[0] == 0)
+            continue;
+        // 386 and 382 stamp a record with the hour it starts; it closes hour hh + 1.
+        const int h = BcdToBin(p[0]) + (is102 ? 0 : 1);
+        if (h < 1 || h > 24 || hours[h])
+            continue;
+        if (hideFirst && i == 0)
+            continue;
+        hours[h] = true;
+        recIndex[h] = uint32_t(i);
+    }
+}
+
+ReportJob TReportLaunch::makeJob(int recType)
+{
+    ReportJob job;
+    job.Stat = &m_host.statData();
+    job.Host = &m_host;
+    job.SystemNo = m_host.systemNo();
+    job.ReportHeader = ReportHeader;
+    job.DateB = DateB;
+    job.DateE = DateE;
+    job.RecIndex = RecIndex;
+    job.Hours = Hours;
+    job.Destination = m_host.destination();
+    Q_UNUSED(recType);
+    return job;
+}
+
+bool TReportLaunch::ButtonMakeReportClick(Button sender)
+{
+    ReportExporter *exporter = sender == Button::Excel ? excelExporter : htmlExporter;
+    if (sender == Button::Excel && !exporter) {
+        messageLog().AddEvent(QStringLiteral("Создание отчета невозможно (не найден Microsoft Excel)"));
+        return false;
+    }
+    if (fBusy || !exporter)
+        return false;
+    BusyGuard busy(fBusy);
+
+    ReportHeader = ReportHeaderFromSettings();
+
+    const int recType = m_host.recType();
+    m_host.beginDateChanged();
+    const QDate begin = m_host.beginDate();
+    QDate end = m_host.endDate();
+    if (end < begin) {
+        end = begin;
+        m_host.setEndDate(end);
+    }
+    if (recType == RecDay && begin.daysTo(end) > 31) {
+        end = begin.addDays(31);
+        m_host.setEndDate(end);
+    }
+
+    RecIndex.fill(0);
+    Hours.fill(false);
+    StatChild &stat = m_host.statData();
+    const QList<int> rows = m_host.selectedRows();
+    if (rows.isEmpty() || recType < RecHour || recType > RecMonth)
+        return false;
+
+    if (recType == RecHour) {
+        SelectHourRecords(stat, stat.RowKey(rows.first()), RecIndex, Hours);
+    } else {
+        DateB = begin;
+        DateE = end;
+    }
+    stat.setArchiveKind(recType);
+
+    ReportJob job = makeJob(recType);
+    bool ok = false;
+    try {
+        ok = recType == RecHour  ? exporter->ExportHourData(job)
+             : recType == RecDay ? exporter->ExportDayData(job)
+                                 : exporter->ExportMonthData(job);
+    } catch (const std::exception &e) {
+        messageLog().AddEvent(ReportErrorText(QString::fromLocal8Bit(e.what())));
+        ok = false;
+    }
+    DateB = job.DateB;
+    m_lastPath = job.SavedPath;
+    if (!ok)
+        messageLog().AddEvent(QStringLiteral("Невозможно передать данные в Excel"));
+    return true;
+}
+
+} // namespace kelvo

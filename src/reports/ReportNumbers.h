@@ -1,0 +1,18 @@
+#pragma once
+// Number texts of the HTML protocol: the report formats ("%.Nf") with the
+// decimal separator of the user's regional settings, the zero threshold and
+// the round-half-even of the totals.
+#include <QString>
+
+namespace kelvo {
+
+// Magnitude at most 0.000999 (a single-precision constant): written as "0".
+bool CountsAsZero(double value);
+// value with a report format ("%.4f"); no group separators.
+QString FormatReport(const QString &fmt, double value);
+// "0" when the value counts as zero, else FormatReport.
+QString ValueText(const QString &fmt, double value);
+// x rounded to digits - 1 decimals, halves to the even neighbour.
+double RoundHalfEven(double x, int digits);
+
+} // namespace kelvo

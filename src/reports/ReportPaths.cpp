@@ -1,0 +1,76 @@
+#include "reports/ReportPaths.h"
+
+#include "app/ProgramFolders.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace kelvo {
+
+namespace {
+std::function<QDate()> &clockFn()
+{
+    static std::function<QDate()> fn;
+    return fn;
+}
+} // namespace
+
+QDate ReportToday()
+{
+    return clockFn() ? clockFn()() : QDate::currentDate();
+}
+
+void setReportClock(std::function<QDate()> clock)
+{
+    clockFn() = std::move(clock);
+}
+
+QString ReportFolder(uint32_t devNumber, const QDate &today)
+{
+    QString base = reportsFolder();
+    if (!base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    return base + QString::number(devNumber) + QLatin1Char('/')
+           + QString::asprintf("%.4d-%.2d-%.2d", today.year(), today.month(), today.day()) + QLatin1Char('/');
+}
+
+QString ReportFileName(ReportFileKind kind, int systemNo, const QDate &b, const QDate &e)
+{
+    switch (kind) {
+    case ReportFileKind::HourExcel:
+        return QString::asprintf("%.1d-h-%.4d%.2d%.2d.xls", systemNo, b.year(), b.month(), b.day());
+    case ReportFileKind::HourHtml:
+        return QString::asprintf("%.1d-h-%.4d%.2d%.2d.html", systemNo, b.year(), b.month(), b.day());
+    case ReportFileKind::DayExcel:
+        return QString::asprintf("%.1d-d-%.4d%.2d%.2d-%4d%.2d%.2d.xls", systemNo, b.year(), b.month(),
+                                 b.day(), e.year(), e.month(), e.day());
+    case ReportFileKind::DayHtml:
+        return QString::asprintf("%.1d-d-%.4d%.2d%.2d-%4d%.2d%.2d.html", systemNo, b.year(), b.month(),
+                                 b.day(), e.year(), e.month(), e.day());
+    case ReportFileKind::MonthExcel:
+        return QString::asprintf("%.1d-m-%.4d%.2d%.2d-%4d%.2d%.2d.xls", systemNo, b.year(), b.month(),
+                                 b.day(), e.year(), e.month(), e.day());
+    }
+    return {};
+}
+
+bool SaveReportFile(const QString &path, const QByteArray &bytes, QString *error)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        if (error)
+            *error = QStringLiteral("Невозможно создать папку \"%1\"").arg(QDir::toNativeSeparators(folder));
+        return false;
+    }
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+        if (error)
+            *error = QStringLiteral("Невозможно записать файл \"%1\": %2")
+                         .arg(QDir::toNativeSeparators(path), f.errorString());
+        return false;
+    }
+    return true;
+}
+
+} // namespace kelvo

@@ -1,0 +1,50 @@
+#pragma once
+// Types shared by the report launch and the exporters.
+#include <QDate>
+#include <QString>
+#include <array>
+#include <cstdint>
+
+namespace kelvo {
+
+class StatChild;
+class ReportHost;
+
+// The report header, copied from the settings at each launch.
+struct TReportHeader
+{
+    QString Consumer;
+    QString Address;
+    QString OtvMorda;
+    QString Abonent;
+    QString Phone;
+};
+// The five header settings as they are now.
+TReportHeader ReportHeaderFromSettings();
+
+// The window's destination buttons "Экран", "Принтер", "Файл" (setting
+// "Printer": 0, 1, anything else).
+enum class ReportDestination { Screen = 0, Printer = 1, File = 2 };
+ReportDestination DestinationFromSetting(int printer);
+
+// One report as the launch hands it to an exporter.
+struct ReportJob
+{
+    StatChild *Stat = nullptr;
+    ReportHost *Host = nullptr;
+    int SystemNo = 1;
+    TReportHeader ReportHeader;
+    QDate DateB, DateE;
+    std::array<uint32_t, 257> RecIndex{};
+    std::array<bool, 25> Hours{};
+    ReportDestination Destination = ReportDestination::Screen;
+    // Filled by the exporter: the file it saved.
+    QString SavedPath;
+};
+
+// Log texts shared by every exporter.
+QString ReportDoneText();                       // "Создание отчета успешно завершено"
+QString ReportErrorText(const QString &message); // "Ошибка: [E]" + message
+QString FileOpenErrorText(const QString &path);  // "Ошибка открытия файла \"PATH\""
+
+} // namespace kelvo
