@@ -1,14 +1,37 @@
 // kelvostat: the desktop program.
-#include <QApplication>
-#include <QMainWindow>
+#include "app/Settings.h"
+#include "app/ui/KelvoApplication.h"
+#include "app/ui/MainFrame.h"
+
+#include <QMessageBox>
+#include <QStringList>
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("KelvoStat"));
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("KelvoStat"));
-    w.setMinimumSize(400, 300);
+    kelvo::ui::KelvoApplication app(argc, argv);
+
+    // Our own option --home DIR (or --home=DIR); everything else is the
+    // command line of the program: one file to open, or a report job.
+    QString home;
+    QStringList rest;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        const QString &a = args[i];
+        if (a == QLatin1String("--home") && i + 1 < args.size())
+            home = args[++i];
+        else if (a.startsWith(QLatin1String("--home=")))
+            home = a.mid(7);
+        else
+            rest << a;
+    }
+
+    QString error;
+    const bool started = kelvo::startProgram(home, {}, &error);
+
+    kelvo::ui::TMainFrm w;
+    w.setCommandLine(rest);
     w.show();
+    if (!started && !error.isEmpty())
+        QMessageBox::warning(&w, QStringLiteral("KelvoStat"), error);
     return app.exec();
 }
