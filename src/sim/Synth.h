@@ -42,7 +42,8 @@
 // (1028..), counters (764..911), temperatures, pressures and flows as the current readings
 // lay them out; 992 = power-ups, 996 = events kept.
 // Event archive: the newest events (at most 200) from record 0 in time order, the rest
-// erased; the 5th record from the last written one is corrupt (byte 13 changed). Events:
+// erased; record count/2 (count/2 - 1 when that is the power cut) is corrupt (byte 13
+// changed). Events:
 // 0x60 in byte 14 at the start, 0x80 (power) at the power cut, temperature sensor faults in
 // byte 7, flow faults in byte 10, door openings (0x10) in byte 11.
 //

@@ -338,8 +338,11 @@ void writeEvents(QByteArray &tm, const QVector<Event> &all)
         b[15] = char(quint8(~byteSum(b, 0, 15)));
         std::memcpy(tm.data() + 4096 + 16 * i, b.constData(), 16);
     }
-    if (keep >= 5) {
-        const int off = 4096 + 16 * (keep - 5);
+    if (keep >= 3) {
+        int i = keep / 2;
+        if (quint8(tm[4096 + 16 * i + 14]) & 0x80) // keep the power cut readable
+            --i;
+        const int off = 4096 + 16 * i;
         tm[off + 13] = char(quint8(tm[off + 13]) ^ 0x5A); // unshown byte: only the check tells
     }
 }
