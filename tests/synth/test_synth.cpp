@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -247,5 +248,56 @@ INSTANTIATE_TEST_SUITE_P(All, SynthVariant, ::testing::ValuesIn(kLayouts),
                              QString n = info.param.variant;
                              return n.replace('-', '_').toStdString();
                          });
+
+} // namespace
+
+namespace {
+
+TEST(SynthErrors, UnknownVariantIsRefused)
+{
+    for (const char *v : {"", "386", "386-SHORT", "384-short", "102 ", "../386-short"}) {
+        SynthImage img;
+        QString err;
+        EXPECT_FALSE(kelvo::sim::synthesize(QString::fromLatin1(v), 1, img, &err)) << v;
+        EXPECT_TRUE(err.contains(QString::fromLatin1(v))) << err.toStdString();
+        EXPECT_TRUE(err.contains(QLatin1String("386-kelvo2"))) << "the message lists the variants";
+    }
+}
+
+TEST(SynthErrors, FileWritingFailsCleanly)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    SynthImage img;
+    QString err;
+    ASSERT_TRUE(kelvo::sim::synthesize(QStringLiteral("102"), 1, img, &err));
+
+    // No folder: nothing is created and the reason is told.
+    const QString missing = dir.filePath(QStringLiteral("no/such/folder/x.391"));
+    EXPECT_FALSE(kelvo::sim::writeStatFile(img, missing, &err));
+    EXPECT_FALSE(err.isEmpty());
+    EXPECT_FALSE(QFile::exists(missing));
+
+    // An image of the wrong size is not written and leaves an existing file as it was.
+    const QString path = dir.filePath(QStringLiteral("x.391"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+    SynthImage bad = img;
+    bad.timer.chop(1);
+    err.clear();
+    EXPECT_FALSE(kelvo::sim::writeStatFile(bad, path, &err));
+    EXPECT_FALSE(err.isEmpty());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("old"));
+    f.close();
+
+    // A good image replaces the file whole.
+    ASSERT_TRUE(kelvo::sim::writeStatFile(img, path, &err)) << err.toStdString();
+    EXPECT_EQ(QFileInfo(path).size(), 1056768);
+}
 
 } // namespace
