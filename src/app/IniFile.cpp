@@ -180,6 +180,8 @@ bool IniFile::load(const QString &path, QString *error)
     QFile f(path);
     if (fi.isDir())
         reason = QStringLiteral("это папка, а не файл");
+    else if (!fi.isFile()) // a device or a pipe could block the start for ever
+        reason = QStringLiteral("это не обычный файл");
     else if (fi.size() > MaxFileSize)
         reason = QStringLiteral("файл слишком велик (%1 байт)").arg(fi.size());
     else if (!f.open(QIODevice::ReadOnly))

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using kelvo::IniFile;
@@ -242,6 +243,17 @@ TEST_F(IniFileTest, UnreadableFileGivesDefaultsAndIsNeverOverwritten)
     EXPECT_FALSE(ini.writeInteger("Settings", "ComPort", 2, &error));
     EXPECT_TRUE(error.startsWith(QStringLiteral("Не удалось записать файл настроек"))) << error.toStdString();
     EXPECT_TRUE(QFileInfo(path()).isDir());
+}
+
+TEST_F(IniFileTest, DeviceOrPipeInPlaceOfTheFileIsNotRead)
+{
+    // Reading either would never end.
+    ASSERT_EQ(mkfifo(path().toLocal8Bit().constData(), 0600), 0);
+    IniFile ini;
+    QString error;
+    EXPECT_FALSE(ini.load(path(), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(ini.load(QStringLiteral("/dev/zero"), &error));
 }
 
 TEST_F(IniFileTest, WriteIntoAnUnusableFolderReportsFailureAndKeepsMemory)
