@@ -92,9 +92,16 @@ bool validSystem(const ReportJob &job)
     return false;
 }
 
+QString folderOf(const ReportJob &job)
+{
+    if (job.Folder.isEmpty())
+        return ReportFolder(job.Stat->DevInfo.DevNumber, ReportToday());
+    return job.Folder.endsWith(QLatin1Char('/')) ? job.Folder : job.Folder + QLatin1Char('/');
+}
+
 bool save(ReportJob &job, const Parts &parts, const HtmlProtocol &proto, const QString &fileName, bool open)
 {
-    const QString path = ReportFolder(job.Stat->DevInfo.DevNumber, ReportToday()) + fileName;
+    const QString path = folderOf(job) + fileName;
     QString error;
     if (!SaveReportFile(path, HtmlReportBytes(parts.header, proto.lines(), parts.footer), &error)) {
         messageLog().AddEvent(ReportErrorText(error));
@@ -188,7 +195,7 @@ bool ExportHourDataToHTML(ReportJob &job)
             return true;
         StatChild &stat = *job.Stat;
         const QString fileName = ReportFileName(ReportFileKind::HourHtml, job.SystemNo, job.DateB, job.DateB);
-        QDir().mkpath(ReportFolder(stat.DevInfo.DevNumber, ReportToday()));
+        QDir().mkpath(folderOf(job));
         progressStart(job, 24);
 
         HtmlProtocol proto(stat, job.SystemNo, job.ReportHeader, ProtocolKind::Hour, job.DateB, job.DateB);
@@ -216,7 +223,7 @@ bool ExportDayDataToHTML(ReportJob &job, bool IsMonth)
             return true;
         StatChild &stat = *job.Stat;
         const QString fileName = ReportFileName(ReportFileKind::DayHtml, job.SystemNo, job.DateB, job.DateE);
-        QDir().mkpath(ReportFolder(stat.DevInfo.DevNumber, ReportToday()));
+        QDir().mkpath(folderOf(job));
         progressStart(job, 31);
 
         HtmlProtocol proto(stat, job.SystemNo, job.ReportHeader, IsMonth ? ProtocolKind::Month : ProtocolKind::Day,

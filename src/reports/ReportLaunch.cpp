@@ -87,6 +87,7 @@ ReportJob TReportLaunch::makeJob(int recType)
     job.RecIndex = RecIndex;
     job.Hours = Hours;
     job.Destination = m_host.destination();
+    job.Folder = outputFolder;
     Q_UNUSED(recType);
     return job;
 }

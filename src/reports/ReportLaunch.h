@@ -69,6 +69,9 @@ public:
     ReportExporter *htmlExporter = &HtmlReportExporter();
     ReportExporter *excelExporter = ExcelReportExporter();
 
+    // Folder for report files instead of the report folder rules (empty: the rules).
+    QString outputFolder;
+
     // The path of the last file an exporter saved (empty when none).
     QString lastReportPath() const { return m_lastPath; }
 

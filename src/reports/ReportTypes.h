@@ -38,6 +38,8 @@ struct ReportJob
     std::array<uint32_t, 257> RecIndex{};
     std::array<bool, 25> Hours{};
     ReportDestination Destination = ReportDestination::Screen;
+    // Folder for the file; empty: the report folder rules (device, today).
+    QString Folder;
     // Filled by the exporter: the file it saved.
     QString SavedPath;
 };
