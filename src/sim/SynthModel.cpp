@@ -149,13 +149,33 @@ quint64 Rng::next()
     return z ^ (z >> 31);
 }
 
+namespace {
+
+// Calendar conversion is the costly part of stepping hour by hour: keep the last day.
+struct DayCache {
+    qint64 day = -1;
+    int year = 2000, month = 1, dom = 1, doy = 1;
+};
+thread_local DayCache t_day;
+
+const DayCache &dayOf(qint64 day)
+{
+    if (t_day.day != day) {
+        const QDate d = kEpoch.addDays(day);
+        t_day = {day, d.year(), d.month(), d.day(), d.dayOfYear()};
+    }
+    return t_day;
+}
+
+} // namespace
+
 Stamp stampOf(Hour h)
 {
-    const QDate d = kEpoch.addDays(h / 24);
+    const DayCache &d = dayOf(h / 24);
     Stamp s;
-    s.year = d.year();
-    s.month = d.month();
-    s.day = d.day();
+    s.year = d.year;
+    s.month = d.month;
+    s.day = d.dom;
     s.hour = int(h % 24);
     return s;
 }
@@ -175,7 +195,7 @@ Env makeEnv(Hour h, double weather)
 {
     Env e;
     e.at = stampOf(h);
-    e.dayOfYear = QDate(e.at.year, e.at.month, e.at.day).dayOfYear();
+    e.dayOfYear = dayOf(h / 24).doy;
     const double season = std::cos(2 * kPi * (e.dayOfYear - 20) / 365.25); // 1 in January
     e.outdoor = 5.0 - 14.0 * season + 3.0 * std::cos(2 * kPi * (e.at.hour - 15) / 24.0) + weather;
     e.heating = e.outdoor < 10.0;
