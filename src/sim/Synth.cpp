@@ -9,7 +9,7 @@ namespace kelvo::sim {
 
 namespace synth {
 
-Schedule makeSchedule(Rng &rng, int spanDays)
+static Schedule makeSchedule(Rng &rng, int spanDays)
 {
     Schedule s;
     const QDate base(2024, 1, 1);
@@ -23,6 +23,9 @@ Schedule makeSchedule(Rng &rng, int spanDays)
     return s;
 }
 
+namespace {
+
+// Moves the power cut one hour back when its two records would straddle the ring's end.
 void keepDuplicateTogether(Schedule &sch, int hourlyStart, int hourlyCapacity)
 {
     const qint64 seq = sch.outage - sch.start; // the extra record is written at this sequence number
@@ -30,9 +33,67 @@ void keepDuplicateTogether(Schedule &sch, int hourlyStart, int hourlyCapacity)
         --sch.outage;
 }
 
+// Flips bits of one data byte of the record so its check fails while its date stays valid.
 void corrupt(QByteArray &image, int recordOffset, int dataByte)
 {
     image[recordOffset + dataByte] = char(quint8(image[recordOffset + dataByte]) ^ 0x24);
+}
+
+} // namespace
+
+Totals startTotals(Rng &rng, const QVector<SystemDef> &systems, int channels, double massMax, double heatMax)
+{
+    Totals t;
+    for (int c = 1; c <= channels; ++c) {
+        t.mass[c] = rng.range(massMax / 30, massMax);
+        t.vol[c] = t.mass[c] / 0.98;
+    }
+    t.total = quint32(rng.range(2e6, 4e7));
+    for (int i = 1; i <= systems.size(); ++i) {
+        t.tnar[i] = quint32(t.total * 0.97);
+        t.tmin[i] = quint32(t.total * 0.01);
+        t.tmax[i] = quint32(t.total * 0.005);
+        t.tdt[i] = quint32(t.total * 0.01);
+        t.ttn[i] = quint32(t.total * 0.005);
+        const SystemDef &s = systems[i - 1];
+        if (!s.g.isEmpty() && s.heat != HeatRule::None) {
+            t.heatSys[i] = rng.range(heatMax / 40, heatMax);
+            t.heatCh[s.g[0]] = t.heatSys[i];
+        }
+    }
+    return t;
+}
+
+WrittenArchive writeArchive(QByteArray &archive, Rng &rng, const ArchiveLayout &l, int spanDays,
+                            const SiteModel &site, const Totals &start, const RecordEncoder &encode)
+{
+    Schedule sch = makeSchedule(rng, spanDays);
+    const int hStart = ringStart(rng, l.hourly.capacity, hourlyCount(sch));
+    keepDuplicateTogether(sch, hStart, l.hourly.capacity);
+    const int dStart = ringStart(rng, l.daily.capacity, dailyCount(sch));
+    const int mStart = ringStart(rng, l.monthly.capacity, monthlyCount(sch));
+
+    archive = QByteArray(1048576, char(0xFF));
+    Ring rh(archive, l.hourly.firstPage, l.hourly.capacity, l.pageSize, hStart, hourlyCount(sch));
+    Ring rd(archive, l.daily.firstPage, l.daily.capacity, l.pageSize, dStart, dailyCount(sch));
+    Ring rm(archive, l.monthly.firstPage, l.monthly.capacity, l.pageSize, mStart, monthlyCount(sch));
+    Emit sink;
+    sink.hourly = [&](Hour h, const Totals &t, const Interval &in) {
+        if (rh.survives())
+            rh.put(encode(h, t, in));
+        else
+            rh.skip(); // overwritten later anyway
+    };
+    sink.daily = [&](Hour h, const Totals &t, const Interval &in) { rd.put(encode(h + l.dailyStampShift, t, in)); };
+    sink.monthly = [&](Hour h, const Totals &t, const Interval &in) { rm.put(encode(h, t, in)); };
+
+    WrittenArchive w;
+    w.live = runMeter(site, sch, start, rng, sink, &w.events);
+    corrupt(archive, rh.offsetOfBack(kCorruptBackHourly), l.corruptByte);
+    corrupt(archive, rd.offsetOfBack(kCorruptBackDaily), l.corruptByte);
+    corrupt(archive, rm.offsetOfBack(kCorruptBackMonthly), l.corruptByte);
+    w.nextPage = {rh.nextPage(), rd.nextPage(), rm.nextPage()};
+    return w;
 }
 
 } // namespace synth

@@ -61,14 +61,7 @@ bool synth102(quint32 seed, SynthImage &out)
     const quint8 gminCode = 40, gmaxCode = 100;
 
     Rng rng((quint64(seed) << 8) ^ (7 * 0x51ED2701ull));
-    const RingGeometry hourly{0, 1536}, daily{1536, 384}, monthly{1920, 120};
-    Schedule sch = makeSchedule(rng, 450);
-    const int hStart = ringStart(rng, hourly.capacity, hourlyCount(sch));
-    keepDuplicateTogether(sch, hStart, hourly.capacity);
-    const int dStart = ringStart(rng, daily.capacity, dailyCount(sch));
-    const int mStart = ringStart(rng, monthly.capacity, monthlyCount(sch));
     const quint32 devNumber = 1000000u + quint32(rng.below(8999999));
-
     SiteModel site;
     site.systems = systems;
     site.gmin[1] = 16.0 * gminCode * 0.0005;
@@ -81,38 +74,13 @@ bool synth102(quint32 seed, SynthImage &out)
         x.press[1] = 0.6 + noise(r, 0.01);
         x.press[2] = 0.4 + noise(r, 0.01);
     };
+    const Totals start = startTotals(rng, systems, 1, 8000, 900);
 
-    Totals init;
-    init.mass[1] = rng.range(500, 8000);
-    init.vol[1] = init.mass[1] / 0.975;
-    init.heatSys[1] = rng.range(50, 900);
-    init.total = quint32(rng.range(2e6, 4e7));
-    init.tnar[1] = quint32(init.total * 0.97);
-    init.tmin[1] = quint32(init.total * 0.01);
-    init.tmax[1] = quint32(init.total * 0.005);
-    init.tdt[1] = quint32(init.total * 0.01);
-    init.ttn[1] = quint32(init.total * 0.005);
-
-    out.archive = QByteArray(1048576, char(0xFF));
-    out.timer = QByteArray(8192, 0);
-    Ring rh(out.archive, hourly.firstPage, hourly.capacity, kPage, hStart, hourlyCount(sch));
-    Ring rd(out.archive, daily.firstPage, daily.capacity, kPage, dStart, dailyCount(sch));
-    Ring rm(out.archive, monthly.firstPage, monthly.capacity, kPage, mStart, monthlyCount(sch));
-    Emit sink;
-    sink.hourly = [&](Hour h, const Totals &t, const Interval &in) {
-        if (rh.survives())
-            rh.put(record(h, t, in));
-        else
-            rh.skip();
-    };
     // The daily record is written at midnight and stamped with that moment: the next day.
-    sink.daily = [&](Hour h, const Totals &t, const Interval &in) { rd.put(record(h + 24, t, in)); };
-    sink.monthly = [&](Hour h, const Totals &t, const Interval &in) { rm.put(record(h, t, in)); };
-    const LiveState live = runMeter(site, sch, init, rng, sink, nullptr);
-
-    corrupt(out.archive, rh.offsetOfBack(kCorruptBackHourly), 54);
-    corrupt(out.archive, rd.offsetOfBack(kCorruptBackDaily), 54);
-    corrupt(out.archive, rm.offsetOfBack(kCorruptBackMonthly), 54);
+    const ArchiveLayout layout{{0, 1536}, {1536, 384}, {1920, 120}, kPage, 54, 24};
+    const WrittenArchive w = writeArchive(out.archive, rng, layout, 450, site, start, record);
+    const LiveState &live = w.live;
+    out.timer = QByteArray(8192, 0);
 
     QByteArray &tm = out.timer;
     const QByteArray number = QByteArray::number(devNumber).rightJustified(7, '0');
@@ -137,9 +105,9 @@ bool synth102(quint32 seed, SynthImage &out)
     putBE32(tm, 368, t.tmin[1]);
     tm[372] = char(faultFlags102(live.faults[1]));
     tm[373] = char((live.faults[1] & HeatFault) ? 1 : 0);
-    putBE32(tm, 440, quint32(rh.nextPage() * kPage));
-    putBE32(tm, 444, quint32(rd.nextPage() * kPage));
-    putBE32(tm, 448, quint32(rm.nextPage() * kPage));
+    putBE32(tm, 440, quint32(w.nextPage[0] * kPage));
+    putBE32(tm, 444, quint32(w.nextPage[1] * kPage));
+    putBE32(tm, 448, quint32(w.nextPage[2] * kPage));
 
     // Clock memory 0..7: second, minute, hour, day of week, day, month, year.
     const Stamp &c = live.clock;

@@ -83,14 +83,7 @@ bool synth382(quint32 seed, SynthImage &out)
     const quint8 minDt[4] = {0, 3, 2, 0};
 
     Rng rng((quint64(seed) << 8) ^ (6 * 0x51ED2701ull));
-    const RingGeometry hourly{0, 1536}, daily{1536, 384}, monthly{1920, 120};
-    Schedule sch = makeSchedule(rng, 450);
-    const int hStart = ringStart(rng, hourly.capacity, hourlyCount(sch));
-    keepDuplicateTogether(sch, hStart, hourly.capacity);
-    const int dStart = ringStart(rng, daily.capacity, dailyCount(sch));
-    const int mStart = ringStart(rng, monthly.capacity, monthlyCount(sch));
     const quint32 devNumber = 1000000u + quint32(rng.below(8999999));
-
     SiteModel site;
     site.systems = systems;
     for (int c = 1; c <= 4; ++c) {
@@ -114,42 +107,13 @@ bool synth382(quint32 seed, SynthImage &out)
         x.press[4] = 0.30 + noise(r, 0.01);
         x.press[5] = 0.33 + noise(r, 0.01);
     };
+    const Totals start = startTotals(rng, systems, 4, 30000, 9000);
 
-    Totals init;
-    for (int c = 1; c <= 4; ++c) {
-        init.mass[c] = rng.range(1000, 30000);
-        init.vol[c] = init.mass[c] / 0.98;
-    }
-    init.total = quint32(rng.range(2e6, 4e7));
-    for (int i = 1; i <= systems.size(); ++i) {
-        init.tnar[i] = quint32(init.total * 0.97);
-        init.tmin[i] = quint32(init.total * 0.01);
-        init.tmax[i] = quint32(init.total * 0.005);
-        init.tdt[i] = quint32(init.total * 0.01);
-        init.ttn[i] = quint32(init.total * 0.005);
-        if (systems[i - 1].heat != HeatRule::None)
-            init.heatSys[i] = rng.range(200, 9000);
-    }
-
-    out.archive = QByteArray(1048576, char(0xFF));
+    const ArchiveLayout layout{{0, 1536}, {1536, 384}, {1920, 120}, kPage, 200, 0};
+    const WrittenArchive w = writeArchive(out.archive, rng, layout, 450, site, start,
+                                          [&systems](Hour h, const Totals &t, const Interval &in) { return record(systems, h, t, in); });
+    const LiveState &live = w.live;
     out.timer = QByteArray(8192, 0);
-    Ring rh(out.archive, hourly.firstPage, hourly.capacity, kPage, hStart, hourlyCount(sch));
-    Ring rd(out.archive, daily.firstPage, daily.capacity, kPage, dStart, dailyCount(sch));
-    Ring rm(out.archive, monthly.firstPage, monthly.capacity, kPage, mStart, monthlyCount(sch));
-    Emit sink;
-    sink.hourly = [&](Hour h, const Totals &t, const Interval &in) {
-        if (rh.survives())
-            rh.put(record(systems, h, t, in));
-        else
-            rh.skip();
-    };
-    sink.daily = [&](Hour h, const Totals &t, const Interval &in) { rd.put(record(systems, h, t, in)); };
-    sink.monthly = [&](Hour h, const Totals &t, const Interval &in) { rm.put(record(systems, h, t, in)); };
-    const LiveState live = runMeter(site, sch, init, rng, sink, nullptr);
-
-    corrupt(out.archive, rh.offsetOfBack(kCorruptBackHourly), 200);
-    corrupt(out.archive, rd.offsetOfBack(kCorruptBackDaily), 200);
-    corrupt(out.archive, rm.offsetOfBack(kCorruptBackMonthly), 200);
 
     QByteArray &tm = out.timer;
     tm[0] = char(systems.size());
@@ -163,9 +127,9 @@ bool synth382(quint32 seed, SynthImage &out)
         tm[219 + c] = char(gmaxCode[c]);
         tm[223 + c] = char(gminCode[c]);
     }
-    putBE32(tm, 244, kFlashBase + quint32(rh.nextPage() * kPage));
-    putBE32(tm, 248, kFlashBase + quint32(rd.nextPage() * kPage));
-    putBE32(tm, 252, kFlashBase + quint32(rm.nextPage() * kPage));
+    putBE32(tm, 244, kFlashBase + quint32(w.nextPage[0] * kPage));
+    putBE32(tm, 248, kFlashBase + quint32(w.nextPage[1] * kPage));
+    putBE32(tm, 252, kFlashBase + quint32(w.nextPage[2] * kPage));
 
     const Totals &t = live.totals;
     const Sample &x = live.sample;

@@ -476,13 +476,7 @@ bool synth386(const QString &variant, quint32 seed, SynthImage &out)
     const RingGeometry daily = v.longArchive ? RingGeometry{1728, 736} : RingGeometry{864, 368};
     const RingGeometry monthly = v.longArchive ? RingGeometry{2464, 256} : RingGeometry{1232, 128};
 
-    Schedule sch = makeSchedule(rng, v.spanDays);
-    const int hStart = ringStart(rng, hourly.capacity, hourlyCount(sch));
-    keepDuplicateTogether(sch, hStart, hourly.capacity);
-    const int dStart = ringStart(rng, daily.capacity, dailyCount(sch));
-    const int mStart = ringStart(rng, monthly.capacity, monthlyCount(sch));
     const quint32 devNumber = 10000000u + quint32(rng.below(89999999));
-
     SiteModel site;
     site.systems = v.systems;
     for (int c = 1; c <= 6; ++c) {
@@ -490,48 +484,17 @@ bool synth386(const QString &variant, quint32 seed, SynthImage &out)
         site.gmax[c] = v.nominal[c] * v.gmaxCode[c] * 0.01;
     }
     site.sample = v.sample;
+    const Totals start = startTotals(rng, v.systems, 8, 30000, 9000);
 
-    Totals init;
-    for (int c = 1; c < kCh; ++c) {
-        init.mass[c] = rng.range(1000, 30000);
-        init.vol[c] = init.mass[c] / 0.98;
-        init.heatCh[c] = 0;
-    }
-    init.total = quint32(rng.range(2e6, 4e7));
-    for (int i = 1; i <= v.systems.size(); ++i) {
-        init.tnar[i] = quint32(init.total * 0.97);
-        init.tmin[i] = quint32(init.total * 0.01);
-        init.tmax[i] = quint32(init.total * 0.005);
-        init.tdt[i] = quint32(init.total * 0.01);
-        init.ttn[i] = quint32(init.total * 0.005);
-        if (!v.systems[i - 1].g.isEmpty() && v.systems[i - 1].heat != HeatRule::None)
-            init.heatCh[v.systems[i - 1].g[0]] = rng.range(200, 9000);
-    }
-
-    out.archive = QByteArray(1048576, char(0xFF));
+    const ArchiveLayout layout{hourly, daily, monthly, kPage, 286, 0};
+    const WrittenArchive w = writeArchive(out.archive, rng, layout, v.spanDays, site, start,
+                                          [&v](Hour h, const Totals &t, const Interval &in) { return record(v, h, t, in); });
+    const std::array<quint32, 3> pointers = {kFlashBase + quint32(w.nextPage[0] * kPage),
+                                             kFlashBase + quint32(w.nextPage[1] * kPage),
+                                             kFlashBase + quint32(w.nextPage[2] * kPage)};
     out.timer = QByteArray(8192, 0);
-    Ring rh(out.archive, hourly.firstPage, hourly.capacity, kPage, hStart, hourlyCount(sch));
-    Ring rd(out.archive, daily.firstPage, daily.capacity, kPage, dStart, dailyCount(sch));
-    Ring rm(out.archive, monthly.firstPage, monthly.capacity, kPage, mStart, monthlyCount(sch));
-    Emit sink;
-    sink.hourly = [&](Hour h, const Totals &t, const Interval &in) {
-        if (rh.survives())
-            rh.put(record(v, h, t, in));
-        else
-            rh.skip();
-    };
-    sink.daily = [&](Hour h, const Totals &t, const Interval &in) { rd.put(record(v, h, t, in)); };
-    sink.monthly = [&](Hour h, const Totals &t, const Interval &in) { rm.put(record(v, h, t, in)); };
-    QVector<Event> events;
-    const LiveState live = runMeter(site, sch, init, rng, sink, &events);
-
-    corrupt(out.archive, rh.offsetOfBack(kCorruptBackHourly), 286);
-    corrupt(out.archive, rd.offsetOfBack(kCorruptBackDaily), 286);
-    corrupt(out.archive, rm.offsetOfBack(kCorruptBackMonthly), 286);
-
-    const std::array<quint32, 3> pointers = {kFlashBase + quint32(rh.nextPage() * kPage),
-                                             kFlashBase + quint32(rd.nextPage() * kPage),
-                                             kFlashBase + quint32(rm.nextPage() * kPage)};
+    const QVector<Event> &events = w.events;
+    const LiveState &live = w.live;
     writeTimer(out.timer, v, live, devNumber, pointers, std::min<int>(events.size(), 200), rng);
     writeEvents(out.timer, events);
 

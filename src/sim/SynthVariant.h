@@ -18,13 +18,28 @@ struct RingGeometry {
     int firstPage, capacity;
 };
 
-// Newest hour, clock and start of a meter that has run for about spanDays.
-Schedule makeSchedule(Rng &rng, int spanDays);
-// Moves the power cut one hour back when its two records would straddle the ring's end.
-void keepDuplicateTogether(Schedule &sch, int hourlyStart, int hourlyCapacity);
+struct ArchiveLayout {
+    RingGeometry hourly, daily, monthly;
+    int pageSize;
+    int corruptByte;      // data byte changed in the corrupt records
+    int dailyStampShift;  // hours added to a daily record's stamp (the moment it is written)
+};
 
-// Flips bits of one data byte of the record so its check fails while its date stays valid.
-void corrupt(QByteArray &image, int recordOffset, int dataByte);
+using RecordEncoder = std::function<QByteArray(Hour stamp, const Totals &, const Interval &)>;
+
+struct WrittenArchive {
+    LiveState live;
+    std::array<int, 3> nextPage{}; // hourly, daily, monthly: page the meter writes next
+    QVector<Event> events;
+};
+
+// Counters of a meter that has been in service for a while before its archive begins.
+Totals startTotals(Rng &rng, const QVector<SystemDef> &systems, int channels, double massMax, double heatMax);
+
+// Runs the meter for about spanDays and writes its three rings into the archive image
+// (erased beforehand), with the corrupt records and the duplicated stamp.
+WrittenArchive writeArchive(QByteArray &archive, Rng &rng, const ArchiveLayout &layout, int spanDays,
+                            const SiteModel &site, const Totals &start, const RecordEncoder &encode);
 
 bool synth386(const QString &variant, quint32 seed, SynthImage &out);
 bool synth382(quint32 seed, SynthImage &out);
