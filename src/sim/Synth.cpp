@@ -45,6 +45,11 @@ Totals startTotals(Rng &rng, const QVector<SystemDef> &systems, int channels, do
 {
     Totals t;
     for (int c = 1; c <= channels; ++c) {
+        bool used = false; // channels no system measures keep zero registers
+        for (const SystemDef &s : systems)
+            used |= s.g.contains(c);
+        if (!used)
+            continue;
         t.mass[c] = rng.range(massMax / 30, massMax);
         t.vol[c] = t.mass[c] / 0.98;
     }

@@ -303,6 +303,45 @@ TEST_P(Synth386, EventArchiveHasValidErasedAndOneCorruptRecord)
     EXPECT_TRUE(power.count(twice)) << twice.toString().toStdString();
 }
 
+// Stamp of a record as hour, day, month, year: the key with the year leading.
+quint32 stampKey(const QByteArray &a, int off)
+{
+    return quint32(u8(a, off + 376)) << 24 | quint32(u8(a, off + 375)) << 16 | quint32(u8(a, off + 374)) << 8 | u8(a, off + 373);
+}
+
+TEST_P(Synth386, DailyRecordsCloseTheirDaysHours)
+{
+    const SynthImage img = make(GetParam().variant, 27);
+    const QByteArray &a = img.archive;
+    const bool lng = (be32(img.timer, 1272) - 0x200000u) / 384u >= 1728u;
+    std::map<quint32, int> lastHourOfDay; // day key (hour byte 0) -> offset of the record of 23 h
+    std::map<quint32, std::pair<double, int>> meanT1;
+    for (int off : hourlyInOrder(img)) {
+        const quint32 key = stampKey(a, off);
+        meanT1[key & 0xFFFFFF00u].first += beFloat(a, off + 286);
+        meanT1[key & 0xFFFFFF00u].second += 1;
+        if ((key & 0xFF) == 0x23)
+            lastHourOfDay[key & 0xFFFFFF00u] = off;
+    }
+    const int first = lng ? 1728 : 864, cap = lng ? 736 : 368;
+    int compared = 0;
+    for (int p = first; p < first + cap; ++p) {
+        const int off = p * 384;
+        if (erased(a, off, 384) || sum8(a, off, 384) != 0)
+            continue;
+        const quint32 day = stampKey(a, off) & 0xFFFFFF00u;
+        const auto h = lastHourOfDay.find(day);
+        if (h == lastHourOfDay.end() || meanT1[day].second != 24)
+            continue; // only whole days inside the hourly ring (the power-cut day has 25 records)
+        // Counters at the end of the day are those at the end of its last hour.
+        EXPECT_EQ(a.mid(off + 4, 152), a.mid(h->second + 4, 152)) << "volume, mass and heat registers";
+        EXPECT_EQ(a.mid(off + 156, 124), a.mid(h->second + 156, 124)) << "time counters";
+        EXPECT_NEAR(beFloat(a, off + 286), meanT1[day].first / 24, 0.01) << "day mean of temperature 1";
+        ++compared;
+    }
+    EXPECT_GT(compared, 25);
+}
+
 INSTANTIATE_TEST_SUITE_P(All, Synth386, ::testing::ValuesIn(k386), [](const auto &info) {
     return QString::fromLatin1(info.param.variant).replace('-', '_').toStdString();
 });
