@@ -1,1 +1,247 @@
-// placeholder replaced below
+// kelvostat-cli info, days and records on synthesized files of every variant
+// and on truncated files; results checked against the in-process decoder and
+// against what the synthesizer documents for each variant.
+#include "archive/RecordIndex.h"
+#include "archive/StatChild.h"
+#include "archive/StatFile.h"
+#include "sim/Synth.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace kelvo;
+
+namespace {
+
+struct CliRun
+{
+    int code = -1;
+    QByteArray out, err;
+};
+
+class DecodeCli : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir;
+
+    CliRun cli(const QStringList &args)
+    {
+        QProcess p;
+        p.start(QStringLiteral(KELVO_CLI), QStringList{QStringLiteral("--home"), dir.path()} + args);
+        CliRun r;
+        if (!p.waitForFinished(60000)) {
+            p.kill();
+            p.waitForFinished();
+            return r;
+        }
+        r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.out = p.readAllStandardOutput();
+        r.err = p.readAllStandardError();
+        return r;
+    }
+
+    QString synth(const QString &variant)
+    {
+        sim::SynthImage img;
+        QString error;
+        EXPECT_TRUE(sim::synthesize(variant, 3, img, &error)) << error.toStdString();
+        const QString path = dir.filePath(variant + img.extension);
+        EXPECT_TRUE(sim::writeStatFile(img, path, &error)) << error.toStdString();
+        return path;
+    }
+};
+
+QJsonValue parse(const QByteArray &text)
+{
+    QJsonParseError e;
+    const QJsonDocument d = QJsonDocument::fromJson(text, &e);
+    EXPECT_EQ(e.error, QJsonParseError::NoError) << e.errorString().toStdString();
+    return d.isArray() ? QJsonValue(d.array()) : QJsonValue(d.object());
+}
+
+} // namespace
+
+TEST_F(DecodeCli, EveryVariantDecodesLikeTheLibrary)
+{
+    for (const QString &variant : sim::synthVariants()) {
+        SCOPED_TRACE(variant.toStdString());
+        const QString path = synth(variant);
+        StatChild c;
+        ASSERT_EQ(LoadStatFile(path, c), StatLoadStatus::Ok);
+        ASSERT_TRUE(c.GetDevInfo());
+
+        const CliRun info = cli({QStringLiteral("info"), path, QStringLiteral("--json")});
+        ASSERT_EQ(info.code, 0) << info.err.toStdString();
+        const QJsonObject o = parse(info.out).toObject();
+        EXPECT_EQ(o[QStringLiteral("DevType")].toInt(), c.DevType);
+        EXPECT_EQ(o[QStringLiteral("DevNumber")].toDouble(), double(c.DevInfo.DevNumber));
+        EXPECT_EQ(o[QStringLiteral("ModelName")].toString(), c.ModelName());
+        const QJsonArray systems = o[QStringLiteral("Systems")].toArray();
+        ASSERT_EQ(systems.size(), 8);
+        for (int i = 1; i <= 8; ++i) {
+            const QJsonObject s = systems[i - 1].toObject();
+            EXPECT_EQ(s[QStringLiteral("No")].toInt(), i);
+            EXPECT_EQ(s[QStringLiteral("Present")].toBool(), c.DevInfo.Systems[i].Present);
+            EXPECT_EQ(s[QStringLiteral("G")].toArray().size(), 4);
+            EXPECT_EQ(s[QStringLiteral("Gmax")].toArray()[0].toDouble(), double(c.DevInfo.Systems[i].Gmax[1]));
+        }
+
+        for (int kind : {RecHour, RecDay, RecMonth}) {
+            const QString kindName = kind == RecHour ? "hour" : kind == RecDay ? "day" : "month";
+            const CliRun days = cli({QStringLiteral("days"), path, QStringLiteral("--kind"), kindName, QStringLiteral("--json")});
+            ASSERT_EQ(days.code, 0) << days.err.toStdString();
+            ASSERT_TRUE(c.FillList(kind));
+            const QJsonArray entries = parse(days.out).toObject()[QStringLiteral("Entries")].toArray();
+            ASSERT_EQ(entries.size(), qsizetype(c.ListEntries.size()));
+            ASSERT_GT(entries.size(), 0);
+            EXPECT_EQ(entries.last().toObject()[QStringLiteral("Text")].toString(), c.ListEntries.back().Text);
+        }
+
+        // Records of system 1, daily ring: every valid one, numbers exact.
+        const CliRun rec = cli({QStringLiteral("records"), path, QStringLiteral("--kind"), QStringLiteral("day"),
+                             QStringLiteral("--system"), QStringLiteral("1"), QStringLiteral("--json")});
+        ASSERT_EQ(rec.code, 0) << rec.err.toStdString();
+        const QJsonArray records = parse(rec.out).toArray();
+        c.setArchiveKind(RecDay);
+        const RingRange ring = SortRing(c.DevType, c.FLongArchive, RecDay);
+        int valid = 0, checked = 0;
+        for (int p = ring.first; p <= ring.last; ++p) {
+            if (!c.ValidRecord(c.Records[p].Ofs))
+                continue;
+            ASSERT_LT(valid, records.size());
+            const QJsonObject r = records[valid++].toObject();
+            EXPECT_EQ(r[QStringLiteral("index")].toInt(), p);
+            if (p % 37 != 0 && p != ring.first)
+                continue;
+            c.DecodeRecord(uint32_t(p), 1);
+            ++checked;
+            EXPECT_EQ(r[QStringLiteral("Energy")].toArray()[0].toDouble(), c.RecData.Energy[1]);
+            EXPECT_EQ(r[QStringLiteral("dEnergy")].toArray()[0].toDouble(), c.RecData.dEnergy[1]);
+            EXPECT_EQ(r[QStringLiteral("Vol")].toArray()[0].toDouble(), c.RecData.Vol[1]);
+            EXPECT_EQ(r[QStringLiteral("dTnar")].toDouble(), c.RecData.dTnar);
+            EXPECT_EQ(r[QStringLiteral("Err")].toString(), c.RecData.Err);
+            EXPECT_EQ(r[QStringLiteral("Shkap")].toArray().size(), 2);
+        }
+        EXPECT_EQ(valid, records.size());
+        EXPECT_GT(checked, 1);
+    }
+}
+
+TEST_F(DecodeCli, WhatTheSynthesizerDocuments)
+{
+    struct Case
+    {
+        const char *variant;
+        int devType, taSystem, presentCount;
+        bool longArchive;
+    } cases[] = {
+        {"386-short", 386, 4, 4, false}, {"386-long", 386, 5, 5, true}, {"386-kelvo2", 386, 0, 4, false},
+        {"386-zdk", 386, 3, 3, true},    {"386-382", 386, 0, 3, false}, {"382", 382, 3, 3, false},
+        {"102", 102, 0, 1, false},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.variant);
+        const CliRun info = cli({QStringLiteral("info"), synth(QLatin1String(k.variant)), QStringLiteral("--json")});
+        ASSERT_EQ(info.code, 0) << info.err.toStdString();
+        const QJsonObject o = parse(info.out).toObject();
+        EXPECT_EQ(o[QStringLiteral("DevType")].toInt(), k.devType);
+        EXPECT_EQ(o[QStringLiteral("TaSystemNo")].toInt(), k.taSystem);
+        EXPECT_EQ(o[QStringLiteral("LongArchive")].toBool(), k.longArchive);
+        int present = 0;
+        for (const QJsonValue &s : o[QStringLiteral("Systems")].toArray())
+            present += s.toObject()[QStringLiteral("Present")].toBool();
+        EXPECT_EQ(present, k.presentCount);
+    }
+    // КЕЛВО-386/2: the two flow meters on channels 7 and 8 after the two systems.
+    const CliRun kelvo = cli({QStringLiteral("info"), synth(QStringLiteral("386-kelvo2")), QStringLiteral("--json")});
+    const QJsonArray systems = parse(kelvo.out).toObject()[QStringLiteral("Systems")].toArray();
+    EXPECT_EQ(systems[2].toObject()[QStringLiteral("Kind")].toInt(), 13);
+    EXPECT_EQ(systems[2].toObject()[QStringLiteral("G")].toArray()[0].toInt(), 7);
+    EXPECT_EQ(systems[3].toObject()[QStringLiteral("G")].toArray()[0].toInt(), 8);
+    EXPECT_EQ(systems[3].toObject()[QStringLiteral("Sensor")].toInt(), 2);
+    EXPECT_EQ(systems[3].toObject()[QStringLiteral("KindName")].toString(), QStringLiteral("Расходомер V"));
+}
+
+TEST_F(DecodeCli, TruncatedFilesAndErrors)
+{
+    const QString full = synth(QStringLiteral("386-long"));
+    QFile f(full);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray data = f.readAll();
+    for (int size : {524288, 526336, 528384, 530000, 530432, 1048576, 1050624, 1052672, 1054720}) {
+        SCOPED_TRACE(size);
+        const QString path = dir.filePath(QStringLiteral("cut%1.386").arg(size));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(data.left(size));
+        out.close();
+        for (const QStringList &cmd :
+             {QStringList{QStringLiteral("info"), path, QStringLiteral("--json")},
+              QStringList{QStringLiteral("days"), path, QStringLiteral("--kind"), QStringLiteral("hour")},
+              QStringList{QStringLiteral("records"), path, QStringLiteral("--kind"), QStringLiteral("month"),
+                          QStringLiteral("--system"), QStringLiteral("2"), QStringLiteral("--csv")}}) {
+            const CliRun r = cli(cmd);
+            EXPECT_EQ(r.code, 0) << cmd.join(u' ').toStdString() << ": " << r.err.toStdString();
+        }
+    }
+
+    const QString shortFile = dir.filePath(QStringLiteral("short.386"));
+    QFile s(shortFile);
+    ASSERT_TRUE(s.open(QIODevice::WriteOnly));
+    s.write(data.left(524287));
+    s.close();
+    const CliRun wrong = cli({QStringLiteral("info"), shortFile});
+    EXPECT_EQ(wrong.code, 1);
+    EXPECT_EQ(QString::fromUtf8(wrong.err).trimmed(), QStringLiteral("Файл %1 имеет неверный размер.").arg(shortFile));
+
+    const CliRun missing = cli({QStringLiteral("days"), dir.filePath(QStringLiteral("none.386")), QStringLiteral("--kind"),
+                             QStringLiteral("day")});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_TRUE(QString::fromUtf8(missing.err).contains(QStringLiteral("Невозможно открыть файл")));
+
+    EXPECT_EQ(cli({QStringLiteral("days"), full, QStringLiteral("--kind"), QStringLiteral("week")}).code, 2);
+    EXPECT_EQ(cli({QStringLiteral("records"), full, QStringLiteral("--kind"), QStringLiteral("day"),
+                   QStringLiteral("--system"), QStringLiteral("9")})
+                  .code,
+              2);
+}
+
+TEST_F(DecodeCli, CsvHasOneRowPerValidRecord)
+{
+    const QString path = synth(QStringLiteral("382"));
+    const CliRun r = cli({QStringLiteral("records"), path, QStringLiteral("--kind"), QStringLiteral("month"),
+                       QStringLiteral("--system"), QStringLiteral("2"), QStringLiteral("--csv")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QList<QByteArray> lines = r.out.trimmed().split('\n');
+    ASSERT_GE(lines.size(), 2);
+    const QList<QByteArray> header = lines[0].split(',');
+    EXPECT_EQ(header[0], "index");
+    EXPECT_EQ(header[2], "Energy1");
+    for (const QByteArray &l : lines)
+        EXPECT_EQ(l.split(',').size(), header.size());
+    StatChild c;
+    ASSERT_EQ(LoadStatFile(path, c), StatLoadStatus::Ok);
+    const RingRange ring = SortRing(382, false, RecMonth);
+    int valid = 0;
+    for (int p = ring.first; p <= ring.last; ++p)
+        valid += c.ValidRecord(c.Records[p].Ofs);
+    EXPECT_EQ(lines.size() - 1, valid);
+}
+
+TEST_F(DecodeCli, UnreadableDeviceNumberIsAClearError)
+{
+    sim::SynthImage img;
+    QString error;
+    ASSERT_TRUE(sim::synthesize(QStringLiteral("102"), 1, img, &error));
+    img.timer.replace(0, 7, QByteArray("12x4567"));
+    const QString path = dir.filePath(QStringLiteral("bad.391"));
+    ASSERT_TRUE(sim::writeStatFile(img, path, &error));
+    const CliRun r = cli({QStringLiteral("info"), path});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(QString::fromUtf8(r.err).contains(QStringLiteral("не является десятичным числом")));
+}

@@ -1,0 +1,122 @@
+// Loads one input as a statistics file of every family, decodes the passport
+// with every option combination, sorts the rings, fills every list and
+// decodes every record of every system. The sanitizers watch for reads
+// outside the images.
+//
+// Input: a whole statistics file (524,288 bytes or more: loaded as it is,
+// default record options), or the compact form: byte 0 chooses the file size
+// (and whether records are sealed with a valid checksum), byte 1 the record
+// options, then up to 8,192 timer bytes, then archive bytes repeated over the
+// whole archive image.
+#include "app/Settings.h"
+#include "archive/RecordIndex.h"
+#include "archive/StatChild.h"
+#include "archive/StatFile.h"
+
+#include <QByteArray>
+#include <cstdint>
+#include <cstring>
+
+using namespace kelvo;
+
+namespace {
+
+const qint64 Sizes[] = {0,       100,     524287,  524288,  526336,  528384,  530000,  530432,
+                        1048575, 1048576, 1050624, 1052672, 1054720, 1056768, 1200000, 524289};
+
+void seal(QByteArray &stat, int devType)
+{
+    const int size = devType == 386 ? 384 : devType == 382 ? 256 : 64;
+    auto *p = reinterpret_cast<uint8_t *>(stat.data());
+    for (qsizetype b = 0; b + size <= stat.size() && b < 2720 * 384; b += size) {
+        uint8_t sum = 0;
+        for (int i = 0; i < size - 1; ++i)
+            sum = uint8_t(sum + p[b + i]);
+        p[b + size - 1] = devType == 386 ? uint8_t(0 - sum) : devType == 382 ? uint8_t(0xFF - sum) : uint8_t(~sum);
+    }
+}
+
+// Loads `file` (of size fileSize) as each family and walks every decoder.
+void decodeAll(const QByteArray &file, qint64 fileSize, uint8_t sel, uint8_t opts)
+{
+    Settings &s = settings();
+    const Settings saved = s;
+    for (const char *name : {"f.386", "f.382", "f.391"}) {
+        StatChild c;
+        if (LoadStatImage(file, fileSize, QString::fromLatin1(name), c) != StatLoadStatus::Ok)
+            continue;
+        for (int combo = 0; combo < 32; ++combo) {
+            s.OneSystem = combo & 1;
+            s.Old386 = (combo >> 1) & 1;
+            s.Combine382 = combo & 4;
+            s.Combine386 = combo & 8;
+            s.Magistral3_386 = combo & 16;
+            c.GetDevInfo();
+        }
+        s.OneSystem = opts & 1;
+        s.Old386 = (opts >> 1) & 1;
+        s.Combine382 = opts & 4;
+        s.Combine386 = opts & 8;
+        s.Magistral3_386 = opts & 16;
+        s.QUnits = uint8_t((opts >> 5) & 3);
+        s.ForceZpt = opts & 128;
+        s.Shkap = sel & 32;
+        s.FlashSizeOverride = sel & 64;
+        s.HideFirst = (sel >> 7) & 1;
+        c.ISortStatData();
+        for (int kind : {RecHour, RecDay, RecMonth}) {
+            if (!c.FillList(kind))
+                break;
+            (void)c.RowKey(0);
+            c.setArchiveKind(kind);
+            const RingRange ring = SortRing(c.DevType, c.FLongArchive, kind);
+            for (int p = ring.first; p <= ring.last; ++p)
+                for (uint8_t sys = 0; sys <= 9; ++sys)
+                    c.DecodeRecord(uint32_t(p), sys);
+        }
+        for (int sys = 0; sys <= 9; ++sys)
+            (void)c.ApartmentCaption(sys);
+        for (int ch = -1; ch <= 260; ++ch)
+            (void)c.Du_382(ch);
+        s = saved;
+    }
+    s = saved;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size >= 524288) {
+        const QByteArray file = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
+        decodeAll(file, qint64(size), 0x60, 0);
+        return 0;
+    }
+    if (size < 2)
+        return 0;
+    const uint8_t sel = data[0], opts = data[1];
+    data += 2;
+    size -= 2;
+    const size_t timerLen = std::min<size_t>(size, RTCBuffSize);
+    const uint8_t *arch = data + timerLen;
+    const size_t archLen = size - timerLen;
+    const qint64 fileSize = Sizes[sel & 15];
+
+    // The file as it would lie on disk: archive, then timer image. Records
+    // are sealed for one family at a time so that the valid paths are reached.
+    for (int devType : {386, 382, 102}) {
+        QByteArray stat(StatBuffSize, '\0');
+        if (archLen > 0)
+            for (qsizetype o = 0; o < stat.size(); o += qsizetype(archLen))
+                std::memcpy(stat.data() + o, arch, std::min<size_t>(archLen, size_t(stat.size() - o)));
+        if (sel & 16)
+            seal(stat, devType);
+        QByteArray file = stat.left(fileSize >= 1048576 ? 1048576 : 524288);
+        file.append(reinterpret_cast<const char *>(data), qsizetype(timerLen));
+        file.resize(std::min<qint64>(fileSize, StatFileFullSize), '\0');
+        decodeAll(file, fileSize, sel, opts);
+        if (!(sel & 16))
+            break; // unsealed: one pass covers all families
+    }
+    return 0;
+}
