@@ -219,6 +219,8 @@ QString usageText()
         "kelvostat-sim modem (--pty | --tcp [HOST:]PORT) ...meter options...\n"
         "    [--connect-delay MS] [--busy K] [--no-carrier K] [--guard MS] [--connect-text TEXT]\n"
         "kelvostat-sim synth VARIANT [--seed N] --out FILE\n"
+        "--baud N paces replies on the pseudo-terminal at N bit/s (10 bits a byte); without it they go at once.\n"
+        "A fault NAME:K hits every K-th answered request; delay and gap take milliseconds (NAME:K:MS).\n"
         "faults: %1\n"
         "variants: %2\n")
         .arg(FaultPlan::faultNames().join(QStringLiteral(", ")), synthVariants().join(QStringLiteral(", ")));

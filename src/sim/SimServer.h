@@ -13,7 +13,7 @@ struct ServerOptions
     bool pty = false;
     QString host = QStringLiteral("127.0.0.1");
     quint16 port = 0;
-    int baud = 9600;     // pseudo-terminal only; 0: no pacing
+    int baud = 0;        // pseudo-terminal pacing, 10 bits a byte; 0: as fast as possible
     int idleExitS = 0;   // 0: never
 };
 

@@ -289,3 +289,19 @@ TEST_F(SimE2e, SynthWritesAFileOfTheFullForm)
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     EXPECT_EQ(QFileInfo(out).size(), 1056768);
 }
+
+TEST_F(SimE2e, SynthesizedMeterAnswers)
+{
+    SimProcess sim;
+    ASSERT_TRUE(sim.start({QStringLiteral("meter"), QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"),
+                           QStringLiteral("--synth"), QStringLiteral("382"), QStringLiteral("--seed"),
+                           QStringLiteral("5"), QStringLiteral("--addr"), QStringLiteral("12")}))
+        << sim.error().toStdString();
+    QTcpSocket s;
+    s.connectToHost(QStringLiteral("127.0.0.1"), sim.port());
+    ASSERT_TRUE(s.waitForConnected(3000));
+    const QByteArray r = tcpExchange(s, simtest::request(12, 0, 0, {}));
+    ASSERT_GT(r.size(), 7);
+    EXPECT_TRUE(r.mid(6, r.size() - 7).contains("FLK-382"));
+    EXPECT_FALSE(r.mid(6, r.size() - 7).contains("382-1"));
+}

@@ -3,6 +3,7 @@
 #include "SimFixtures.h"
 #include "sim/FrameParser.h"
 #include "sim/MeterProtocol.h"
+#include "sim/Synth.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -250,4 +251,30 @@ TEST(SimModel, FileSizesAndFamilies)
     EXPECT_EQ(back.devType, 102);
     EXPECT_FALSE(loadStatImage(dir.path() + QStringLiteral("/missing.386"), back, &err));
     EXPECT_FALSE(err.isEmpty());
+}
+
+TEST(SimModel, EverySynthesizedVariantIsServedAsItsModel)
+{
+    for (const QString &variant : synthVariants()) {
+        SynthImage s;
+        QString err;
+        ASSERT_TRUE(synthesize(variant, 3, s, &err)) << err.toStdString();
+        StatImage img;
+        img.archive = s.archive;
+        img.timer = s.timer;
+        img.devType = s.devType;
+        img.extension = s.extension;
+        MeterModel m;
+        ASSERT_TRUE(buildModel(img, {}, m, &err)) << variant.toStdString() << ": " << err.toStdString();
+        int family, model, modif;
+        identify(m, family, model, modif);
+        EXPECT_EQ(family, s.devType) << variant.toStdString();
+        if (s.devType == 386) {
+            int wantModel, wantModif;
+            imageModelCodes(s.timer, wantModel, wantModif);
+            EXPECT_EQ(model, wantModel < 3 ? 0 : wantModel) << variant.toStdString();
+            EXPECT_EQ(modif, wantModif) << variant.toStdString();
+            EXPECT_EQ(rtc2k(m, 32, 4), s.timer.mid(32, 4)) << variant.toStdString() << ": bytes 32..35 kept";
+        }
+    }
 }
