@@ -1,5 +1,6 @@
 // kelvostat-cli: the engine without windows.
 #include "app/Settings.h"
+#include "archive/Families.h"
 #include "cli/CliCommand.h"
 
 #include <QCoreApplication>
@@ -48,6 +49,7 @@ int main(int argc, char **argv)
             QString error;
             if (!kelvo::startProgram(home, sets, &error))
                 return usageError(error);
+            kelvo::BuildNamingTables(); // the "letters" choice of the settings
             const QString warning = kelvo::settingsLoadWarning();
             if (!warning.isEmpty())
                 err() << "kelvostat-cli: " << warning << "; действуют значения по умолчанию" << Qt::endl;
