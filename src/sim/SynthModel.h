@@ -137,12 +137,9 @@ public:
     bool survives() const { return m_written >= m_total - m_cap; }
     void put(const QByteArray &rec);
     void skip() { ++m_written; }
-    int written() const { return m_written; }
     int newestPos() const { return (m_start + m_written - 1) % m_cap; }
-    int posOf(int seq) const { return (m_start + seq) % m_cap; }
     int nextPage() const { return m_first + (newestPos() + 1) % m_cap; }
     int offsetOfBack(int back) const; // image offset of the record `back` writes before the newest
-    int pageSize() const { return m_size; }
 
 private:
     QByteArray &m_img;
