@@ -56,6 +56,11 @@ bool parseOverride(const QString &assignment, Override *o, QString *error)
     o->section = lhs.left(dot).trimmed();
     o->key = lhs.mid(dot + 1).trimmed();
     o->value = assignment.mid(eq + 1).trimmed();
+    if (o->value.contains(u'\n') || o->value.contains(u'\r')) {
+        if (error)
+            *error = QStringLiteral("значение параметра %1.%2 содержит перевод строки").arg(o->section, o->key);
+        return false;
+    }
     if (o->section.compare(PortsSection, Qt::CaseInsensitive) == 0 && comKeyNumber(o->key) > 0)
         return true;
     const SettingKey *k = findSettingKey(o->section, o->key);

@@ -230,6 +230,7 @@ TEST(SettingsOverrides, BadOverridesAreErrors)
     const char *bad[] = {
         "Settings.NoSuchKey=1", "Nowhere.ComPort=1", "Settings.ComPort=abc", "Settings.AutoSave=yes",
         "ComPort=1", "Settings.ComPort", ".ComPort=1", "Settings.=1", "Ports.LPT1=/dev/lp0",
+        "Reports.Consumer=a\n[Settings]\nComPort=2",
     };
     for (const char *b : bad) {
         IniFile f;
