@@ -16,7 +16,15 @@ struct Ring
 // Where each ring lies and where its time stamp sits in a record.
 bool ringOf(const MeterModel &m, int arcType, Ring &ring, int &stampOfs)
 {
-    const bool longArc = m.devType == 386 && quint8(m.timer.at(360)) == 0x1F && quint8(m.timer.at(361)) == 0x25;
+    // Long archive: the size mark, or a daily write pointer beyond the short layout.
+    const auto be32 = [&](int i) {
+        return (quint32(quint8(m.timer.at(i))) << 24) | (quint32(quint8(m.timer.at(i + 1))) << 16)
+            | (quint32(quint8(m.timer.at(i + 2))) << 8) | quint32(quint8(m.timer.at(i + 3)));
+    };
+    const quint32 daily = be32(1272);
+    const bool longArc = m.devType == 386
+        && ((quint8(m.timer.at(360)) == 0x1F && quint8(m.timer.at(361)) == 0x25)
+            || (daily >= 0x200000u && daily < 0x300000u && (daily - 0x200000u) / 384 >= 1728));
     if (m.devType == 386) {
         stampOfs = 373;
         const int k = longArc ? 2 : 1;

@@ -226,3 +226,20 @@ TEST(SimProtocol, ArchiveSearchFindsTheNewestRecordNotAfterTheTime)
     EXPECT_EQ(search("25 03 14 23"), 12);
     EXPECT_EQ(search("25 03 13 00"), 0xFFFF);
 }
+
+TEST(SimProtocol, ArchiveSearchInTheLongDailyRing)
+{
+    // no size mark, but a daily write pointer in the long layout's daily region
+    MeterModel m = modelOf(386);
+    m.flash.fill(char(0xFF));
+    m.timer.replace(1272, 4, hex("00 2A 2A 00")); // 0x200000 + 1750 * 384
+    m.flash.replace((1728 + 5) * 384 + 373, 4, hex("00 02 01 25"));
+    m.flash.replace((864 + 7) * 384 + 373, 4, hex("00 03 01 25")); // a short-layout daily slot
+    // daily ring, up to 00 h 03.01.25: DevTime 25 01 03 00 from high to low, sent low byte first
+    const QByteArray data = hex("02 00 03 01 25");
+    const auto r = answer(m, request(1, 0x0D, 0x11, data));
+    ASSERT_EQ(r.size(), 1);
+    // 2 January is the newest not after 3 January in the long daily ring, which begins at page 1728;
+    // page 871 belongs to the hourly ring there
+    EXPECT_EQ((quint8(r[0][6]) << 8) | quint8(r[0][7]), 5);
+}
