@@ -1,0 +1,189 @@
+// Report file names and folders, number texts, the digest and the two
+// settings dialogs' writing.
+#include "app/IniFile.h"
+#include "archive/Families.h"
+#include "reports/ReportDigest.h"
+#include "reports/ReportNumbers.h"
+#include "reports/ReportPaths.h"
+#include "reports/ReportSettings.h"
+#include "reports/ReportFixture.h"
+
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using namespace kelvo;
+using namespace kelvo::test;
+
+TEST(ReportNames, FileNamesByKind)
+{
+    struct Case
+    {
+        ReportFileKind kind;
+        int sys;
+        QDate b, e;
+        const char *name;
+    } cases[] = {
+        {ReportFileKind::HourHtml, 2, {2021, 3, 1}, {2021, 3, 1}, "2-h-20210301.html"},
+        {ReportFileKind::HourExcel, 1, {2021, 12, 31}, {}, "1-h-20211231.xls"},
+        {ReportFileKind::DayHtml, 3, {2021, 3, 1}, {2021, 3, 31}, "3-d-20210301-20210331.html"},
+        {ReportFileKind::DayExcel, 1, {2021, 3, 1}, {2021, 4, 1}, "1-d-20210301-20210401.xls"},
+        {ReportFileKind::MonthExcel, 4, {2020, 1, 1}, {2021, 1, 1}, "4-m-20200101-20210101.xls"},
+        // the end year is printed with "%4d": blanks, not zeros, before a short year
+        {ReportFileKind::DayHtml, 1, {999, 1, 2}, {999, 1, 5}, "1-d-09990102- 9990105.html"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ReportFileName(c.kind, c.sys, c.b, c.e), QLatin1String(c.name));
+}
+
+TEST(ReportNames, FolderIsDeviceThenToday)
+{
+    ReportHome home;
+    EXPECT_EQ(ReportFolder(123456, QDate(2021, 3, 5)), home.path() + QStringLiteral("/Reports/123456/2021-03-05/"));
+    settings().AltPathR = home.path() + QStringLiteral("/alt");
+    settings().UseAltPathR = true;
+    EXPECT_EQ(ReportFolder(7, QDate(2021, 3, 5)), home.path() + QStringLiteral("/alt/7/2021-03-05/"));
+    settings().UseAltPathR = false;
+}
+
+TEST(ReportNames, SaveReplacesExistingFileAndCreatesParents)
+{
+    ReportHome home;
+    const QString path = home.path() + QStringLiteral("/a/b/c/r.html");
+    QString err;
+    ASSERT_TRUE(SaveReportFile(path, "one", &err)) << err.toStdString();
+    ASSERT_TRUE(SaveReportFile(path, "two", &err));
+    EXPECT_EQ(readText(path), QStringLiteral("two"));
+    // A folder that cannot be made: a file stands where it should be.
+    QFile blocker(home.path() + QStringLiteral("/x"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_FALSE(SaveReportFile(home.path() + QStringLiteral("/x/y/r.html"), "z", &err));
+    EXPECT_TRUE(err.startsWith(QStringLiteral("Невозможно создать папку"))) << err.toStdString();
+}
+
+TEST(ReportNumbers, ZeroThresholdInSinglePrecision)
+{
+    struct Case
+    {
+        double v;
+        bool zero;
+    } cases[] = {{0.0, true}, {0.000999, true}, {-0.000999, true}, {-0.0005, true},
+                 {0.00099901, false}, {0.001, false}, {-0.0011, false}};
+    for (const Case &c : cases)
+        EXPECT_EQ(CountsAsZero(c.v), c.zero) << c.v;
+    EXPECT_EQ(ValueText(QStringLiteral("%.4f"), 0.0004), QStringLiteral("0"));
+    EXPECT_EQ(ValueText(QStringLiteral("%.4f"), 1.5), QStringLiteral("1,5000"));
+}
+
+TEST(ReportNumbers, FormatsUseTheLocaleSeparatorWithoutGroups)
+{
+    EXPECT_EQ(FormatReport(QStringLiteral("%.3f"), 12345.125), QStringLiteral("12345,125"));
+    EXPECT_EQ(FormatReport(QStringLiteral("%.2f"), -3.5), QStringLiteral("-3,50"));
+    QLocale::setDefault(QLocale::c());
+    // an exact half goes away from zero, as the formats always did
+    EXPECT_EQ(FormatReport(QStringLiteral("%.1f"), 2.25), QStringLiteral("2.3"));
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+}
+
+TEST(ReportNumbers, RoundHalfEvenToDigitsMinusOne)
+{
+    struct Case
+    {
+        double x;
+        int digits;
+        double r;
+    } cases[] = {{12.125, 3, 12.12}, {12.375, 3, 12.38}, {2.5, 1, 2.0}, {3.5, 1, 4.0},
+                 {-2.5, 1, -2.0}, {1.23456, 4, 1.235}, {7.0, 0, 7.0}};
+    for (const Case &c : cases)
+        EXPECT_DOUBLE_EQ(RoundHalfEven(c.x, c.digits), c.r) << c.x << " " << c.digits;
+    EXPECT_EQ(FormatReport(QStringLiteral("%.3f"), RoundHalfEven(12.125, 3)), QStringLiteral("12,120"));
+}
+
+TEST(ReportDigest, CharactersAbove127AreQuestionMarks)
+{
+    EXPECT_EQ(DigestBytes(GetModelName(4, 0x3D)), QByteArray("?????" "-386/1 "));
+    EXPECT_EQ(DigestBytes(QStringLiteral("a\u00e9\U0001F600z")), QByteArray("a??z"));
+    EXPECT_EQ(DigestHex(QString()), QStringLiteral("D41D8CD98F00B204E9800998ECF8427E"));
+    EXPECT_EQ(DigestHex(QStringLiteral("abc")), QStringLiteral("900150983CD24FB0D6963F7D28E17F72"));
+}
+
+TEST(ReportDigest, KeyIsASettingOfTwentyCharacters)
+{
+    ReportHome home;
+    const QString key = settings().HashKey;
+    EXPECT_EQ(key.size(), 20);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Z0-9]{20}$")).match(key).hasMatch());
+    Settings s;
+    IniFile ini;
+    ini.loadFromBytes("[Reports]\nHashKey=ABCDEFGHIJ0123456789\n");
+    ASSERT_TRUE(loadSettings(s, ini));
+    EXPECT_EQ(s.HashKey, QStringLiteral("ABCDEFGHIJ0123456789"));
+}
+
+namespace {
+QStringList keysOf(const QString &iniPath, const QString &section)
+{
+    IniFile ini;
+    ini.load(iniPath);
+    return ini.keys(section);
+}
+} // namespace
+
+TEST(ReportParams, ApplyWritesEveryKeyInOrderAndRebuildsFormats)
+{
+    ReportHome home;
+    settings().PrefixCount = 3;
+    settings().Prefix[2] = QStringLiteral("big_");
+    ReportParamValues v = ReportParamsFromSettings();
+    v.Consumer = QStringLiteral("Тепло & Ко");
+    v.DigitsQ = 3;
+    v.DigitsMV = 9; // stored, but masses keep the format they had
+    v.DigitsT = 1;
+    v.PrefixIndex = 2;
+    v.Printer = 2;
+    v.QUnits = 2;
+    ASSERT_TRUE(ApplyReportParams(v));
+    const Settings &s = settings();
+    EXPECT_EQ(s.DigitsMV, 9);
+    EXPECT_EQ(s.FmtMV, QStringLiteral("%.4f"));
+    EXPECT_EQ(s.FmtQ, QStringLiteral("%.3f"));
+    EXPECT_EQ(s.FmtT, QStringLiteral("%.1f"));
+    EXPECT_EQ(s.TemplatePrefix, QStringLiteral("big_"));
+    EXPECT_EQ(s.Consumer, QStringLiteral("Тепло & Ко"));
+    EXPECT_EQ(s.Printer, 2);
+    const QString ini = settingsFilePath();
+    EXPECT_EQ(keysOf(ini, QStringLiteral("Settings")),
+              (QStringList{"ForceZpt", "SlowExport", "Combine382", "QUnits", "OutputW"}));
+    EXPECT_EQ(keysOf(ini, QStringLiteral("Reports")),
+              (QStringList{"RepNameHour", "RepNameDay", "RepNameMonth", "Consumer", "Abonent", "Address", "Phone",
+                           "OtvMorda", "DigitsQ", "DigitsMV", "DigitsTP", "DigitsT", "UseP", "PrefixIndex",
+                           "Printer", "Zdk09Consumption", "Zdk09Predst"}));
+    IniFile f;
+    f.load(ini);
+    EXPECT_EQ(f.readInteger(QStringLiteral("Reports"), QStringLiteral("DigitsMV"), 0), 9);
+    EXPECT_EQ(f.readString(QStringLiteral("Reports"), QStringLiteral("Consumer")), QStringLiteral("Тепло & Ко"));
+    EXPECT_EQ(TemplateSetNames().size(), 3);
+}
+
+TEST(SystemNames, SaveWritesNamesLettersAndRebuildsTables)
+{
+    ReportHome home;
+    SystemNameValues v = SystemNamesFromSettings();
+    EXPECT_EQ(v.Names386[0], QStringLiteral("Подача"));
+    v.Names386[0] = QStringLiteral("Ввод 1");
+    v.Names382[5] = QString(); // an emptied cell stores an empty name
+    v.Letters386 = true;
+    const QString numbered = FlowChannelLabel(DevType386, 7, 1);
+    ASSERT_TRUE(SaveSystemNames(v));
+    EXPECT_EQ(GetSystemKindName(DevType386, 0), QStringLiteral("Ввод 1"));
+    EXPECT_NE(FlowChannelLabel(DevType386, 7, 1), numbered);
+    IniFile f;
+    f.load(settingsFilePath());
+    EXPECT_EQ(f.readString(QStringLiteral("SystemNames"), QStringLiteral("386_0")), QStringLiteral("Ввод 1"));
+    EXPECT_TRUE(f.contains(QStringLiteral("SystemNames"), QStringLiteral("382_5")));
+    EXPECT_EQ(f.readString(QStringLiteral("SystemNames"), QStringLiteral("382_5"), QStringLiteral("x")), QString());
+    EXPECT_TRUE(f.readBool(QStringLiteral("SystemNames"), QStringLiteral("386_Letters"), false));
+    EXPECT_FALSE(f.readBool(QStringLiteral("SystemNames"), QStringLiteral("382_Letters"), true));
+    v.Letters386 = false;
+    SaveSystemNames(v);
+}

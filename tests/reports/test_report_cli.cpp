@@ -1,0 +1,247 @@
+// kelvostat-cli report html and verify-report on synthesized meters, and a
+// real browser rendering a generated report.
+#include "archive/RecordIndex.h"
+#include "archive/StatChild.h"
+#include "archive/StatFile.h"
+#include "sim/Synth.h"
+#include "support/SimProcess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QXmlStreamReader>
+#include <gtest/gtest.h>
+
+using namespace kelvo;
+
+namespace {
+
+struct CliRun
+{
+    int rc = -1;
+    QString out, err;
+};
+
+CliRun runCli(const QStringList &args)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LANG"), QStringLiteral("ru_RU.UTF-8"));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("ru_RU.UTF-8"));
+    p.setProcessEnvironment(env);
+    p.start(kelvotest::cliPath(), args);
+    CliRun r;
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.rc = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+QString blockOf(const QString &text)
+{
+    const int a = text.indexOf(QLatin1String("<AV_PROTOCOL>"));
+    const int b = text.indexOf(QLatin1String("</AV_PROTOCOL>"));
+    return a < 0 || b < 0 ? QString() : text.mid(a, b - a + 14);
+}
+
+QString xmlError(const QString &block)
+{
+    QXmlStreamReader r(block);
+    while (!r.atEnd())
+        r.readNext();
+    return r.hasError() ? r.errorString() : QString();
+}
+
+QString readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+struct Synth
+{
+    QTemporaryDir dir;
+    QString file;
+    StatChild stat;
+    explicit Synth(const QString &variant)
+    {
+        sim::SynthImage img;
+        QString err;
+        if (!sim::synthesize(variant, 7, img, &err))
+            return;
+        file = dir.path() + QStringLiteral("/meter") + img.extension;
+        sim::writeStatFile(img, file, &err);
+        LoadStatFile(file, stat);
+    }
+    // The date of list entry `fromEnd` counted from the newest.
+    QDate listDate(int recType, int fromEnd)
+    {
+        stat.FillList(recType);
+        const auto &e = stat.ListEntries;
+        if (e.empty())
+            return {};
+        const int i = std::max(0, int(e.size()) - 1 - fromEnd);
+        return QDate(2000 + (e[i].DayKey >> 28) * 10 + ((e[i].DayKey >> 24) & 0xF),
+                     ((e[i].DayKey >> 20) & 0xF) * 10 + ((e[i].DayKey >> 16) & 0xF),
+                     ((e[i].DayKey >> 12) & 0xF) * 10 + ((e[i].DayKey >> 8) & 0xF));
+    }
+    QStringList home() const { return {QStringLiteral("--home"), dir.path()}; }
+};
+
+QString chromium()
+{
+    for (const char *name : {"chromium", "chromium-browser", "google-chrome"}) {
+        const QString p = QStandardPaths::findExecutable(QLatin1String(name));
+        if (!p.isEmpty())
+            return p;
+    }
+    return {};
+}
+
+QStringList chromiumArgs(const QString &profile)
+{
+    return {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
+            QStringLiteral("--disable-background-networking"), QStringLiteral("--disable-component-update"),
+            QStringLiteral("--disable-sync"), QStringLiteral("--no-first-run"),
+            QStringLiteral("--user-data-dir=") + profile};
+}
+
+} // namespace
+
+TEST(ReportCli, EveryKindOfEveryFamilyIsWellFormedAndVerifies)
+{
+    for (const char *variant : {"386-short", "386-long", "382", "102"}) {
+        Synth s(QString::fromLatin1(variant));
+        ASSERT_FALSE(s.file.isEmpty()) << variant;
+        const QString out = s.dir.path() + QStringLiteral("/out");
+        struct Kind
+        {
+            const char *name;
+            int recType;
+            int back;
+            int span;
+        } kinds[] = {{"hour", RecHour, 2, 0}, {"day", RecDay, 8, 5}, {"month", RecMonth, 3, 60}};
+        for (const Kind &k : kinds) {
+            const QDate from = s.listDate(k.recType, k.back);
+            ASSERT_TRUE(from.isValid()) << variant << k.name;
+            const CliRun r = runCli(s.home() + QStringList{QStringLiteral("report"), QStringLiteral("html"), s.file,
+                                                        QStringLiteral("--kind"), QLatin1String(k.name),
+                                                        QStringLiteral("--system"), QStringLiteral("1"),
+                                                        QStringLiteral("--from"), from.toString(Qt::ISODate),
+                                                        QStringLiteral("--to"), from.addDays(k.span).toString(Qt::ISODate),
+                                                        QStringLiteral("--out"), out});
+            ASSERT_EQ(r.rc, 0) << variant << " " << k.name << " " << r.err.toStdString();
+            EXPECT_TRUE(r.out.startsWith(out)) << r.out.toStdString();
+            EXPECT_TRUE(r.err.contains(QStringLiteral("Создание отчета успешно завершено")));
+            const QString text = readAll(r.out);
+            EXPECT_EQ(xmlError(blockOf(text)), QString()) << variant << " " << k.name;
+            EXPECT_TRUE(text.contains(QLatin1String("<RECORD>"))) << variant << " " << k.name;
+            const CliRun v = runCli(s.home() + QStringList{QStringLiteral("verify-report"), r.out});
+            EXPECT_EQ(v.rc, 0) << v.out.toStdString() << v.err.toStdString();
+            EXPECT_TRUE(v.out.startsWith(QStringLiteral("Контрольная сумма верна")));
+        }
+    }
+}
+
+TEST(ReportCli, VerifyReportDetectsChangedSumsAndWrongKey)
+{
+    Synth s(QStringLiteral("386-short"));
+    const QDate day = s.listDate(RecHour, 1);
+    const QString out = s.dir.path() + QStringLiteral("/out");
+    const CliRun r = runCli(s.home() + QStringList{QStringLiteral("report"), QStringLiteral("html"), s.file,
+                                                QStringLiteral("--kind"), QStringLiteral("hour"),
+                                                QStringLiteral("--system"), QStringLiteral("2"),
+                                                QStringLiteral("--from"), day.toString(Qt::ISODate),
+                                                QStringLiteral("--out"), out});
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_EQ(runCli(s.home() + QStringList{QStringLiteral("verify-report"), r.out, QStringLiteral("--key"),
+                                            QStringLiteral("AAAAAAAAAAAAAAAAAAAA")}).rc,
+              3);
+    // A consumer name edited afterwards does not matter; an edited sum does.
+    QString text = readAll(r.out);
+    text.replace(QStringLiteral("<CONSUMER></CONSUMER>"), QStringLiteral("<CONSUMER>Кто-то</CONSUMER>"));
+    const auto write = [&](const QString &t) {
+        QFile f(r.out);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(t.toUtf8());
+    };
+    write(text);
+    EXPECT_EQ(runCli(s.home() + QStringList{QStringLiteral("verify-report"), r.out}).rc, 0);
+    const QRegularExpression sumQ(QStringLiteral("(        <Q>)(\\d)"));
+    const QRegularExpressionMatch m = sumQ.match(text);
+    ASSERT_TRUE(m.hasMatch());
+    text.replace(m.capturedStart(2), 1, m.captured(2) == QLatin1String("9") ? QStringLiteral("8") : QStringLiteral("9"));
+    write(text);
+    const CliRun bad = runCli(s.home() + QStringList{QStringLiteral("verify-report"), r.out});
+    EXPECT_EQ(bad.rc, 3);
+    EXPECT_TRUE(bad.out.contains(QStringLiteral("НЕ совпадает")));
+}
+
+TEST(ReportCli, BadInputGivesRussianErrors)
+{
+    Synth s(QStringLiteral("382"));
+    struct Case
+    {
+        QStringList args;
+        int rc;
+        const char *text;
+    } cases[] = {
+        {{"report", "html", s.file, "--kind", "week", "--system", "1", "--from", "2021-03-01"}, 2, "--kind"},
+        {{"report", "html", s.file, "--kind", "day", "--system", "1", "--from", "01.03.2021"}, 2, "--from"},
+        {{"report", "html", s.file, "--kind", "day", "--system", "4", "--from", "2021-03-01"}, 1, "отсутствует"},
+        {{"report", "html", s.file, "--kind", "day", "--system", "1", "--from", "2001-03-01"}, 1, "Нет записей"},
+        {{"report", "html", s.dir.path() + "/none.382", "--kind", "day", "--system", "1", "--from", "2021-03-01"},
+         1, "Невозможно открыть"},
+        {{"verify-report", s.file}, 1, "AVProtocol"},
+    };
+    for (const Case &c : cases) {
+        const CliRun r = runCli(s.home() + c.args);
+        EXPECT_EQ(r.rc, c.rc) << c.args.join(' ').toStdString() << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.text))) << r.err.toStdString();
+    }
+}
+
+TEST(ReportBrowser, ChromiumRendersTheRecordsTable)
+{
+    const QString browser = chromium();
+    if (browser.isEmpty())
+        GTEST_SKIP() << "chromium is not installed (scripts/install-deps.sh installs it)";
+    Synth s(QStringLiteral("386-short"));
+    const QDate day = s.listDate(RecHour, 1);
+    const QString out = s.dir.path() + QStringLiteral("/out");
+    const CliRun r = runCli(s.home() + QStringList{QStringLiteral("--set"), QStringLiteral("Reports.Consumer=Тепло & Ко"),
+                                                QStringLiteral("report"), QStringLiteral("html"), s.file,
+                                                QStringLiteral("--kind"), QStringLiteral("hour"),
+                                                QStringLiteral("--system"), QStringLiteral("1"),
+                                                QStringLiteral("--from"), day.toString(Qt::ISODate),
+                                                QStringLiteral("--out"), out});
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    const QString text = readAll(r.out);
+    const int records = int(text.count(QLatin1String("<RECORD>")));
+    ASSERT_GT(records, 0);
+
+    QProcess p;
+    p.start(browser, chromiumArgs(s.dir.path() + QStringLiteral("/profile"))
+                         + QStringList{QStringLiteral("--dump-dom"), QUrl::fromLocalFile(r.out).toString()});
+    ASSERT_TRUE(p.waitForFinished(120000)) << "chromium did not finish";
+    const QString dom = QString::fromUtf8(p.readAllStandardOutput());
+    const int table = dom.indexOf(QLatin1String("<table class=\"records\" id=\"records\">"));
+    ASSERT_GE(table, 0) << dom.left(2000).toStdString();
+    const QString rows = dom.mid(table, dom.indexOf(QLatin1String("</table>"), table) - table);
+    // header row + one row per record + the sum row
+    EXPECT_EQ(int(rows.count(QLatin1String("<tr"))), records + 2);
+    EXPECT_TRUE(rows.contains(QStringLiteral("Итого")));
+    EXPECT_TRUE(dom.contains(QStringLiteral("Тепло &amp; Ко")));
+    EXPECT_TRUE(dom.contains(QStringLiteral("id=\"counters\"")));
+    EXPECT_TRUE(dom.contains(QStringLiteral("id=\"totals\"")));
+    EXPECT_FALSE(dom.contains(QStringLiteral("class=\"error\"")));
+}
