@@ -10,6 +10,7 @@ PKGS=(
   libgtest-dev libgmock-dev
   clang libclang-rt-dev
   fonts-dejavu-core
+  chromium  # renders generated HTML reports in the browser test
 )
 
 missing=()
