@@ -62,6 +62,7 @@ struct Run
 {
     long reads = 0, failed = 0;
     double seconds = 0;
+    QString firstError;
 };
 
 Run readLoop(Tmod07 &l, double seconds)
@@ -74,8 +75,8 @@ Run readLoop(Tmod07 &l, double seconds)
     while (t.nsecsElapsed() < qint64(seconds * 1e9)) {
         l.Read_Rtc2k(1, addr, out, 64);
         addr = uint16_t((addr + 64) % 8192);
-        if (l.LastError() != 0)
-            ++r.failed;
+        if (l.LastError() != 0 && r.failed++ == 0)
+            r.firstError = l.LastErrorStr();
         ++r.reads;
     }
     r.seconds = double(t.nsecsElapsed()) / 1e9;
@@ -234,8 +235,9 @@ int main(int argc, char **argv)
         }
         const Run r = readLoop(l, seconds);
         const double wire = double(r.reads) * (10 + 71) * 10.0 / baud;
-        printf("paced line %6d bit/s: %ld reads in %.2f s, wire time %.2f s, efficiency %.3f (%ld failed)\n",
-               baud, r.reads, r.seconds, wire, wire / r.seconds, r.failed);
+        printf("paced line %6d bit/s: %ld reads in %.2f s, wire time %.2f s, efficiency %.3f (%ld failed%s%s)\n",
+               baud, r.reads, r.seconds, wire, wire / r.seconds, r.failed, r.failed ? ": " : "",
+               qPrintable(r.firstError));
     }
     return 0;
 }
