@@ -2,7 +2,7 @@
 // with deadlines, raw bytes and the modem command channel.
 #include "link/Umod07.h"
 
-#include "link/LinkDevice.h"
+#include "app/Settings.h"
 #include "link/SerialTransport.h"
 #include "link/TcpTransport.h"
 
@@ -64,7 +64,8 @@ bool Tmod07::OpenPort(uint8_t ComPort, uint32_t br)
 {
     if (FSocket)
         return openTcp();
-    return openSerial(linkDeviceForComPort(ComPort), ComPort, br);
+    // COM0 names no device; the others map through section Ports or /dev/ttyS<n-1>.
+    return openSerial(ComPort == 0 ? QString() : comPortDevice(ComPort), ComPort, br);
 }
 
 bool Tmod07::OpenPort(const QString &device, uint32_t br)
