@@ -37,11 +37,11 @@ void seal(QByteArray &stat, int devType)
 }
 
 // Loads `file` (of size fileSize) as each family and walks every decoder.
-void decodeAll(const QByteArray &file, qint64 fileSize, uint8_t sel, uint8_t opts)
+void decodeAll(const QByteArray &file, qint64 fileSize, uint8_t sel, uint8_t opts, std::initializer_list<const char *> names)
 {
     Settings &s = settings();
     const Settings saved = s;
-    for (const char *name : {"f.386", "f.382", "f.391"}) {
+    for (const char *name : names) {
         StatChild c;
         if (LoadStatImage(file, fileSize, QString::fromLatin1(name), c) != StatLoadStatus::Ok)
             continue;
@@ -71,8 +71,12 @@ void decodeAll(const QByteArray &file, qint64 fileSize, uint8_t sel, uint8_t opt
             c.setArchiveKind(kind);
             const RingRange ring = SortRing(c.DevType, c.FLongArchive, kind);
             for (int p = ring.first; p <= ring.last; ++p)
-                for (uint8_t sys = 0; sys <= 9; ++sys)
+                for (uint8_t sys = 1; sys <= 8; ++sys)
                     c.DecodeRecord(uint32_t(p), sys);
+            // Systems and indexes that do not exist.
+            c.DecodeRecord(uint32_t(ring.first), 0);
+            c.DecodeRecord(uint32_t(ring.first), 9);
+            c.DecodeRecord(4096, 1);
         }
         for (int sys = 0; sys <= 9; ++sys)
             (void)c.ApartmentCaption(sys);
@@ -89,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size >= 524288) {
         const QByteArray file = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
-        decodeAll(file, qint64(size), 0x60, 0);
+        decodeAll(file, qint64(size), 0x60, 0, {"f.386", "f.382", "f.391"});
         return 0;
     }
     if (size < 2)
@@ -102,8 +106,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const size_t archLen = size - timerLen;
     const qint64 fileSize = Sizes[sel & 15];
 
-    // The file as it would lie on disk: archive, then timer image. Records
-    // are sealed for one family at a time so that the valid paths are reached.
+    // The file as it would lie on disk: archive, then timer image. Sealed
+    // records are loaded as the family they were sealed for, so that the
+    // valid paths are reached; unsealed ones as every family.
     for (int devType : {386, 382, 102}) {
         QByteArray stat(StatBuffSize, '\0');
         if (archLen > 0)
@@ -114,9 +119,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         QByteArray file = stat.left(fileSize >= 1048576 ? 1048576 : 524288);
         file.append(reinterpret_cast<const char *>(data), qsizetype(timerLen));
         file.resize(std::min<qint64>(fileSize, StatFileFullSize), '\0');
-        decodeAll(file, fileSize, sel, opts);
-        if (!(sel & 16))
-            break; // unsealed: one pass covers all families
+        if (!(sel & 16)) {
+            decodeAll(file, fileSize, sel, opts, {"f.386", "f.382", "f.391"});
+            break;
+        }
+        // ".382" is 382 or 102 by the timer image: try ".391" for the 102 seal.
+        decodeAll(file, fileSize, sel, opts, {devType == 386 ? "f.386" : devType == 382 ? "f.382" : "f.391"});
     }
     return 0;
 }
