@@ -64,7 +64,7 @@ void GuiReadHost::ShowStatusText(const QString &text)
 void GuiReadHost::UpdateProgressMax(kelvo::TReadThread &session, int max)
 {
     inGui([&, this] {
-        if (!session.Verbose()) {
+        if (session.Verbose()) {
             if (TekSessionClient *c = client(session))
                 c->sessionProgressMax(max);
         } else if (m_frame) {
@@ -76,7 +76,7 @@ void GuiReadHost::UpdateProgressMax(kelvo::TReadThread &session, int max)
 void GuiReadHost::UpdateProgressPos(kelvo::TReadThread &session, int pos)
 {
     inGui([&, this] {
-        if (!session.Verbose()) {
+        if (session.Verbose()) {
             if (TekSessionClient *c = client(session))
                 c->sessionProgressPos(pos);
         } else if (m_frame) {
@@ -88,7 +88,7 @@ void GuiReadHost::UpdateProgressPos(kelvo::TReadThread &session, int pos)
 void GuiReadHost::DisableUI(kelvo::TReadThread &session)
 {
     inGui([&, this] {
-        if (session.Verbose() && m_frame)
+        if (m_frame)
             m_frame->DisableControls();
         if (session.ReadCurr() && session.Verbose())
             if (TekSessionClient *c = client(session))
@@ -99,7 +99,7 @@ void GuiReadHost::DisableUI(kelvo::TReadThread &session)
 void GuiReadHost::EnableUI(kelvo::TReadThread &session)
 {
     inGui([&, this] {
-        if (session.Verbose() && m_frame)
+        if (m_frame)
             m_frame->EnableControls();
         if (session.ReadCurr() && session.Verbose())
             if (TekSessionClient *c = client(session))
@@ -122,7 +122,7 @@ void GuiReadHost::HandOverCurrent(kelvo::TReadThread &session)
 {
     inGui([&, this] {
         TekSessionClient *c = client(session);
-        if (c && !session.Verbose()) {
+        if (c && session.Verbose()) {
             c->sessionTakeCurrent(session.DevType(), session.RTCImage());
             return;
         }

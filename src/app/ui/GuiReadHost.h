@@ -11,8 +11,9 @@ namespace kelvo::ui {
 
 class TMainFrm;
 
-// A current readings window that runs quiet sessions of its own implements
-// this; the host then drives it instead of the main window.
+// A current readings window that runs quiet sessions of its own (Verbose set,
+// TekForm the window) implements this; the host then drives its progress and
+// hands it the new timer image.
 class TekSessionClient
 {
 public:

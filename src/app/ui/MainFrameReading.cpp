@@ -147,7 +147,7 @@ kelvo::TReadThread *TMainFrm::newSession()
     }
     const Settings &s = settings();
     t->setHost(m_host);
-    t->setVerbose(true);
+    t->setVerbose(false);   // not quiet: status texts and error boxes
     t->setDevAddr(uint8_t(m_addr->value()));
     t->setConnectMode(s.ConnectMode);
     t->setSerialComPort(s.ComPort);

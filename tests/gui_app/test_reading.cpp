@@ -1,0 +1,260 @@
+// Reading sessions started from the main window against kelvostat-sim on
+// 127.0.0.1: the real command path, the enabling table, progress, Stop, and the
+// statistics window that receives the image.
+#include "GuiTestUtil.h"
+
+#include "app/ui/KelvoApplication.h"
+#include "app/ui/MainFrame.h"
+#include "app/ui/SelectStat.h"
+#include "app/ui/StatWindow.h"
+#include "reading/UReadThread.h"
+#include "support/SimProcess.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+
+using namespace kelvo::ui;
+using guitest::freshHome;
+
+namespace {
+
+const QStringList kSessionCommands = {"actReadStat", "actAdapter", "actReadCurr", "actRead24",
+                                      "actRead31", "actConn", "actOpen", "actSave", "actPortTest",
+                                      "actComPorts", "actReportParams", "actSysNames"};
+const QStringList kFreeCommands = {"actNew", "actExit", "actCascade", "actTopMost", "actHelp",
+                                   "actAutoSave", "actSaveToFolder"};
+
+struct Snapshot
+{
+    QStringList enabled, disabled;
+    bool stop = false, address = false, progress = false;
+};
+
+Snapshot snapshot(TMainFrm &w)
+{
+    Snapshot s;
+    for (const QString &n : kSessionCommands + kFreeCommands)
+        (w.action(n)->isEnabled() ? s.enabled : s.disabled) << n;
+    s.stop = w.action(QStringLiteral("actStop"))->isEnabled();
+    s.address = w.addressBox()->isEnabled();
+    s.progress = w.progressBar()->isVisible();
+    return s;
+}
+
+QList<StatWindow *> statWindows(TMainFrm &w)
+{
+    QList<StatWindow *> out;
+    for (QMdiSubWindow *s : w.mdiArea()->subWindowList())
+        if (StatWindow *sw = asStatWindow(s->widget()))
+            out << sw;
+    return out;
+}
+
+} // namespace
+
+class ReadingTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void statisticsReadThroughTheCommand();
+    void quickReadCounters_data();
+    void quickReadCounters();
+    void stopDuringRead();
+    void exitWhileReadingSavesTheLog();
+
+private:
+    bool startSim(kelvotest::SimProcess &sim, const QStringList &extra = {});
+    void useSim(const kelvotest::SimProcess &sim);
+};
+
+bool ReadingTest::startSim(kelvotest::SimProcess &sim, const QStringList &extra)
+{
+    const bool ok = sim.start(QStringList{"meter", "--tcp", "127.0.0.1:0", "--synth", "386-short",
+                                          "--idle-exit", "120"} + extra);
+    if (!ok)
+        qWarning("simulator: %s", qPrintable(sim.error()));
+    return ok;
+}
+
+void ReadingTest::useSim(const kelvotest::SimProcess &sim)
+{
+    kelvo::Settings &s = kelvo::settings();
+    s.ConnectMode = 2;
+    s.SockIP = QStringLiteral("127.0.0.1");
+    s.SockPort = sim.port();
+}
+
+void ReadingTest::statisticsReadThroughTheCommand()
+{
+    auto home = freshHome();
+    kelvotest::SimProcess sim;
+    // Every reply a little late, so that the session is seen running.
+    QVERIFY(startSim(sim, {"--fault", "delay:1:15"}));
+    useSim(sim);
+    TMainFrm w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.addressBox()->setValue(1);
+    const Snapshot idle = snapshot(w);
+    QCOMPARE(idle.disabled, QStringList());
+    QVERIFY(!idle.stop && idle.address && !idle.progress);
+
+    guitest::BoxCatcher boxes;
+    QSignalSpy finished(&w, &TMainFrm::sessionFinished);
+    QSignalSpy progress(w.progressBar(), &QProgressBar::valueChanged);
+    guitest::whenModal<TSelectStatForm>([](TSelectStatForm *d) {
+        d->lastButton()->click();
+        d->hoursBox()->setValue(3);
+        d->daysBox()->setValue(2);
+        d->okButton()->click();
+    });
+    w.action("actReadStat")->trigger();
+    QVERIFY(w.session());
+    QCOMPARE(int(w.session()->LastCounter()), 4);
+    QCOMPARE(int(w.session()->LastCounterD()), 3);
+    QVERIFY(w.session()->ReadLast());
+    QVERIFY(!w.session()->Verbose());
+
+    QTRY_VERIFY_WITH_TIMEOUT(w.action("actStop")->isEnabled() || finished.count() > 0, 20000);
+    QVERIFY2(finished.count() == 0, "the replies are delayed: the session must still run");
+    {
+        const Snapshot busy = snapshot(w);
+        QCOMPARE(busy.disabled, kSessionCommands);
+        QCOMPARE(busy.enabled, kFreeCommands);
+        QVERIFY(busy.stop);
+        QVERIFY(!busy.address);
+        QVERIFY(busy.progress);
+        // Panel 1 belongs to the session now: hints do not replace its text.
+        QStatusTipEvent tip(QStringLiteral("подсказка"));
+        QCoreApplication::sendEvent(&w, &tip);
+        QVERIFY(w.statusPanelText(1) != QStringLiteral("подсказка"));
+    }
+    QVERIFY(finished.count() > 0 || finished.wait(120000));
+    QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(QLatin1Char('|'))));
+
+    const Snapshot after = snapshot(w);
+    QCOMPARE(after.disabled, QStringList());
+    QVERIFY(!after.stop && after.address && !after.progress);
+    QVERIFY(progress.count() > 0);
+    QVERIFY(!w.statusPanelText(1).isEmpty());
+
+    const auto wins = statWindows(w);
+    QCOMPARE(wins.size(), 1);
+    QVERIFY(wins[0]->hasData());
+    QCOMPARE(wins[0]->devType(), 386);
+    QVERIFY(!wins[0]->widget()->windowTitle().isEmpty());
+    QCOMPARE(wins[0]->statImage().size(), 1048576);
+    QVERIFY(wins[0]->rtcImage().count('\0') < 8192);
+    QVERIFY(w.action("actTek")->isEnabled());
+    // Saved automatically into the data folder.
+    QDirIterator it(kelvo::dataFolder(), {QStringLiteral("*.386"), QStringLiteral("*.3k2"), QStringLiteral("*.3m9")},
+                    QDir::Files, QDirIterator::Subdirectories);
+    QVERIFY(it.hasNext());
+    QVERIFY(kelvo::messageLog().LineCount() > 2);
+}
+
+void ReadingTest::quickReadCounters_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("last");
+    QTest::addColumn<int>("lastD");
+    QTest::newRow("24 h default") << QByteArray() << "actRead24" << 26 << 0;
+    QTest::newRow("31 d default") << QByteArray() << "actRead31" << 0 << 33;
+    QTest::newRow("24 h both") << QByteArray("[Settings]\nRH1=5\nRD1=2\n") << "actRead24" << 6 << 3;
+    QTest::newRow("31 d zero hours") << QByteArray("[Settings]\nRH2=0\nRD2=400\n") << "actRead31" << 0 << 384;
+}
+
+void ReadingTest::quickReadCounters()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QString, command);
+    QFETCH(int, last);
+    QFETCH(int, lastD);
+    auto home = freshHome(ini);
+    kelvotest::SimProcess sim;
+    QVERIFY(startSim(sim));
+    useSim(sim);
+    TMainFrm w;
+    w.show();
+    w.addressBox()->setValue(1);   // the simulated meter's bus address
+    guitest::BoxCatcher boxes;
+    QSignalSpy finished(&w, &TMainFrm::sessionFinished);
+    w.action(command)->trigger();
+    kelvo::TReadThread *t = w.session();
+    QVERIFY(t);
+    QCOMPARE(int(t->LastCounter()), last);
+    QCOMPARE(int(t->LastCounterD()), lastD);
+    QCOMPARE(t->RHour(), last != 0);
+    QCOMPARE(t->RDay(), lastD != 0);
+    QVERIFY(!t->RMonth() && t->ReadLast() && !t->ReadAll() && !t->ReadInterval() && !t->ReadCurr());
+    QCOMPARE(int(t->DevAddr()), 1);
+    QCOMPARE(int(t->ConnectMode()), 2);
+    QCOMPARE(t->WinsockPort(), sim.port());
+    QCOMPARE(int(t->PacketSize()), 64);
+    QVERIFY(finished.wait(120000));
+    QVERIFY2(statWindows(w).size() == 1, qPrintable(kelvo::messageLog().Lines().join(QLatin1Char('\n'))));
+}
+
+void ReadingTest::stopDuringRead()
+{
+    auto home = freshHome();
+    kelvotest::SimProcess sim;
+    QVERIFY(startSim(sim, {"--fault", "delay:1:40"}));
+    useSim(sim);
+    TMainFrm w;
+    w.show();
+    w.addressBox()->setValue(1);
+    guitest::BoxCatcher boxes;
+    QSignalSpy finished(&w, &TMainFrm::sessionFinished);
+    guitest::whenModal<TSelectStatForm>([](TSelectStatForm *d) {
+        d->allButton()->click();
+        d->okButton()->click();
+    });
+    w.action("actReadStat")->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(w.action("actStop")->isEnabled(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(w.progressBar()->value() > 0, 20000);
+    QVERIFY(finished.count() == 0);
+    w.action("actStop")->trigger();
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(snapshot(w).disabled, QStringList());
+    QVERIFY(!w.action("actStop")->isEnabled());
+    QVERIFY(!w.progressBar()->isVisible());
+    QVERIFY(w.addressBox()->isEnabled());
+    QVERIFY(kelvo::messageLog().Lines().join(QLatin1Char('\n'))
+                .contains(QStringLiteral("Текущая операция прервана по желанию пользователя")));
+    QVERIFY(boxes.texts.isEmpty());
+}
+
+void ReadingTest::exitWhileReadingSavesTheLog()
+{
+    auto home = freshHome();
+    kelvotest::SimProcess sim;
+    QVERIFY(startSim(sim, {"--fault", "delay:1:40"}));
+    useSim(sim);
+    auto *w = new TMainFrm;
+    w->show();
+    w->addressBox()->setValue(1);
+    guitest::BoxCatcher boxes;
+    w->action("actReadCurr")->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(w->action("actStop")->isEnabled(), 20000);
+    QPointer<kelvo::TReadThread> t = w->session();
+    w->close();
+    QVERIFY(!t || !t->isRunning());
+    const QStringList logs = QDir(kelvo::logsFolder()).entryList({QStringLiteral("KelvoStat-autosave-*.log")});
+    QCOMPARE(logs.size(), 1);
+    QFile f(kelvo::logsFolder() + logs.first());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(f.readAll()).contains(QStringLiteral("Завершение работы программы")));
+    delete w;
+}
+
+KELVO_GUI_TEST_MAIN(ReadingTest)
+#include "test_reading.moc"
