@@ -6,6 +6,8 @@
 #include "link/Umod07.h"
 #include "reading/ReadHost.h"
 
+#include <QRegularExpression>
+
 namespace kelvo {
 
 TReadThread::TReadThread(bool CreateSuspended, QObject *parent)
@@ -293,6 +295,17 @@ void TReadThread::abortDialling()
     ModemHangUp();
 }
 
+// The modem echoes the dial command; a fast answer can come in the same read,
+// so only the echo line is dropped, not what follows it.
+static QString withoutEcho(const QString &answer)
+{
+    const QString t = answer.trimmed();
+    if (!t.startsWith(QLatin1String("AT")))
+        return answer;
+    const qsizetype eol = t.indexOf(QRegularExpression(QStringLiteral("[\\r\\n]")));
+    return eol < 0 ? QString() : t.mid(eol).trimmed();
+}
+
 bool TReadThread::ModemConnect(int attempts)
 {
     if (FConnectMode != 1)
@@ -331,9 +344,7 @@ bool TReadThread::ModemConnect(int attempts)
                 abortDialling();
                 return false;
             }
-            answer = mod07->ModemRead().toUpper();
-            if (answer.trimmed().startsWith(QLatin1String("AT")))
-                answer.clear(); // the modem's echo
+            answer = withoutEcho(mod07->ModemRead().toUpper());
         }
         if (answer.isEmpty()) {
             LogEvent(QStringLiteral("!!!ОШИБКА: Модем не отвечает."));
