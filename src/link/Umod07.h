@@ -119,7 +119,10 @@ public:
 
     // ---- device memory commands (copy to the caller only when LastError() is 0).
     // An out buffer must hold the requested count (256 for Len 0); a smaller one
-    // is refused with code 3 before anything is sent.
+    // is refused with code 3 before anything is sent. A read whose reply carries
+    // fewer data bytes than asked ends with code 3 and copies nothing. Writes
+    // copy the reply data back into buf, at most buf.size() bytes, and refuse
+    // requests over 248 data bytes with code 3.
     QString GetDevID(uint8_t BusAddr);
     QString GetSoftVer(uint8_t BusAddr);
     void Read_Rtc128(uint8_t BusAddr, uint8_t Addr_b, std::span<uint8_t> buf, uint8_t Len);
