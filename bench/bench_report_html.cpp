@@ -1,0 +1,105 @@
+// HTML protocol report figures on synthesized 386 images: one hourly report
+// (24 hours) and one 31-day daily report, each written to a temporary folder,
+// median and worst of N runs. Usage: bench_report_html [runs, default 30]
+#include "app/Settings.h"
+#include "archive/RecordIndex.h"
+#include "archive/StatChild.h"
+#include "archive/StatFile.h"
+#include "reports/ReportLaunch.h"
+#include "reports/ReportPeriod.h"
+#include "sim/Synth.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace kelvo;
+
+namespace {
+
+class BenchHost final : public ReportHost
+{
+public:
+    BenchHost(StatChild &s, int kind, QDate b, QDate e) : stat(s), kind(kind), begin(b), end(e) {}
+    StatChild &statData() override { return stat; }
+    int recType() const override { return kind; }
+    int systemNo() const override { return 1; }
+    ReportDestination destination() const override { return ReportDestination::File; }
+    QDate beginDate() const override { return begin; }
+    QDate endDate() const override { return end; }
+    void setEndDate(const QDate &d) override { end = d; }
+    void beginDateChanged() override { rows = PeriodRows(stat, kind, begin, end); }
+    QList<int> selectedRows() const override { return rows; }
+    StatChild &stat;
+    int kind;
+    QDate begin, end;
+    QList<int> rows;
+};
+
+QDate keyDate(uint32_t k)
+{
+    auto bcd = [](uint32_t b) { return int((b >> 4) * 10 + (b & 15)); };
+    return QDate(2000 + bcd((k >> 24) & 0xFF), bcd((k >> 16) & 0xFF), bcd((k >> 8) & 0xFF));
+}
+
+void measure(const char *label, StatChild &stat, int kind, QDate b, QDate e, int runs, const QString &out)
+{
+    stat.FillList(kind);
+    std::vector<double> ms;
+    int records = 0;
+    for (int i = 0; i < runs; ++i) {
+        BenchHost host(stat, kind, b, e);
+        TReportLaunch launch(host);
+        launch.outputFolder = out;
+        QElapsedTimer t;
+        t.start();
+        launch.ButtonMakeReportClick(TReportLaunch::Button::Html);
+        ms.push_back(double(t.nsecsElapsed()) / 1e6);
+        if (launch.lastReportPath().isEmpty()) {
+            std::printf("%s: no report made\n", label);
+            return;
+        }
+        QFile f(launch.lastReportPath());
+        f.open(QIODevice::ReadOnly);
+        records = int(f.readAll().count("<RECORD>"));
+    }
+    std::sort(ms.begin(), ms.end());
+    std::printf("%-34s records %3d  median %7.2f ms  worst %7.2f ms  (%d runs)\n", label, records, ms[ms.size() / 2],
+                ms.back(), runs);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 30;
+    QTemporaryDir home;
+    QString err;
+    startProgram(home.path(), {}, &err);
+
+    for (const char *variant : {"386-short", "386-long"}) {
+        sim::SynthImage img;
+        if (!sim::synthesize(QString::fromLatin1(variant), 1, img, &err)) {
+            std::printf("synth %s: %s\n", variant, qPrintable(err));
+            return 1;
+        }
+        StatChild stat;
+        stat.setImage(img.archive, img.timer, img.devType);
+        stat.ISortStatData();
+        stat.FillList(RecHour);
+        const QDate day = keyDate(stat.ListEntries[stat.ListEntries.size() / 2].DayKey);
+        stat.FillList(RecDay);
+        const QDate first = keyDate(stat.ListEntries[stat.ListEntries.size() / 2].DayKey);
+        std::printf("%s:\n", variant);
+        measure("  hourly, 24 hours", stat, RecHour, day, day, runs, home.path() + QStringLiteral("/out"));
+        measure("  daily, 31 days", stat, RecDay, first, first.addDays(31), runs, home.path() + QStringLiteral("/out"));
+    }
+    return 0;
+}
