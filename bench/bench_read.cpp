@@ -1,0 +1,183 @@
+// Reading-session figures: a full read of a 386-long meter with every archive
+// page written, over loopback TCP without pacing and over a pseudo-terminal
+// paced at 115200 bit/s, and a newest-N read (100 hourly, 31 daily) at 9600.
+// Wire bytes are counted from the simulator's exchange log.
+//   bench_read [tcp] [pty115200] [last9600]   (default: all three)
+#include "app/ProgramFolders.h"
+#include "app/Settings.h"
+#include "reading/ReadHost.h"
+#include "reading/UReadThread.h"
+#include "sim/Synth.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cstdio>
+
+using namespace kelvo;
+
+namespace {
+
+struct QuietHost : ReadHost
+{
+    void ShowPacketStats(uint32_t, uint32_t, uint32_t) override {}
+    void AddLogEvent(const QString &t) override { last = t; }
+    void ShowErrorBox(const QString &t) override { std::fprintf(stderr, "error: %s\n", qPrintable(t)); }
+    void ShowStatusText(const QString &) override {}
+    void UpdateProgressMax(TReadThread &, int) override {}
+    void UpdateProgressPos(TReadThread &, int) override {}
+    void DisableUI(TReadThread &) override {}
+    void EnableUI(TReadThread &) override {}
+    void HandOverStatistics(TReadThread &) override {}
+    void HandOverCurrent(TReadThread &) override {}
+    void ReleaseTekForm(TReadThread &) override {}
+    QString last;
+};
+
+// Request and reply bytes of every exchange in the simulator's log.
+qint64 wireBytes(const QString &logPath, int identLen)
+{
+    QFile f(logPath);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    qint64 total = 0;
+    while (!f.atEnd()) {
+        const QJsonObject o = QJsonDocument::fromJson(f.readLine()).object();
+        const QString cmd = o.value(QStringLiteral("command")).toString();
+        int len = o.value(QStringLiteral("length")).toInt();
+        if (len == 0)
+            len = 256;
+        int req = 0, rep = 0;
+        if (cmd == QLatin1String("00/00") || cmd == QLatin1String("00/01")) {
+            rep = identLen;
+        } else if (cmd == QLatin1String("0F/02")) {
+            req = 2;
+            rep = len;
+        } else if (cmd == QLatin1String("0F/03")) {
+            req = 5;
+            rep = len;
+        } else {
+            req = 3;
+            rep = len;
+        }
+        total += 7 + req;
+        if (o.value(QStringLiteral("answered")).toBool())
+            total += 7 + rep;
+    }
+    return total;
+}
+
+struct Run
+{
+    double seconds = 0;
+    qint64 wire = 0;
+    bool ok = false;
+    int pages = 0;
+};
+
+Run runSession(const QString &statFile, bool pty, int baud, bool last, const QString &logPath)
+{
+    Run r;
+    QProcess sim;
+    QStringList args{QStringLiteral("meter")};
+    if (pty)
+        args << QStringLiteral("--pty") << QStringLiteral("--baud") << QString::number(baud);
+    else
+        args << QStringLiteral("--tcp") << QStringLiteral("127.0.0.1:0");
+    args << QStringLiteral("--file") << statFile << QStringLiteral("--log") << logPath
+         << QStringLiteral("--idle-exit") << QStringLiteral("60");
+    sim.start(QStringLiteral(KELVO_SIM), args);
+    if (!sim.waitForStarted() || !sim.waitForReadyRead(10000)) {
+        std::fprintf(stderr, "simulator did not start\n");
+        return r;
+    }
+    const QString first = QString::fromUtf8(sim.readLine()).trimmed();
+
+    QuietHost host;
+    TReadThread s;
+    s.setHost(&host);
+    s.setDevAddr(1);
+    if (pty) {
+        s.setConnectMode(0);
+        s.setSerialDevice(first.mid(4));
+        s.setSerialBaudRate(uint32_t(baud));
+    } else {
+        s.setConnectMode(2);
+        s.setWinsockIP(QStringLiteral("127.0.0.1"));
+        s.setWinsockPort(first.mid(7).toUShort());
+    }
+    if (last) {
+        s.setReadLast(true);
+        s.setRHour(true);
+        s.setRDay(true);
+        s.setLastCounter(100);
+        s.setLastCounterD(31);
+    } else {
+        s.setReadAll(true);
+    }
+    QElapsedTimer t;
+    t.start();
+    s.Execute();
+    r.seconds = t.nsecsElapsed() / 1e9;
+    r.ok = s.Outcome() == ReadOutcome::Success;
+    for (int p = 0; p < 2720; ++p)
+        r.pages += s.StatImage().mid(p * 384, 384) != QByteArray(384, '\0');
+    sim.terminate();
+    sim.waitForFinished(3000);
+    r.wire = wireBytes(logPath, 32);
+    if (!r.ok)
+        std::fprintf(stderr, "session failed: %s\n", qPrintable(host.last));
+    return r;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList which = app.arguments().mid(1);
+    if (which.isEmpty())
+        which = {QStringLiteral("tcp"), QStringLiteral("pty115200"), QStringLiteral("last9600")};
+
+    QTemporaryDir tmp;
+    ProgramFolders f;
+    f.home = tmp.path() + QLatin1Char('/');
+    f.iniPath = f.home + QStringLiteral("KelvoStat.ini");
+    setProgramFolders(f);
+    settings().AutoSave = true;
+
+    // A 386-long meter with every archive page written.
+    sim::SynthImage img;
+    QString error;
+    if (!sim::synthesize(QStringLiteral("386-long"), 1, img, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    for (int p = 0; p < 2720; ++p)
+        if (img.archive.mid(p * 384, 4) == QByteArray(4, '\xFF'))
+            for (int i = 0; i < 384; ++i)
+                img.archive[p * 384 + i] = char((p * 7 + i) & 0x7F);
+    const QString file = tmp.path() + QStringLiteral("/full.386");
+    if (!sim::writeStatFile(img, file, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+
+    std::printf("%-12s %8s %10s %12s %10s %s\n", "case", "pages", "seconds", "wire bytes", "efficiency", "result");
+    for (const QString &w : which) {
+        const bool pty = w != QLatin1String("tcp");
+        const int baud = w == QLatin1String("last9600") ? 9600 : 115200;
+        const Run r = runSession(file, pty, baud, w == QLatin1String("last9600"),
+                                 tmp.path() + QStringLiteral("/%1.log").arg(w));
+        const double eff = pty && r.seconds > 0 ? (double(r.wire) * 10 / baud) / r.seconds : 0;
+        std::printf("%-12s %8d %10.2f %12lld %10s %s\n", qPrintable(w), r.pages, r.seconds,
+                    static_cast<long long>(r.wire), pty ? qPrintable(QString::number(eff, 'f', 3)) : "-",
+                    r.ok ? "ok" : "FAILED");
+        std::fflush(stdout);
+    }
+    return 0;
+}
