@@ -89,6 +89,7 @@ struct Settings
     QString Mail;
     QString Copyleft;
     QString OpenCommand;         // our own: command that opens documents instead of the desktop's
+    QString AccessCode = QStringLiteral("580374"); // our own: code of the developer coefficient files
 
     // ---- [Modem]
     bool Tone = true;

@@ -86,6 +86,7 @@ void buildSettingsSection(TableBuilder &b)
     KEY(Mail, T::String);
     KEY(Copyleft, T::String);
     KEY(OpenCommand, T::String);
+    KEY(AccessCode, T::String);
 }
 
 void addTimings(TableBuilder &b, TimingSet Settings::*set)
