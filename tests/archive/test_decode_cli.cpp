@@ -165,6 +165,12 @@ TEST_F(DecodeCli, WhatTheSynthesizerDocuments)
     EXPECT_EQ(systems[3].toObject()[QStringLiteral("G")].toArray()[0].toInt(), 8);
     EXPECT_EQ(systems[3].toObject()[QStringLiteral("Sensor")].toInt(), 2);
     EXPECT_EQ(systems[3].toObject()[QStringLiteral("KindName")].toString(), QStringLiteral("Расходомер V"));
+
+    // Its systems carry apartments.
+    StatChild c;
+    ASSERT_EQ(LoadStatFile(dir.filePath(QStringLiteral("386-kelvo2.386")), c), StatLoadStatus::Ok);
+    EXPECT_EQ(c.ApartmentCaption(1), QStringLiteral(" Система 1 - Кв.12 - Petrov"));
+    EXPECT_EQ(c.ApartmentCaption(2), QStringLiteral(" Система 2 - Кв.47 - Sidorova"));
 }
 
 TEST_F(DecodeCli, TruncatedFilesAndErrors)
