@@ -91,6 +91,30 @@ TEST_F(ReadFaults, MeterGoneForGoodEndsWithPartialImage)
     EXPECT_TRUE(dataEmpty(home.path()));
 }
 
+TEST_F(ReadFaults, QuietSessionNeverReconnectsNorShowsBoxes)
+{
+    Meter m;
+    ASSERT_TRUE(m.start(QStringLiteral("meter"), QStringLiteral("382")));
+    RecordingHost host;
+    host.onLog = [&](const QString &t) {
+        if (t == QStringLiteral("Чтение данных (ФЛК-382)"))
+            m.sim.stop();
+    };
+    TReadThread s;
+    overTcp(s, m);
+    s.setHost(&host);
+    s.setReadCurr(true);
+    s.setVerbose(true);
+    s.Execute();
+    EXPECT_EQ(s.Outcome(), ReadOutcome::LinkFailed);
+    EXPECT_EQ(host.releases, 1);
+    EXPECT_EQ(host.current, 0);
+    EXPECT_TRUE(host.boxes.isEmpty());
+    EXPECT_TRUE(host.status.isEmpty());
+    EXPECT_EQ(host.log.last(), QStringLiteral("Чтение данных (ФЛК-382)"));
+    EXPECT_EQ(s.RetryCount(), 3); // budget untouched
+}
+
 TEST_F(ReadFaults, StopInEachPhase)
 {
     const struct {
