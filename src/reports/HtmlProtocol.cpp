@@ -9,6 +9,7 @@
 #include "reports/ReportNumbers.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 
 namespace kelvo {
@@ -46,9 +47,9 @@ QString XmlText(const QString &text)
 
 HtmlProtocol::HtmlProtocol(const StatChild &stat, int sysNo, const TReportHeader &header, ProtocolKind kind,
                            const QDate &dateB, const QDate &dateE)
-    : m_stat(stat), m_sys(sysNo), m_header(header), m_kind(kind), m_dateB(dateB), m_dateE(dateE)
+    : m_stat(stat), m_sys(std::clamp(sysNo, 1, 8)), m_header(header), m_kind(kind), m_dateB(dateB), m_dateE(dateE)
 {
-    const TSystemInfo &S = stat.DevInfo.Systems[size_t(std::clamp(sysNo, 0, 8))];
+    const TSystemInfo &S = stat.DevInfo.Systems[size_t(m_sys)];
     for (int k = 1; k <= 3; ++k) {
         m_flow[k] = S.G[k] != 0;
         m_temp[k] = S.T[k] != 0;

@@ -22,7 +22,7 @@ QString XmlText(const QString &text);
 class HtmlProtocol
 {
 public:
-    // stat must hold a decoded passport (GetDevInfo) and sysNo a valid system.
+    // stat must hold a decoded passport (GetDevInfo); sysNo 1..8.
     HtmlProtocol(const StatChild &stat, int sysNo, const TReportHeader &header, ProtocolKind kind,
                  const QDate &dateB, const QDate &dateE);
 

@@ -75,7 +75,7 @@ void SelectHourRecords(StatChild &stat, uint32_t dayKey, std::array<uint32_t, 25
     }
 }
 
-ReportJob TReportLaunch::makeJob(int recType)
+ReportJob TReportLaunch::makeJob()
 {
     ReportJob job;
     job.Stat = &m_host.statData();
@@ -88,7 +88,6 @@ ReportJob TReportLaunch::makeJob(int recType)
     job.Hours = Hours;
     job.Destination = m_host.destination();
     job.Folder = outputFolder;
-    Q_UNUSED(recType);
     return job;
 }
 
@@ -133,7 +132,7 @@ bool TReportLaunch::ButtonMakeReportClick(Button sender)
     }
     stat.setArchiveKind(recType);
 
-    ReportJob job = makeJob(recType);
+    ReportJob job = makeJob();
     bool ok = false;
     try {
         ok = recType == RecHour  ? exporter->ExportHourData(job)

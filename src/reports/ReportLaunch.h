@@ -76,7 +76,7 @@ public:
     QString lastReportPath() const { return m_lastPath; }
 
 private:
-    ReportJob makeJob(int recType);
+    ReportJob makeJob();
     ReportHost &m_host;
     QString m_lastPath;
 };

@@ -320,3 +320,55 @@ TEST(HtmlProtocol, MonthTextsOfDailyAndMonthlyProtocols)
     EXPECT_TRUE(m.lines().contains(QStringLiteral("<PROTOCOLMONTH>Ноябрь 2020-Февраль 2021</PROTOCOLMONTH>")));
     EXPECT_TRUE(m.lines().contains(QStringLiteral("<PROTOCOLTYPE>Годовой</PROTOCOLTYPE>")));
 }
+
+TEST(HtmlProtocol, PulseWeightsByFamilyModelAndChannel)
+{
+    struct Case
+    {
+        int devType;
+        uint8_t model, kind, channel;
+        bool pulse;
+        uint8_t byte1;
+        const char *impw; // nullptr: no element
+    } cases[] = {
+        {DevType386, 0, 0, 1, true, 0, "1,500"},    // single at 204 + 4c
+        {DevType386, 0, 0, 1, false, 0, "0,250"},   // single at 256 + 4c, per 1000
+        {DevType386, 3, 0, 2, true, 0, nullptr},    // newer models: channels 1, 2 carry none
+        {DevType386, 3, 0, 3, true, 0, "1,500"},
+        {DevType386, 4, 13, 7, true, 0, "2,500"},   // КЕЛВО-386/2 flow meter: second register set
+        {DevType386, 4, 13, 7, false, 0, "0,750"},
+        {DevType382, 0, 0, 3, false, 1, "1,500"},   // single at 224 + 4c
+        {DevType382, 0, 0, 3, false, 0, "0,250"},   // single at 216 + 4c, per 1000
+        {DevType382, 0, 0, 2, false, 1, nullptr},
+        {DevType102, 0, 0, 1, true, 0, nullptr},
+    };
+    for (const Case &c : cases) {
+        Proto p(1, 0, 0, c.kind);
+        p.stat.DevType = c.devType;
+        TSystemInfo &s = p.stat.DevInfo.Systems[1];
+        s.G[1] = c.channel;
+        s.Pulse[1] = c.pulse;
+        QByteArray &r = p.stat.RTCBuff;
+        r[ModelCodeOffset] = char(c.model);
+        r[1] = char(c.byte1);
+        const int ch = c.channel;
+        if (c.devType == DevType386) {
+            putF(r, 204 + 4 * ch, 1.5f);
+            putF(r, 256 + 4 * ch, 250.0f);
+            putF(r, 180 + 4 * ch, 2.5f);
+            putF(r, 232 + 4 * ch, 750.0f);
+        } else {
+            putF(r, 224 + 4 * ch, 1.5f);
+            putF(r, 216 + 4 * ch, 250.0f);
+        }
+        HtmlProtocol h = p.make();
+        h.writeHead();
+        const QString channel = h.lines().filter(QStringLiteral("<CHANNEL>")).value(0);
+        ASSERT_FALSE(channel.isEmpty());
+        if (c.impw)
+            EXPECT_TRUE(channel.contains(QStringLiteral("<IMPW>") + QString::fromUtf8(c.impw) + QStringLiteral("</IMPW>")))
+                << channel.toStdString();
+        else
+            EXPECT_FALSE(channel.contains(QStringLiteral("IMPW"))) << channel.toStdString();
+    }
+}
