@@ -1,7 +1,9 @@
 // Reading-session figures: a full read of a 386-long meter with every archive
 // page written, over loopback TCP without pacing and over a pseudo-terminal
 // paced at 115200 bit/s, and a newest-N read (100 hourly, 31 daily) at 9600.
-// Wire bytes are counted from the simulator's exchange log.
+// Wire bytes are counted from the simulator's exchange log of an unpaced run
+// of the same plan; the timed runs go without the log (writing it costs the
+// simulator about a millisecond per exchange).
 //   bench_read [tcp] [pty115200] [last9600]   (default: all three)
 #include "app/ProgramFolders.h"
 #include "app/Settings.h"
@@ -88,8 +90,9 @@ Run runSession(const QString &statFile, bool pty, int baud, bool last, const QSt
         args << QStringLiteral("--pty") << QStringLiteral("--baud") << QString::number(baud);
     else
         args << QStringLiteral("--tcp") << QStringLiteral("127.0.0.1:0");
-    args << QStringLiteral("--file") << statFile << QStringLiteral("--log") << logPath
-         << QStringLiteral("--idle-exit") << QStringLiteral("60");
+    args << QStringLiteral("--file") << statFile << QStringLiteral("--idle-exit") << QStringLiteral("60");
+    if (!logPath.isEmpty())
+        args << QStringLiteral("--log") << logPath;
     sim.start(QStringLiteral(KELVO_SIM), args);
     if (!sim.waitForStarted() || !sim.waitForReadyRead(10000)) {
         std::fprintf(stderr, "simulator did not start\n");
@@ -128,7 +131,8 @@ Run runSession(const QString &statFile, bool pty, int baud, bool last, const QSt
         r.pages += s.StatImage().mid(p * 384, 384) != QByteArray(384, '\0');
     sim.terminate();
     sim.waitForFinished(3000);
-    r.wire = wireBytes(logPath, 32);
+    if (!logPath.isEmpty())
+        r.wire = wireBytes(logPath, 32);
     if (!r.ok)
         std::fprintf(stderr, "session failed: %s\n", qPrintable(host.last));
     return r;
@@ -171,8 +175,11 @@ int main(int argc, char **argv)
     for (const QString &w : which) {
         const bool pty = w != QLatin1String("tcp");
         const int baud = w == QLatin1String("last9600") ? 9600 : 115200;
-        const Run r = runSession(file, pty, baud, w == QLatin1String("last9600"),
-                                 tmp.path() + QStringLiteral("/%1.log").arg(w));
+        const bool last = w == QLatin1String("last9600");
+        const Run counted = runSession(file, false, 0, last, tmp.path() + QStringLiteral("/%1.log").arg(w));
+        Run r = runSession(file, pty, baud, last, QString());
+        r.wire = counted.wire;
+        r.ok = r.ok && counted.ok;
         const double eff = pty && r.seconds > 0 ? (double(r.wire) * 10 / baud) / r.seconds : 0;
         std::printf("%-12s %8d %10.2f %12lld %10s %s\n", qPrintable(w), r.pages, r.seconds,
                     static_cast<long long>(r.wire), pty ? qPrintable(QString::number(eff, 'f', 3)) : "-",
