@@ -230,3 +230,30 @@ TEST_F(ReadE2E, CurrentValuesHandOverTheTimerImage)
         EXPECT_TRUE(QDir(home.path() + QStringLiteral("/Data")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
     }
 }
+
+TEST_F(ReadE2E, FailedWriteIsReportedAndTheImagesStillHandedOver)
+{
+    // "Data" is a file here, so no folder can be made under it.
+    QFile blocker(home.path() + QStringLiteral("/Data"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    Meter m;
+    ASSERT_TRUE(m.start(QStringLiteral("meter"), QStringLiteral("382")));
+    RecordingHost host;
+    TReadThread s;
+    overTcp(s, m);
+    s.setHost(&host);
+    s.setReadLast(true);
+    s.setRHour(true);
+    s.setLastCounter(3);
+    s.Execute();
+    EXPECT_EQ(s.Outcome(), ReadOutcome::Success);
+    EXPECT_TRUE(s.SavedFile().isEmpty());
+    ASSERT_EQ(host.boxes.size(), 1);
+    EXPECT_TRUE(host.boxes[0].startsWith(QStringLiteral("Ошибка записи файла статистики ")));
+    EXPECT_TRUE(host.boxes[0].contains(QStringLiteral("/Data/")));
+    EXPECT_TRUE(host.log.contains(host.boxes[0]));
+    ASSERT_EQ(host.stats, 1);
+    EXPECT_EQ(host.capt, QStringLiteral("Статистика - Прибор №%1").arg(BigEndian32(m.img.timer, 124)));
+    EXPECT_EQ(firstDiff(host.rtc, withoutEvents(m.img.timer)), -1);
+}
