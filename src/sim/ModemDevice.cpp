@@ -95,13 +95,12 @@ void ModemDevice::received(const QByteArray &in, qint64 now, QList<OutChunk> &ou
 
 void ModemDevice::commandLine(const QByteArray &line, qint64 now, QList<OutChunk> &out)
 {
-    if (line.isEmpty())
+    // Like a real modem, wait for "AT": whatever comes before it (a "+++" typed in
+    // command mode, line noise) is no command.
+    const int at = line.indexOf("AT");
+    if (at < 0)
         return;
-    if (!line.startsWith("AT")) {
-        out.append(result("ERROR"));
-        return;
-    }
-    const QByteArray cmd = line.mid(2);
+    const QByteArray cmd = line.mid(at + 2).trimmed();
     if (cmd.startsWith('D')) {
         QByteArray number = cmd.mid(1);
         if (number.startsWith('T') || number.startsWith('P'))

@@ -10,7 +10,9 @@ namespace kelvo::sim {
 
 struct ModemOptions
 {
-    int connectDelayMs = 1500; // from the dial command's CR to the answer
+    // From the dial command to the answer. A dialler that reads its line in slices
+    // of about a second loses an answer that comes within the slice of the echo.
+    int connectDelayMs = 5000;
     int busyDials = 0;         // the first K dials answer BUSY
     int noCarrierDials = 0;    // the next K dials answer NO CARRIER
     int guardMs = 300;         // silence around "+++"

@@ -116,3 +116,12 @@ TEST(SimModem, EscapeNeedsTheGuardTime)
     EXPECT_EQ(rig.wait(400), QByteArray("\r\nOK\r\n"));
     EXPECT_EQ(rig.modem->state(), ModemDevice::State::OnlineCommand);
 }
+
+TEST(SimModem, HangUpSequenceInCommandModeStillHangsUp)
+{
+    Rig rig;
+    // a dialler hangs up after a failed dial as well: "+++" arrives in command mode
+    EXPECT_EQ(rig.send("+++"), QByteArray("+++"));
+    EXPECT_EQ(rig.send("ATH0\r"), QByteArray("ATH0\r\r\nOK\r\n"));
+    EXPECT_EQ(rig.send("garbage\r"), QByteArray("garbage\r")) << "no command without AT";
+}
