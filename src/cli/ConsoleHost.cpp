@@ -79,6 +79,10 @@ void ConsoleHost::drawBar()
 {
     if (!m_bar)
         return;
+    // A terminal needs no more than a few pictures a second.
+    if (m_barShown && m_drawn.isValid() && m_drawn.elapsed() < 100)
+        return;
+    m_drawn.start();
     const int width = 30;
     const int max = qMax(1, m_max);
     const int pos = qBound(0, m_pos, max);
@@ -98,6 +102,7 @@ void ConsoleHost::clearBar()
     if (m_bar && m_barShown) {
         m_err << "\r\x1b[K";
         m_barShown = false;
+        m_drawn.invalidate();
     }
 }
 

@@ -6,6 +6,7 @@
 #include "reading/UReadThread.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTextStream>
@@ -48,6 +49,7 @@ private:
     QTextStream &m_err;
     bool m_bar;
     bool m_barShown = false;
+    QElapsedTimer m_drawn;
     int m_max = 0, m_pos = 0;
     QString m_status;
     bool m_stats = false, m_current = false;
