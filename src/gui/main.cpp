@@ -2,6 +2,7 @@
 #include "app/Settings.h"
 #include "app/ui/KelvoApplication.h"
 #include "app/ui/MainFrame.h"
+#include "views/ui/StatChildFrm.h"
 
 #include <QMessageBox>
 #include <QStringList>
@@ -28,6 +29,7 @@ int main(int argc, char **argv)
     QString error;
     const bool started = kelvo::startProgram(home, {}, &error);
 
+    kelvo::ui::registerStatChildFrm();
     kelvo::ui::TMainFrm w;
     w.setCommandLine(rest);
     w.show();

@@ -1,0 +1,36 @@
+#pragma once
+// Service files of a statistics window for the meter's developers: the timer
+// image head (.rtc) and the flow coefficient text files of a 386-family meter.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+namespace kelvo::ui {
+
+// Bytes of the timer image that the .rtc dump holds.
+constexpr int RtcDumpSize = 2048;
+
+// "KelvoStat.rtc" in the program folder.
+QString rtcDumpPath();
+
+// Writes the first 2,048 bytes of rtc (zero-filled when shorter) to path.
+// False with the failing name in failedPath.
+bool writeRtcDump(const QString &path, const QByteArray &rtc, QString *failedPath = nullptr);
+
+// Names of the two coefficient files for the name chosen in the save dialog:
+// its extension replaced by "_1.txt" and "_2.txt".
+QStringList coefFileNames(const QString &chosen);
+
+// Text of the coefficient file of flow channel 1 or 2 (lines end with CR LF).
+QByteArray coefFileText(const QByteArray &rtc, uint32_t devNumber, int channel);
+
+// Writes both files; stops at the first one that cannot be written (its name
+// in failedPath).
+bool writeCoefFiles(const QString &chosen, const QByteArray &rtc, uint32_t devNumber,
+                    QString *failedPath = nullptr);
+
+// "Ошибка создания файла " + name.
+QString createFileErrorText(const QString &name);
+
+} // namespace kelvo::ui

@@ -1,0 +1,467 @@
+#include "views/ui/StatChildFrm.h"
+
+#include "app/Settings.h"
+#include "app/ui/GuiHooks.h"
+#include "app/ui/MainFrame.h"
+#include "app/ui/OpenDocument.h"
+#include "archive/BcdDate.h"
+#include "archive/Families.h"
+#include "reports/ReportPeriod.h"
+#include "views/ui/FormPassword.h"
+#include "views/ui/ServiceDumps.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QDateEdit>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace kelvo::ui {
+
+namespace {
+
+QString defaultCoefFileName(QWidget *parent)
+{
+    QFileDialog dlg(parent, QStringLiteral("Сохранить"));
+    dlg.setObjectName(QStringLiteral("CoefSaveDialog"));
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setNameFilter(QStringLiteral("Текст (*.txt)"));
+    dlg.setDefaultSuffix(QStringLiteral("txt"));
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return {};
+    return dlg.selectedFiles().first();
+}
+
+TMainFrm *mainFrameOf(const QWidget *w)
+{
+    for (QWidget *p = w ? w->parentWidget() : nullptr; p; p = p->parentWidget())
+        if (auto *m = qobject_cast<TMainFrm *>(p))
+            return m;
+    return nullptr;
+}
+
+} // namespace
+
+TStatChildFrm::TStatChildFrm(QWidget *parent)
+    : QWidget(parent)
+    , askCoefFileName(defaultCoefFileName)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("StatChildFrm"));
+    buildControls();
+
+    // FormCreate
+    const QDate today = QDate::currentDate();
+    setPickerDate(BegDatePicker, today);
+    setPickerDate(EndDatePicker, today);
+    switch (DestinationFromSetting(settings().Printer)) {
+    case ReportDestination::Screen: RBScreen->setChecked(true); break;
+    case ReportDestination::Printer: RBPrint->setChecked(true); break;
+    case ReportDestination::File: RBFile->setChecked(true); break;
+    }
+    FillList();
+    updateReportButtons();
+    applyMinimumSize();
+}
+
+void TStatChildFrm::buildControls()
+{
+    GroupBox1 = new QGroupBox(QStringLiteral("Статистика"), this);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    StatListBox = new QListWidget(GroupBox1);
+    StatListBox->setObjectName(QStringLiteral("StatListBox"));
+    StatListBox->setMinimumWidth(110);
+    auto *l1 = new QVBoxLayout(GroupBox1);
+    l1->addWidget(StatListBox);
+
+    GroupBox2 = new QGroupBox(QStringLiteral("Период"), this);
+    GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
+    LabelDateBegin = new QLabel(QStringLiteral("Начальная дата"), GroupBox2);
+    Label2 = new QLabel(QStringLiteral("Конечная дата"), GroupBox2);
+    auto picker = [this](const char *name) {
+        auto *p = new QDateEdit(GroupBox2);
+        p->setObjectName(QLatin1String(name));
+        p->setDisplayFormat(QStringLiteral("dd/MM/yy"));
+        p->setCalendarPopup(true);
+        // Two-digit years of the meters are 20YY.
+        p->setDateRange(QDate(2000, 1, 1), QDate(2099, 12, 31));
+        return p;
+    };
+    BegDatePicker = picker("BegDatePicker");
+    EndDatePicker = picker("EndDatePicker");
+    ButtonMakeReport = new QPushButton(QStringLiteral("Создать отчет - Excel"), GroupBox2);
+    ButtonMakeReport->setObjectName(QStringLiteral("ButtonMakeReport"));
+    BReportHTML = new QPushButton(QStringLiteral("Создать отчет - HTML"), GroupBox2);
+    BReportHTML->setObjectName(QStringLiteral("BReportHTML"));
+    RBScreen = new QRadioButton(QStringLiteral("Экран"), GroupBox2);
+    RBScreen->setObjectName(QStringLiteral("RBScreen"));
+    RBPrint = new QRadioButton(QStringLiteral("Принтер"), GroupBox2);
+    RBPrint->setObjectName(QStringLiteral("RBPrint"));
+    RBFile = new QRadioButton(QStringLiteral("Файл"), GroupBox2);
+    RBFile->setObjectName(QStringLiteral("RBFile"));
+    auto *l2 = new QGridLayout(GroupBox2);
+    l2->addWidget(LabelDateBegin, 0, 0);
+    l2->addWidget(BegDatePicker, 0, 1);
+    l2->addWidget(Label2, 1, 0);
+    l2->addWidget(EndDatePicker, 1, 1);
+    l2->addWidget(ButtonMakeReport, 2, 0, 1, 2);
+    l2->addWidget(BReportHTML, 3, 0, 1, 2);
+    auto *dest = new QHBoxLayout;
+    dest->addWidget(RBScreen);
+    dest->addWidget(RBPrint);
+    dest->addWidget(RBFile);
+    l2->addLayout(dest, 4, 0, 1, 2);
+
+    GroupBox3 = new QGroupBox(QStringLiteral("Система"), this);
+    GroupBox3->setObjectName(QStringLiteral("GroupBox3"));
+    auto *l3 = new QHBoxLayout(GroupBox3);
+    auto *systems = new QButtonGroup(this);
+    systems->setExclusive(true);
+    for (int i = 1; i <= 8; ++i) {
+        auto *b = new QToolButton(GroupBox3);
+        b->setObjectName(QStringLiteral("ButtonS%1").arg(i));
+        b->setText(QString::number(i));
+        b->setCheckable(true);
+        b->setAutoRaise(false);
+        b->setFixedSize(24, 24);
+        b->setProperty("tag", i);
+        systems->addButton(b, i);
+        l3->addWidget(b);
+        ButtonS[size_t(i)] = b;
+        connect(b, &QToolButton::clicked, this, [this, i] { ButtonS1Click(i); });
+    }
+    l3->addStretch(1);
+    ButtonS[1]->setChecked(true);
+
+    GroupBox4 = new QGroupBox(QStringLiteral("Тип данных"), this);
+    GroupBox4->setObjectName(QStringLiteral("GroupBox4"));
+    RadioButtonH = new QRadioButton(QStringLiteral("Часовые"), GroupBox4);
+    RadioButtonH->setObjectName(QStringLiteral("RadioButtonH"));
+    RadioButtonD = new QRadioButton(QStringLiteral("Суточные"), GroupBox4);
+    RadioButtonD->setObjectName(QStringLiteral("RadioButtonD"));
+    RadioButtonM = new QRadioButton(QStringLiteral("Месячные"), GroupBox4);
+    RadioButtonM->setObjectName(QStringLiteral("RadioButtonM"));
+    RadioButtonD->setChecked(true);
+    LFlash = new QLabel(GroupBox4);
+    LFlash->setObjectName(QStringLiteral("LFlash"));
+    LFlash->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto *l4 = new QHBoxLayout(GroupBox4);
+    l4->addWidget(RadioButtonH);
+    l4->addWidget(RadioButtonD);
+    l4->addWidget(RadioButtonM);
+    l4->addStretch(1);
+    l4->addWidget(LFlash);
+
+    auto *right = new QVBoxLayout;
+    right->addWidget(GroupBox2);
+    right->addWidget(GroupBox3);
+    right->addWidget(GroupBox4);
+    right->addStretch(1);
+    auto *main = new QHBoxLayout(this);
+    main->addWidget(GroupBox1, 0);
+    main->addLayout(right, 1);
+
+    for (QRadioButton *r : {RadioButtonH, RadioButtonD, RadioButtonM})
+        connect(r, &QRadioButton::toggled, this, [this](bool on) {
+            if (on)
+                RadioButtonHClick();
+        });
+    for (QDateEdit *p : {BegDatePicker, EndDatePicker})
+        connect(p, &QDateEdit::dateChanged, this, [this] {
+            if (!m_quiet)
+                BegDatePickerChange();
+        });
+    connect(StatListBox, &QListWidget::itemSelectionChanged, this, [this] {
+        if (!m_quiet)
+            StatListBoxClick();
+    });
+    connect(StatListBox, &QListWidget::itemDoubleClicked, this, [this] { StatListBoxDblClick(); });
+    connect(ButtonMakeReport, &QPushButton::clicked, this,
+            [this] { ButtonMakeReportClick(TReportLaunch::Button::Excel); });
+    connect(BReportHTML, &QPushButton::clicked, this,
+            [this] { ButtonMakeReportClick(TReportLaunch::Button::Html); });
+    GroupBox3->installEventFilter(this);
+    GroupBox4->installEventFilter(this);
+}
+
+void TStatChildFrm::applyMinimumSize()
+{
+    // Right edge of "Тип данных" + 20, its bottom edge + 50.
+    resize(minimumSizeHint());
+    layout()->activate();
+    const QRect g = GroupBox4->geometry();
+    setMinimumSize(g.right() + 1 + 20, g.bottom() + 1 + 50);
+    resize(minimumSize());
+}
+
+void TStatChildFrm::setPickerDate(QDateEdit *picker, const QDate &date)
+{
+    const bool was = m_quiet;
+    m_quiet = true;
+    picker->setDate(date);
+    m_quiet = was;
+}
+
+void TStatChildFrm::loadImages(const QByteArray &rtc, const QByteArray &stat, int devType,
+                               bool hasData)
+{
+    Stat.setImage(stat, rtc, devType);
+    Stat.HasData = hasData;
+    Stat.ISortStatData();
+    FillList();
+    ButtonS1Click(1);
+    updateReportButtons();
+}
+
+void TStatChildFrm::FillList()
+{
+    Stat.FillList(RecType);
+
+    const int devType = Stat.DevType;
+    for (int i = 1; i <= 8; ++i) {
+        const TSystemInfo &s = Stat.DevInfo.Systems[size_t(i)];
+        ButtonS[size_t(i)]->setVisible(s.Present);
+        const QString hint = s.Present ? GetSystemKindName(devType == DevType386 ? DevType386 : DevType382, s.Kind)
+                                       : QString();
+        ButtonS[size_t(i)]->setToolTip(hint);
+        ButtonS[size_t(i)]->setStatusTip(hint);
+    }
+    LFlash->setText(Stat.LFlash);
+
+    const bool was = m_quiet;
+    m_quiet = true;
+    StatListBox->clear();
+    for (const StatChild::ListEntry &e : Stat.ListEntries)
+        StatListBox->addItem(e.Text);
+    if (RecType == RecHour) {
+        StatListBox->setSelectionMode(QAbstractItemView::SingleSelection);
+        EndDatePicker->setEnabled(false);
+    } else {
+        StatListBox->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        EndDatePicker->setEnabled(true);
+    }
+    if (RecType == RecHour && !PrevSel.isEmpty()) {
+        const QList<QListWidgetItem *> same = StatListBox->findItems(PrevSel, Qt::MatchExactly);
+        if (!same.isEmpty())
+            StatListBox->setCurrentItem(same.first());
+    }
+    m_quiet = was;
+}
+
+void TStatChildFrm::ButtonS1Click(int tag)
+{
+    if (fBusy() || tag < 1 || tag > 8) {
+        // A report is being made for the current system.
+        ButtonS[size_t(SystemNo)]->setChecked(true);
+        return;
+    }
+    SystemNo = tag;
+    ButtonS[size_t(tag)]->setChecked(true);
+    const QString caption = Stat.ApartmentCaption(SystemNo);
+    if (!caption.isEmpty())
+        GroupBox3->setTitle(caption);
+}
+
+void TStatChildFrm::RadioButtonHClick()
+{
+    PrevSel.clear();
+    if (RecType == RecDay) {
+        const QList<int> rows = selectedRows();
+        if (!rows.isEmpty())
+            PrevSel = StatListBox->item(rows.first())->text();
+    }
+    RecType = RadioButtonH->isChecked() ? RecHour : RadioButtonM->isChecked() ? RecMonth : RecDay;
+    FillList();
+    BegDatePickerChange();
+}
+
+void TStatChildFrm::BegDatePickerChange()
+{
+    const QDate begin = BegDatePicker->date();
+    setPickerDate(EndDatePicker, CorrectedEndDate(RecType, begin, EndDatePicker->date()));
+
+    const QList<int> rows = PeriodRows(Stat, RecType, begin, EndDatePicker->date());
+    const bool was = m_quiet;
+    m_quiet = true;
+    StatListBox->clearSelection();
+    if (RecType == RecHour) {
+        if (!rows.isEmpty())
+            StatListBox->setCurrentRow(rows.first());
+    } else {
+        for (int r : rows)
+            StatListBox->item(r)->setSelected(true);
+        if (!rows.isEmpty())
+            StatListBox->scrollToItem(StatListBox->item(rows.first()));
+    }
+    m_quiet = was;
+}
+
+QList<int> TStatChildFrm::selectedRows() const
+{
+    QList<int> rows;
+    for (int r = 0; r < StatListBox->count(); ++r)
+        if (StatListBox->item(r)->isSelected())
+            rows << r;
+    return rows;
+}
+
+void TStatChildFrm::StatListBoxClick()
+{
+    const QList<int> rows = selectedRows();
+    if (rows.isEmpty())
+        return;
+    if (RecType == RecHour) {
+        const QDate d = BcdKeyToDate(Stat.RowKey(rows.first()));
+        if (d.isValid())
+            setPickerDate(BegDatePicker, d);
+        return;
+    }
+    // Rows are in ascending date order.
+    const QDate first = BcdKeyToDate(Stat.RowKey(rows.first()));
+    const QDate last = BcdKeyToDate(Stat.RowKey(rows.last()));
+    if (first.isValid())
+        setPickerDate(BegDatePicker, first);
+    if (last.isValid())
+        setPickerDate(EndDatePicker, last);
+}
+
+void TStatChildFrm::StatListBoxDblClick()
+{
+    if (RecType == RecHour && !selectedRows().isEmpty())
+        ButtonMakeReportClick(TReportLaunch::Button::Excel);
+}
+
+void TStatChildFrm::ButtonMakeReportClick(TReportLaunch::Button sender)
+{
+    // An empty window makes no report.
+    if (!Stat.HasData)
+        return;
+    m_launch.ButtonMakeReportClick(sender);
+}
+
+void TStatChildFrm::reportCommand()
+{
+    ButtonMakeReportClick(TReportLaunch::Button::Excel);
+}
+
+void TStatChildFrm::updateReportButtons()
+{
+    ButtonMakeReport->setEnabled(Stat.HasData && m_launch.excelExporter != nullptr);
+    BReportHTML->setEnabled(Stat.HasData && m_launch.htmlExporter != nullptr);
+}
+
+ReportDestination TStatChildFrm::destination() const
+{
+    return RBScreen->isChecked() ? ReportDestination::Screen
+           : RBPrint->isChecked() ? ReportDestination::Printer
+                                  : ReportDestination::File;
+}
+
+QDate TStatChildFrm::beginDate() const
+{
+    return BegDatePicker->date();
+}
+
+QDate TStatChildFrm::endDate() const
+{
+    return EndDatePicker->date();
+}
+
+void TStatChildFrm::setEndDate(const QDate &date)
+{
+    setPickerDate(EndDatePicker, date);
+}
+
+void TStatChildFrm::progressStart(int maximum)
+{
+    if (TMainFrm *m = mainFrameOf(this)) {
+        m->progressBar()->setMaximum(maximum);
+        m->progressBar()->setValue(0);
+        m->progressBar()->show();
+    }
+}
+
+void TStatChildFrm::progressStep()
+{
+    if (TMainFrm *m = mainFrameOf(this))
+        m->progressBar()->setValue(m->progressBar()->value() + 1);
+}
+
+void TStatChildFrm::progressEnd()
+{
+    if (TMainFrm *m = mainFrameOf(this)) {
+        m->progressBar()->setValue(0);
+        // A running reading session keeps its bar.
+        if (!m->sessionRunning())
+            m->progressBar()->hide();
+    }
+}
+
+void TStatChildFrm::processEvents()
+{
+    QApplication::processEvents();
+}
+
+bool TStatChildFrm::openDocument(const QString &path)
+{
+    return kelvo::ui::openDocument(path, this);
+}
+
+bool TStatChildFrm::eventFilter(QObject *obj, QEvent *e)
+{
+    if (obj == GroupBox3 && e->type() == QEvent::MouseButtonRelease) {
+        const auto *me = static_cast<QMouseEvent *>(e);
+        if (me->button() == Qt::LeftButton && (me->modifiers() & Qt::ShiftModifier)
+            && GroupBox3->rect().contains(me->position().toPoint())) {
+            WriteRtcDump();
+            return true;
+        }
+    } else if (obj == GroupBox4 && e->type() == QEvent::MouseButtonDblClick) {
+        if (Stat.DevType == DevType386) {
+            DeveloperFiles();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(obj, e);
+}
+
+void TStatChildFrm::WriteRtcDump()
+{
+    QString failed;
+    if (!writeRtcDump(rtcDumpPath(), Stat.RTCBuff, &failed))
+        QMessageBox::critical(this, QStringLiteral("Ошибка"), createFileErrorText(failed));
+}
+
+void TStatChildFrm::DeveloperFiles()
+{
+    TFormPassword &form = formPassword();
+    if (form.exec() != QDialog::Accepted || form.text() != settings().AccessCode)
+        return;
+    const QString name = askCoefFileName ? askCoefFileName(this) : QString();
+    if (name.isEmpty())
+        return;
+    QString failed;
+    if (!writeCoefFiles(name, Stat.RTCBuff, Stat.DevInfo.DevNumber, &failed))
+        QMessageBox::critical(this, QStringLiteral("Ошибка"), createFileErrorText(failed));
+}
+
+void registerStatChildFrm()
+{
+    guiHooks().newStatWindow = []() -> StatWindow * { return new TStatChildFrm; };
+}
+
+} // namespace kelvo::ui
