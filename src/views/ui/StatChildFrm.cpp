@@ -159,6 +159,8 @@ void TStatChildFrm::buildControls()
     LFlash = new QLabel(GroupBox4);
     LFlash->setObjectName(QStringLiteral("LFlash"));
     LFlash->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Room for the widest text, so that filling it never squeezes the kind buttons.
+    LFlash->setMinimumWidth(LFlash->fontMetrics().horizontalAdvance(QStringLiteral("1024K")) + 4);
     auto *l4 = new QHBoxLayout(GroupBox4);
     l4->addWidget(RadioButtonH);
     l4->addWidget(RadioButtonD);
