@@ -425,7 +425,9 @@ bool TStatChildFrm::openDocument(const QString &path)
 
 bool TStatChildFrm::eventFilter(QObject *obj, QEvent *e)
 {
-    if (obj == GroupBox3 && e->type() == QEvent::MouseButtonRelease) {
+    // The group box leaves its mouse presses to its parents, so the release may
+    // never reach it: the press is the click.
+    if (obj == GroupBox3 && e->type() == QEvent::MouseButtonPress) {
         const auto *me = static_cast<QMouseEvent *>(e);
         if (me->button() == Qt::LeftButton && (me->modifiers() & Qt::ShiftModifier)
             && GroupBox3->rect().contains(me->position().toPoint())) {
