@@ -124,7 +124,7 @@ TEST(LinkSerial, ComNumberResolvesToTtySOrThePortsSection)
     PtyPair pty;
     ASSERT_TRUE(pty.ok());
     kelvo::settings().Ports[12] = pty.path();
-    EXPECT_TRUE(l.OpenPort(uint8_t(12), 4800));
+    EXPECT_TRUE(l.OpenPort(uint8_t(12), 4800)) << l.OpenErrorDetail().toStdString();
     EXPECT_EQ(l.PortIndex(), 12);
     EXPECT_EQ(l.PortDevice(), pty.path());
     kelvo::settings().Ports.remove(12);
