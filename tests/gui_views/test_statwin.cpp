@@ -521,6 +521,32 @@ private slots:
         QCOMPARE(fw->devType(), 102);
         QCOMPARE(listTexts(*fw), dayTexts(QDate(2019, 6, 1), 20, "dd/MM/yy"));
 
+        // "Создать...": an empty window that lists nothing and makes no report.
+        frame.action(QStringLiteral("actNew"))->trigger();
+        auto *empty = dynamic_cast<TStatChildFrm *>(frame.mdiArea()->activeSubWindow()->widget());
+        QVERIFY(empty);
+        QVERIFY(empty->windowTitle().startsWith(QStringLiteral("Статистика ")));
+        QVERIFY(!empty->hasData());
+        QCOMPARE(empty->StatListBox->count(), 0);
+        QVERIFY(!empty->BReportHTML->isEnabled());
+
+        // A file of a wrong size: its window stays open and empty.
+        const QString shortFile = m_home->path() + QStringLiteral("/Data/short.386");
+        {
+            QFile f(shortFile);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(img.archive.left(524287));
+        }
+        {
+            guitest::BoxCatcher boxes;
+            frame.loadStatFile(shortFile, TMainFrm::OpenPath::Drop);
+            QTRY_COMPARE(boxes.texts.size(), 1);
+        }
+        auto *bad = dynamic_cast<TStatChildFrm *>(frame.mdiArea()->activeSubWindow()->widget());
+        QVERIFY(bad);
+        QVERIFY(!bad->hasData());
+        QCOMPARE(bad->StatListBox->count(), 0);
+
         // Closing every statistics window disables the commands again.
         for (QMdiSubWindow *sub : frame.mdiArea()->subWindowList())
             if (asStatWindow(sub->widget()))
