@@ -95,6 +95,25 @@ void clickRow(TStatChildFrm &w, int row, Qt::KeyboardModifiers mods = Qt::NoModi
     QTest::mouseClick(w.StatListBox->viewport(), Qt::LeftButton, mods, rect.center());
 }
 
+// Records what the report launch hands over.
+class FakeExporter : public ReportExporter
+{
+public:
+    QStringList calls;
+    ReportJob last;
+    bool ExportHourData(ReportJob &job) override { return note("hour", job); }
+    bool ExportDayData(ReportJob &job) override { return note("day", job); }
+    bool ExportMonthData(ReportJob &job) override { return note("month", job); }
+
+private:
+    bool note(const char *kind, ReportJob &job)
+    {
+        calls << QLatin1String(kind);
+        last = job;
+        return true;
+    }
+};
+
 } // namespace
 
 class TestStatWin : public QObject
@@ -555,6 +574,37 @@ private slots:
         for (const char *a : {"actTek", "actSetup", "actEvents", "actExport"})
             QVERIFY2(!frame.action(QLatin1String(a))->isEnabled(), a);
         guiHooks().newStatWindow = nullptr;
+    }
+
+    void doubleClickMakesHourlyExcelReport()
+    {
+        FakeExporter excel;
+        auto w = open(knownImage("386-short"));
+        w->launch().excelExporter = &excel;
+        QTest::mouseClick(w->ButtonS[2], Qt::LeftButton);
+        w->RBPrint->setChecked(true);
+
+        // Daily: a double click is only a click.
+        clickRow(*w, 3);
+        QTest::mouseDClick(w->StatListBox->viewport(), Qt::LeftButton, Qt::NoModifier,
+                           w->StatListBox->visualItemRect(w->StatListBox->item(3)).center());
+        QVERIFY(excel.calls.isEmpty());
+
+        setKind(*w, w->RadioButtonH);
+        clickRow(*w, 1); // 15.06.19
+        QTest::mouseDClick(w->StatListBox->viewport(), Qt::LeftButton, Qt::NoModifier,
+                           w->StatListBox->visualItemRect(w->StatListBox->item(1)).center());
+        QCOMPARE(excel.calls, QStringList{"hour"});
+        QCOMPARE(excel.last.SystemNo, 2);
+        QCOMPARE(excel.last.Destination, ReportDestination::Printer);
+        // The one record of 15.06.19 (00 h) closes hour 1.
+        QVERIFY(excel.last.Hours[1]);
+        for (int h = 2; h <= 24; ++h)
+            QVERIFY(!excel.last.Hours[size_t(h)]);
+
+        // "Экспорт в MS Excel" of the main window is the same report.
+        w->reportCommand();
+        QCOMPARE(excel.calls, QStringList({"hour", "hour"}));
     }
 
     void reportButtonsRunTheLaunch()
