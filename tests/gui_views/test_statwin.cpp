@@ -318,6 +318,17 @@ private slots:
         QCOMPARE(selectedTexts(*w), selected);
     }
 
+    void typedTwoDigitYearIsThisCentury()
+    {
+        auto w = open(knownImage("386-short"));
+        w->BegDatePicker->setFocus();
+        w->BegDatePicker->setSelectedSection(QDateTimeEdit::DaySection);
+        QTest::keyClicks(w->BegDatePicker, QStringLiteral("030619"));
+        QCOMPARE(w->BegDatePicker->date(), QDate(2019, 6, 3));
+        // Typing ran the period logic.
+        QCOMPARE(selectedTexts(*w).first(), QStringLiteral("03.06.19"));
+    }
+
     void endPickerAlsoCorrects()
     {
         auto w = open(knownImage("386-short"));
