@@ -497,7 +497,7 @@ private slots:
         bool asked = false;
         guitest::whenModal<TFormPassword>([&](TFormPassword *f) { asked = true; f->reject(); }, 300);
         QTest::mouseDClick(w->GroupBox4, Qt::LeftButton, Qt::NoModifier, QPoint(w->GroupBox4->width() - 4, 4));
-        QTest::qWait(400);
+        // Had it been shown, its exec() would have returned only after the answer above.
         QVERIFY(!asked);
     }
 
