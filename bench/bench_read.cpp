@@ -40,9 +40,11 @@ struct QuietHost : ReadHost
     QString last;
 };
 
-// Request and reply bytes of every exchange in the simulator's log.
-qint64 wireBytes(const QString &logPath, int identLen)
+// Request and reply bytes of every exchange in the simulator's log; *replies
+// gets the reply bytes alone (the simulator paces only those).
+qint64 wireBytes(const QString &logPath, int identLen, qint64 *replies)
 {
+    *replies = 0;
     QFile f(logPath);
     if (!f.open(QIODevice::ReadOnly))
         return -1;
@@ -67,8 +69,10 @@ qint64 wireBytes(const QString &logPath, int identLen)
             rep = len;
         }
         total += 7 + req;
-        if (o.value(QStringLiteral("answered")).toBool())
+        if (o.value(QStringLiteral("answered")).toBool()) {
             total += 7 + rep;
+            *replies += 7 + rep;
+        }
     }
     return total;
 }
@@ -77,6 +81,7 @@ struct Run
 {
     double seconds = 0;
     qint64 wire = 0;
+    qint64 replies = 0;
     bool ok = false;
     int pages = 0;
 };
@@ -132,7 +137,7 @@ Run runSession(const QString &statFile, bool pty, int baud, bool last, const QSt
     sim.terminate();
     sim.waitForFinished(3000);
     if (!logPath.isEmpty())
-        r.wire = wireBytes(logPath, 32);
+        r.wire = wireBytes(logPath, 32, &r.replies);
     if (!r.ok)
         std::fprintf(stderr, "session failed: %s\n", qPrintable(host.last));
     return r;
@@ -171,7 +176,10 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    std::printf("%-12s %8s %10s %12s %10s %s\n", "case", "pages", "seconds", "wire bytes", "efficiency", "result");
+    // efficiency: wire bytes × 10 ÷ baud ÷ seconds; "replies only" counts the
+    // bytes the simulator paces (requests reach it without a wire delay).
+    std::printf("%-12s %8s %10s %12s %10s %12s %s\n", "case", "pages", "seconds", "wire bytes", "efficiency",
+                "replies only", "result");
     for (const QString &w : which) {
         const bool pty = w != QLatin1String("tcp");
         const int baud = w == QLatin1String("last9600") ? 9600 : 115200;
@@ -179,11 +187,13 @@ int main(int argc, char **argv)
         const Run counted = runSession(file, false, 0, last, tmp.path() + QStringLiteral("/%1.log").arg(w));
         Run r = runSession(file, pty, baud, last, QString());
         r.wire = counted.wire;
+        r.replies = counted.replies;
         r.ok = r.ok && counted.ok;
         const double eff = pty && r.seconds > 0 ? (double(r.wire) * 10 / baud) / r.seconds : 0;
-        std::printf("%-12s %8d %10.2f %12lld %10s %s\n", qPrintable(w), r.pages, r.seconds,
+        const double effRep = pty && r.seconds > 0 ? (double(r.replies) * 10 / baud) / r.seconds : 0;
+        std::printf("%-12s %8d %10.2f %12lld %10s %12s %s\n", qPrintable(w), r.pages, r.seconds,
                     static_cast<long long>(r.wire), pty ? qPrintable(QString::number(eff, 'f', 3)) : "-",
-                    r.ok ? "ok" : "FAILED");
+                    pty ? qPrintable(QString::number(effRep, 'f', 3)) : "-", r.ok ? "ok" : "FAILED");
         std::fflush(stdout);
     }
     return 0;
