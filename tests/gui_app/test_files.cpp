@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMimeData>
@@ -42,6 +43,20 @@ QList<StatWindow *> statWindows(TMainFrm &w)
         if (StatWindow *sw = asStatWindow(s->widget()))
             out << sw;
     return out;
+}
+
+// Types a file name into the dialog's name field, as a user would, and
+// confirms. (selectFile() leaves a focused name field alone.) Never leaves
+// the dialog hanging.
+void chooseAndAccept(QFileDialog *d, const QString &name)
+{
+    auto *edit = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    QVERIFY(edit);
+    edit->setText(name);
+    QTest::qWaitFor([&] { return !d->selectedFiles().isEmpty(); }, 10000);
+    static_cast<QDialog *>(d)->accept();
+    if (d->isVisible())
+        d->reject();
 }
 
 int countByte(const QByteArray &b, char c)
@@ -177,8 +192,7 @@ void FilesTest::openDialogStartsInDataFolder()
         dir = d->directory().absolutePath();
         filter = d->nameFilters().join(QLatin1Char('|'));
         mode = d->fileMode();
-        d->selectFile(QStringLiteral("\"one.382\" \"two.386\""));
-        static_cast<QDialog *>(d)->accept();
+        chooseAndAccept(d, QStringLiteral("\"one.382\" \"two.386\""));
     });
     w.action("actOpen")->trigger();
     QCOMPARE(QDir(dir).canonicalPath(), QDir(data).canonicalPath());
@@ -186,10 +200,13 @@ void FilesTest::openDialogStartsInDataFolder()
     QVERIFY2(filter.startsWith(QStringLiteral("Файлы статистики (*.386, *.382, *.391, *.3k2, *.3m9)")),
              qPrintable(filter));
     QVERIFY2(filter.contains(QStringLiteral("Все файлы (*.*)")), qPrintable(filter));
+    // Both chosen files, in the dialog's order, each by its own extension.
     const auto wins = statWindows(w);
     QCOMPARE(wins.size(), 2);
     QCOMPARE(wins[0]->devType(), 382);
+    QCOMPARE(wins[0]->widget()->windowTitle(), QStringLiteral("Статистика - ") + QFileInfo(a).absoluteFilePath());
     QCOMPARE(wins[1]->devType(), 386);
+    QCOMPARE(wins[1]->widget()->windowTitle(), QStringLiteral("Статистика - ") + QFileInfo(b).absoluteFilePath());
 }
 
 void FilesTest::dropSkipsMissingAndGoesOn()
@@ -254,8 +271,7 @@ void FilesTest::saveWritesTheFullForm()
         title = d->windowTitle();
         dir = d->directory().absolutePath();
         filter = d->nameFilters().join(QLatin1Char('|'));
-        d->selectFile(QStringLiteral("saved"));
-        static_cast<QDialog *>(d)->accept();
+        chooseAndAccept(d, QStringLiteral("saved"));
     });
     w.action("actSave")->trigger();
     QCOMPARE(title, QStringLiteral("Сохранить файл"));
@@ -277,8 +293,7 @@ void FilesTest::saveIntoMissingFolderIsReported()
     QVERIFY(w.PopupChild(382));
     const QString target = home->path() + QStringLiteral("/no/such/dir/x.382");
     guitest::whenModal<QFileDialog>([&](QFileDialog *d) {
-        d->selectFile(target);
-        static_cast<QDialog *>(d)->accept();
+        chooseAndAccept(d, target);
     });
     guitest::BoxCatcher boxes;
     w.action("actSave")->trigger();

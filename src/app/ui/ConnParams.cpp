@@ -40,6 +40,13 @@ QSpinBox *spin(int lo, int hi, int step = 1)
     return s;
 }
 
+QLabel *richLabel(const QString &html)
+{
+    auto *l = new QLabel(html);
+    l->setTextFormat(Qt::RichText);
+    return l;
+}
+
 TimingSet &timingOf(Settings &s, int kind)
 {
     return kind == 0 ? s.Serial : kind == 1 ? s.Modem : s.Ethernet;
@@ -164,9 +171,9 @@ TConnParForm::TConnParForm(QWidget *parent)
         m_timing[k][0] = spin(10, 10000, 10);
         m_timing[k][1] = spin(10, 32000, 10);
         m_timing[k][2] = spin(1, 100);
-        f->addRow(new QLabel(QStringLiteral("T<sub>b</sub> =")), m_timing[k][0]);
-        f->addRow(new QLabel(QStringLiteral("T<sub>p</sub> =")), m_timing[k][1]);
-        f->addRow(new QLabel(QStringLiteral("N&nbsp;&nbsp;=")), m_timing[k][2]);
+        f->addRow(richLabel(QStringLiteral("T<sub>b</sub>&nbsp;=")), m_timing[k][0]);
+        f->addRow(richLabel(QStringLiteral("T<sub>p</sub>&nbsp;=")), m_timing[k][1]);
+        f->addRow(richLabel(QStringLiteral("N&nbsp;&nbsp;=")), m_timing[k][2]);
         groups->addWidget(g);
     }
     delayLay->addLayout(groups);

@@ -50,6 +50,8 @@ TLogChildForm::TLogChildForm(QWidget *parent)
     MessageLog &log = messageLog();
     connect(&log, &MessageLog::lineAdded, this, [this](const QString &line) {
         m_memo->appendPlainText(line);
+        // Lines are read from their start: the time stamp stays in view.
+        m_memo->horizontalScrollBar()->setValue(0);
     });
     connect(&log, &MessageLog::cleared, m_memo, &QPlainTextEdit::clear);
     reload();
@@ -59,6 +61,7 @@ TLogChildForm::TLogChildForm(QWidget *parent)
 void TLogChildForm::reload()
 {
     m_memo->setPlainText(messageLog().Lines().join(QLatin1Char('\n')));
+    m_memo->horizontalScrollBar()->setValue(0);
 }
 
 void TLogChildForm::AddEvent(const QString &text)

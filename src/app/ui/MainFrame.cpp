@@ -59,6 +59,9 @@ TMainFrm::TMainFrm(QWidget *parent)
     setWindowTitle(QStringLiteral("KelvoStat"));
     setMinimumSize(400, 300);
     setAcceptDrops(true);
+    // The program's own icon for its windows.
+    if (QApplication::windowIcon().isNull() || QApplication::windowIcon().name().isEmpty())
+        QApplication::setWindowIcon(toolIcon(QStringLiteral("read")));
 
     m_mdi = new PictureMdiArea;
     m_mdi->setBackground(QColor(90, 110, 140));
@@ -346,9 +349,14 @@ QString TMainFrm::statusPanelText(int panel) const
 
 QMdiSubWindow *TMainFrm::addChild(QWidget *w)
 {
+    const bool sized = w->testAttribute(Qt::WA_Resized);
+    const QSize want = w->size();
     QMdiSubWindow *sub = m_mdi->addSubWindow(w);
     w->show();
     sub->show();
+    // A child that chose its size keeps it; the frame comes around it.
+    if (sized)
+        sub->resize(want + (sub->size() - w->size()));
     m_mdi->setActiveSubWindow(sub);
     return sub;
 }

@@ -65,7 +65,7 @@ StatPlaceholder::StatPlaceholder(QWidget *parent)
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto *lay = new QVBoxLayout(this);
     lay->addWidget(m_text);
-    resize(420, 200);
+    resize(560, 200);
     describe();
 }
 
@@ -119,7 +119,7 @@ TekPlaceholder::TekPlaceholder(int devType, const QByteArray &rtc, int devAddr, 
                        .arg(RTCBuff.size()));
     auto *lay = new QVBoxLayout(this);
     lay->addWidget(label);
-    resize(420, 180);
+    resize(560, 180);
 }
 
 } // namespace kelvo::ui

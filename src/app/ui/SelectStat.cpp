@@ -57,6 +57,7 @@ TSelectStatForm::TSelectStatForm(QWidget *parent)
         d->setDisplayFormat(QStringLiteral("dd/MM/yy"));
         d->setDateRange(QDate(2000, 1, 1), QDate(2099, 12, 31));
         d->setCalendarPopup(false);
+        d->setDate(QDate::currentDate());
         d->setEnabled(false);
         return d;
     };
