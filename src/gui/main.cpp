@@ -1,7 +1,10 @@
 // kelvostat: the desktop program.
+#include "app/MessageLog.h"
 #include "app/Settings.h"
+#include "archive/Families.h"
 #include "app/ui/KelvoApplication.h"
 #include "app/ui/MainFrame.h"
+#include "reports/ui/FormSysNames.h"
 #include "views/ui/StatChildFrm.h"
 
 #include <QMessageBox>
@@ -28,11 +31,15 @@ int main(int argc, char **argv)
 
     QString error;
     const bool started = kelvo::startProgram(home, {}, &error);
+    kelvo::BuildNamingTables();
 
     kelvo::ui::registerStatChildFrm();
+    kelvo::ui::installReportDialogHooks();
     kelvo::ui::TMainFrm w;
     w.setCommandLine(rest);
     w.show();
+    if (const QString warning = kelvo::settingsLoadWarning(); !warning.isEmpty())
+        kelvo::messageLog().AddEvent(warning);
     if (!started && !error.isEmpty())
         QMessageBox::warning(&w, QStringLiteral("KelvoStat"), error);
     return app.exec();
