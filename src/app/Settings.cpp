@@ -241,6 +241,13 @@ bool startProgram(const QString &home, const QStringList &sets, QString *error)
     return true;
 }
 
+// Keys that hold codes and keys: the printout names them but never shows them.
+static bool isSecretKey(const QString &key)
+{
+    return key == QLatin1String("AccessCode") || key == QLatin1String("HashKey")
+        || key == QLatin1String("AssWord");
+}
+
 QString settingsAsIniText(const Settings &s)
 {
     QString text;
@@ -252,7 +259,10 @@ QString settingsAsIniText(const Settings &s)
             section = k.section;
             text += u'[' + section + QStringLiteral("]\n");
         }
-        text += k.key + u'=' + settingText(s, k) + u'\n';
+        if (isSecretKey(k.key))
+            text += QStringLiteral("; ") + k.key + QStringLiteral("=<не показывается>\n");
+        else
+            text += k.key + u'=' + settingText(s, k) + u'\n';
     }
     if (!s.Ports.isEmpty()) {
         text += QStringLiteral("\n[") + PortsSection + QStringLiteral("]\n");

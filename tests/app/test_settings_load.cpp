@@ -270,4 +270,16 @@ TEST(SettingsText, PrintsEveryKeyInTableOrderAndReadsBackTheSame)
     EXPECT_EQ(kelvo::settingsAsIniText(again), text);
 }
 
+TEST(SettingsText, CodesAndKeysAreNamedButNotShown)
+{
+    const Settings s = load(QByteArrayLiteral("[Settings]\nAccessCode=112233\nAssWord=112233\n"
+                                              "[Reports]\nHashKey=SECRETKEY0123456789X\n"));
+    EXPECT_EQ(s.AccessCode, QStringLiteral("112233"));
+    const QString text = kelvo::settingsAsIniText(s);
+    EXPECT_FALSE(text.contains(QLatin1String("112233")));
+    EXPECT_FALSE(text.contains(QLatin1String("SECRETKEY")));
+    for (const char *key : {"AccessCode", "AssWord", "HashKey"})
+        EXPECT_TRUE(text.contains(QStringLiteral("; %1=<не показывается>\n").arg(QLatin1String(key)))) << key;
+}
+
 } // namespace
