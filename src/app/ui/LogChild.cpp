@@ -10,6 +10,7 @@
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QScrollBar>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -50,8 +51,7 @@ TLogChildForm::TLogChildForm(QWidget *parent)
     MessageLog &log = messageLog();
     connect(&log, &MessageLog::lineAdded, this, [this](const QString &line) {
         m_memo->appendPlainText(line);
-        // Lines are read from their start: the time stamp stays in view.
-        m_memo->horizontalScrollBar()->setValue(0);
+        keepStampsInView();
     });
     connect(&log, &MessageLog::cleared, m_memo, &QPlainTextEdit::clear);
     reload();
@@ -61,6 +61,15 @@ TLogChildForm::TLogChildForm(QWidget *parent)
 void TLogChildForm::reload()
 {
     m_memo->setPlainText(messageLog().Lines().join(QLatin1Char('\n')));
+    keepStampsInView();
+}
+
+// Lines are read from their start: the cursor rests at the start of the last
+// line, so showing or resizing the window never scrolls the time stamps away.
+void TLogChildForm::keepStampsInView()
+{
+    m_memo->moveCursor(QTextCursor::End);
+    m_memo->moveCursor(QTextCursor::StartOfLine);
     m_memo->horizontalScrollBar()->setValue(0);
 }
 

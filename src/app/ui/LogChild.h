@@ -30,6 +30,7 @@ protected:
 private:
     void SaveClick();
     void reload();
+    void keepStampsInView();
 
     QPlainTextEdit *m_memo;
     QAction *m_save;
