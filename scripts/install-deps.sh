@@ -11,6 +11,7 @@ PKGS=(
   clang libclang-rt-dev
   fonts-dejavu-core
   chromium  # renders generated HTML reports in the browser test
+  libreoffice-calc-nogui  # opens, recalculates and converts generated workbooks in tests
 )
 
 missing=()

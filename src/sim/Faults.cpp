@@ -27,9 +27,9 @@ QStringList FaultPlan::faultNames()
 // Never 0xAA, so a reader skips all of it while it waits for the start byte.
 QByteArray FaultPlan::noiseBytes() { return QByteArray::fromHex("00ff13557e2a80"); }
 
-bool FaultPlan::add(const QString &spec, QString *error)
+bool FaultPlan::add(const QString &faultText, QString *error)
 {
-    const QStringList parts = spec.split(QLatin1Char(':'));
+    const QStringList parts = faultText.split(QLatin1Char(':'));
     const int idx = faultNames().indexOf(parts.value(0));
     bool okK = false, okMs = true;
     FaultRule r;
@@ -47,7 +47,7 @@ bool FaultPlan::add(const QString &spec, QString *error)
     if (idx < 0 || !okK || r.every < 1 || !okMs || r.ms < 0 || r.ms > 600000) {
         if (error)
             *error = QStringLiteral("Неверное описание сбоя \"%1\": ожидается ИМЯ:K или ИМЯ:K:МС, имена: %2")
-                         .arg(spec, faultNames().join(QStringLiteral(", ")));
+                         .arg(faultText, faultNames().join(QStringLiteral(", ")));
         return false;
     }
     m_rules.append(r);

@@ -29,7 +29,7 @@ class FaultPlan
 {
 public:
     // "NAME:K" or "NAME:K:MS" (delay, gap), NAME one of faultNames().
-    bool add(const QString &spec, QString *error);
+    bool add(const QString &faultText, QString *error);
     bool isEmpty() const { return m_rules.isEmpty(); }
     // requestNo counts answered requests from 1.
     FaultedReply apply(qint64 requestNo, const QByteArray &reply) const;

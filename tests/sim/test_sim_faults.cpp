@@ -41,51 +41,51 @@ struct Rig
 TEST(SimFaults, EachFaultOnEveryKthRequest)
 {
     const QByteArray req = simtest::request(1, 0x0F, 0x01, hex("01 00 10"));
-    const struct { const char *spec; } cases[] = {{"noise:2"}, {"silence:2"}, {"bad-checksum:2"}, {"wrong-echo:2"},
+    const struct { const char *faultText; } cases[] = {{"noise:2"}, {"silence:2"}, {"bad-checksum:2"}, {"wrong-echo:2"},
                                                   {"bad-complement:2"}, {"truncate:2"}, {"drop:2"}, {"delay:2:700"},
                                                   {"gap:2:30"}};
     for (const auto &c : cases) {
-        const QString spec = QString::fromLatin1(c.spec);
-        Rig rig({spec});
+        const QString faultText = QString::fromLatin1(c.faultText);
+        Rig rig({faultText});
         const QList<OutChunk> first = rig.send(req);
-        ASSERT_EQ(first.size(), 1) << c.spec;
+        ASSERT_EQ(first.size(), 1) << c.faultText;
         const QByteArray clean = first[0].bytes;
         EXPECT_EQ(quint8(clean.back()), simtest::sum8inv(clean.left(clean.size() - 1)));
         EXPECT_EQ(first[0].delayNs, 0);
         for (int round = 0; round < 2; ++round) {
             const QList<OutChunk> hit = rig.send(req);   // requests 2 and 4: faulted
             const QList<OutChunk> miss = rig.send(req);  // requests 3 and 5: clean
-            ASSERT_EQ(miss.size(), 1) << c.spec;
-            EXPECT_EQ(miss[0].bytes, clean) << c.spec;
+            ASSERT_EQ(miss.size(), 1) << c.faultText;
+            EXPECT_EQ(miss[0].bytes, clean) << c.faultText;
             const QByteArray b = hit.isEmpty() ? QByteArray() : hit[0].bytes;
-            if (spec.startsWith(QLatin1String("noise"))) {
+            if (faultText.startsWith(QLatin1String("noise"))) {
                 ASSERT_GT(b.size(), clean.size());
                 EXPECT_TRUE(b.endsWith(clean));
                 EXPECT_FALSE(b.left(b.size() - clean.size()).contains(char(0xAA)));
-            } else if (spec.startsWith(QLatin1String("silence"))) {
+            } else if (faultText.startsWith(QLatin1String("silence"))) {
                 EXPECT_TRUE(hit.isEmpty());
-            } else if (spec.startsWith(QLatin1String("bad-checksum"))) {
+            } else if (faultText.startsWith(QLatin1String("bad-checksum"))) {
                 EXPECT_EQ(b.left(b.size() - 1), clean.left(clean.size() - 1));
                 EXPECT_NE(b.back(), clean.back());
-            } else if (spec.startsWith(QLatin1String("wrong-echo"))) {
+            } else if (faultText.startsWith(QLatin1String("wrong-echo"))) {
                 EXPECT_EQ(b.size(), clean.size());
                 EXPECT_NE(b.mid(3, 2), clean.mid(3, 2));
                 EXPECT_EQ(quint8(b.back()), simtest::sum8inv(b.left(b.size() - 1)));
-            } else if (spec.startsWith(QLatin1String("bad-complement"))) {
+            } else if (faultText.startsWith(QLatin1String("bad-complement"))) {
                 EXPECT_NE(quint8(b[2]), quint8(~quint8(b[1])));
                 EXPECT_EQ(b.mid(3), clean.mid(3, b.size() - 4) + b.right(1));
-            } else if (spec.startsWith(QLatin1String("truncate"))) {
+            } else if (faultText.startsWith(QLatin1String("truncate"))) {
                 EXPECT_GT(b.size(), 0);
                 EXPECT_LT(b.size(), clean.size());
                 EXPECT_TRUE(clean.startsWith(b));
-            } else if (spec.startsWith(QLatin1String("drop"))) {
+            } else if (faultText.startsWith(QLatin1String("drop"))) {
                 ASSERT_EQ(hit.size(), 1);
                 EXPECT_TRUE(hit[0].drop);
                 EXPECT_TRUE(b.isEmpty());
-            } else if (spec.startsWith(QLatin1String("delay"))) {
+            } else if (faultText.startsWith(QLatin1String("delay"))) {
                 EXPECT_EQ(b, clean);
                 EXPECT_EQ(hit[0].delayNs, 700LL * 1000000);
-            } else if (spec.startsWith(QLatin1String("gap"))) {
+            } else if (faultText.startsWith(QLatin1String("gap"))) {
                 EXPECT_EQ(b, clean);
                 EXPECT_EQ(hit[0].gapNs, 30LL * 1000000);
             }
@@ -104,12 +104,12 @@ TEST(SimFaults, RequestsNotAnsweredDoNotCount)
     EXPECT_EQ(rig.send(mine).size(), 1);
 }
 
-TEST(SimFaults, BadSpecificationsAreRefused)
+TEST(SimFaults, BadFaultTextsAreRefused)
 {
-    for (const char *spec : {"noise", "noise:0", "noise:x", "loud:2", "delay:2:-1", "silence:2:5", ""}) {
+    for (const char *faultText : {"noise", "noise:0", "noise:x", "loud:2", "delay:2:-1", "silence:2:5", ""}) {
         FaultPlan plan;
         QString err;
-        EXPECT_FALSE(plan.add(QString::fromLatin1(spec), &err)) << spec;
+        EXPECT_FALSE(plan.add(QString::fromLatin1(faultText), &err)) << faultText;
         EXPECT_FALSE(err.isEmpty());
     }
 }
