@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 #include <QStringDecoder>
 
 namespace kelvo {
@@ -52,6 +53,11 @@ LineKind classify(const QString &text, QString *name)
 bool sameName(const QString &a, const QString &b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+QString folded(const QString &name)
+{
+    return name.trimmed().toCaseFolded();
 }
 
 bool hasLineBreak(const QString &s)
@@ -132,6 +138,7 @@ bool IniFile::parseInteger(const QString &text, int *value)
 void IniFile::loadFromBytes(const QByteArray &input)
 {
     m_lines.clear();
+    changed();
     m_bom.clear();
     m_readable = true;
     QByteArray bytes = input;
@@ -170,6 +177,7 @@ bool IniFile::load(const QString &path, QString *error)
 {
     m_path = path;
     m_lines.clear();
+    changed();
     m_bom.clear();
     m_encoding = Encoding::Utf8;
     m_readable = true;
@@ -202,15 +210,39 @@ bool IniFile::load(const QString &path, QString *error)
     return false;
 }
 
-int IniFile::findSection(const QString &section) const
+const IniFile::Index &IniFile::index() const
 {
-    const QString want = section.trimmed();
+    if (m_index)
+        return *m_index;
+    Index ix;
+    int header = -1; // header of the section the keys belong to; -1: none or a later duplicate
     QString name;
     for (int i = 0; i < m_lines.size(); ++i) {
-        if (classify(m_lines[i].text, &name) == LineKind::Section && sameName(name, want))
-            return i;
+        switch (classify(m_lines[i].text, &name)) {
+        case LineKind::Section: {
+            const QString f = folded(name);
+            header = ix.sections.contains(f) ? -1 : i;
+            if (header >= 0)
+                ix.sections.insert(f, i);
+            break;
+        }
+        case LineKind::Key:
+            if (header >= 0) {
+                const QPair<int, QString> k{header, folded(name)};
+                if (!ix.keys.contains(k)) // the first of duplicate keys wins
+                    ix.keys.insert(k, i);
+            }
+            break;
+        case LineKind::Other: break;
+        }
     }
-    return -1;
+    m_index = std::move(ix);
+    return *m_index;
+}
+
+int IniFile::findSection(const QString &section) const
+{
+    return index().sections.value(folded(section), -1);
 }
 
 int IniFile::sectionEnd(int header) const
@@ -225,14 +257,7 @@ int IniFile::sectionEnd(int header) const
 
 int IniFile::findKey(int header, const QString &key) const
 {
-    const QString want = key.trimmed();
-    const int end = sectionEnd(header);
-    QString name;
-    for (int i = header + 1; i < end; ++i) {
-        if (classify(m_lines[i].text, &name) == LineKind::Key && sameName(name, want))
-            return i;
-    }
-    return -1;
+    return index().keys.value({header, folded(key)}, -1);
 }
 
 bool IniFile::contains(const QString &section, const QString &key) const
@@ -266,14 +291,12 @@ bool IniFile::readBool(const QString &section, const QString &key, bool def) con
 QStringList IniFile::sections() const
 {
     QStringList r;
+    QSet<QString> seen;
     QString name;
     for (const Line &l : m_lines) {
-        if (classify(l.text, &name) == LineKind::Section) {
-            bool seen = false;
-            for (const QString &s : r)
-                seen = seen || sameName(s, name);
-            if (!seen)
-                r << name;
+        if (classify(l.text, &name) == LineKind::Section && !seen.contains(folded(name))) {
+            seen.insert(folded(name));
+            r << name;
         }
     }
     return r;
@@ -286,14 +309,12 @@ QStringList IniFile::keys(const QString &section) const
     if (h < 0)
         return r;
     const int end = sectionEnd(h);
+    QSet<QString> seen;
     QString name;
     for (int i = h + 1; i < end; ++i) {
-        if (classify(m_lines[i].text, &name) == LineKind::Key) {
-            bool seen = false;
-            for (const QString &s : r)
-                seen = seen || sameName(s, name);
-            if (!seen)
-                r << name;
+        if (classify(m_lines[i].text, &name) == LineKind::Key && !seen.contains(folded(name))) {
+            seen.insert(folded(name));
+            r << name;
         }
     }
     return r;
@@ -349,6 +370,7 @@ bool IniFile::setValue(const QString &section, const QString &key, const QString
         const qsizetype eq = l.raw.indexOf('=');
         l.raw = l.raw.left(eq + 1) + encodedValue;
         l.text = l.text.left(l.text.indexOf(u'=') + 1) + value;
+        changed();
         return true;
     }
 
@@ -387,6 +409,7 @@ bool IniFile::setValue(const QString &section, const QString &key, const QString
         m_lines[insertAt - 1].end = newLineEnd();
     for (int i = 0; i < added.size(); ++i)
         m_lines.insert(insertAt + i, added[i]);
+    changed();
     return true;
 }
 
@@ -444,6 +467,7 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
             return false;
         }
         m_lines = current.m_lines;
+        changed();
         m_bom = current.m_bom;
         m_encoding = current.m_encoding;
     }
@@ -454,6 +478,7 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
         return true;
     // Keep memory equal to the file: the write did not happen.
     m_lines = before;
+    changed();
     return false;
 }
 

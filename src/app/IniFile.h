@@ -15,9 +15,11 @@
 // - Writes go through a temporary file in the same folder and a rename, and
 //   report failure (false and a Russian text) instead of losing it.
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace kelvo {
 
@@ -76,6 +78,17 @@ private:
         QString text;    // decoded
     };
 
+    // Where the first header of each section and the first line of each of
+    // its keys lie, so that a lookup does not walk the file. Built on the
+    // first lookup after a change of the lines.
+    struct Index
+    {
+        QHash<QString, int> sections;            // folded name -> header line
+        QHash<QPair<int, QString>, int> keys;    // (header, folded key) -> line
+    };
+    const Index &index() const;
+    void changed() { m_index.reset(); }
+
     int findSection(const QString &section) const;          // header line or -1
     int findKey(int header, const QString &key) const;      // key line or -1
     int sectionEnd(int header) const;                       // next header or size
@@ -90,6 +103,7 @@ private:
     QByteArray m_bom;
     Encoding m_encoding = Encoding::Utf8;
     bool m_readable = true;
+    mutable std::optional<Index> m_index;
 };
 
 // Windows-1251 conversions (every byte has a character, so decoding is total;

@@ -28,6 +28,12 @@ QString &loadWarning()
     return w;
 }
 
+QStringList &loadNotes()
+{
+    static QStringList n;
+    return n;
+}
+
 // "COM<n>" with n >= 1, in any case; 0 otherwise.
 int comKeyNumber(const QString &key)
 {
@@ -108,32 +114,48 @@ QString numberFormat(int digits, const QString &fallback)
     return (digits >= 1 && digits <= 8) ? QStringLiteral("%.%1f").arg(digits) : fallback;
 }
 
-void applyCorrections(Settings &s)
+void applyCorrections(Settings &s, QStringList *notes)
 {
+    // Each correction changes the value in memory only; a change is logged.
+    const auto fix = [notes](const char *section, const char *key, auto &field, auto value) {
+        if (field == value)
+            return;
+        if (notes)
+            *notes << settingCorrectionNote(QLatin1String(section), QLatin1String(key),
+                                            QString::number(field), QString::number(value));
+        field = value;
+    };
+    const auto fixBool = [notes](const char *key, bool &field) {
+        if (field && notes)
+            *notes << settingCorrectionNote(QStringLiteral("Settings"), QLatin1String(key), QStringLiteral("1"),
+                                            QStringLiteral("0"));
+        field = false;
+    };
     if (s.DevIDRetryCount == 0 || s.DevIDRetryCount == 1)
-        s.DevIDRetryCount = 2;
+        fix("Settings", "DevIDRetryCount", s.DevIDRetryCount, 2);
     if (s.Reconnects == 0)
-        s.Reconnects = 3;
+        fix("Settings", "Reconnects", s.Reconnects, 3);
     if (static_cast<unsigned>(s.Reconnects) > 255u)
-        s.Reconnects = 255;
+        fix("Settings", "Reconnects", s.Reconnects, 255);
     if (s.PrefixCount == 0 || s.PrefixCount > 10)
-        s.PrefixCount = 1;
+        fix("Reports", "PrefixCount", s.PrefixCount, uint8_t(1));
     if (s.PrefixIndex > s.PrefixCount - 1)
-        s.PrefixIndex = uint8_t(s.PrefixCount - 1);
-    if (s.ConnectMode >= 2)
-        s.ConnectMode = 0;
+        fix("Reports", "PrefixIndex", s.PrefixIndex, uint8_t(s.PrefixCount - 1));
+    // 0 serial, 1 modem and 2 TCP are all link kinds: TCP is kept across starts.
+    if (s.ConnectMode > 2)
+        fix("Settings", "ConnectMode", s.ConnectMode, uint8_t(0));
     if (s.RH1 > 864)
-        s.RH1 = 863;
+        fix("Settings", "RH1", s.RH1, 863);
     if (s.RD1 > 384)
-        s.RD1 = 383;
+        fix("Settings", "RD1", s.RD1, 383);
     if (s.RH2 > 864)
-        s.RH2 = 863;
+        fix("Settings", "RH2", s.RH2, 863);
     if (s.RD2 > 384)
-        s.RD2 = 383;
+        fix("Settings", "RD2", s.RD2, 383);
     if (s.AltPathD.isEmpty())
-        s.UseAltPathD = false;
+        fixBool("UseAltPathD", s.UseAltPathD);
     if (s.AltPathR.isEmpty())
-        s.UseAltPathR = false;
+        fixBool("UseAltPathR", s.UseAltPathR);
 }
 
 void buildDerivedValues(Settings &s)
@@ -156,7 +178,8 @@ void buildDerivedValues(Settings &s)
     s.ShortAddress = s.Address.left(128);
 }
 
-bool loadSettings(Settings &out, const IniFile &ini, const QStringList &sets, QString *error)
+bool loadSettings(Settings &out, const IniFile &ini, const QStringList &sets, QString *error,
+                  QStringList *notes)
 {
     QList<Override> overrides;
     for (const QString &a : sets) {
@@ -175,9 +198,15 @@ bool loadSettings(Settings &out, const IniFile &ini, const QStringList &sets, QS
             return ini.readString(section, key);
         return std::nullopt;
     };
+    QStringList found;
     auto readRow = [&](Settings &s, const SettingKey &k) {
-        if (const auto text = lookup(k.section, k.key))
-            setSettingFromText(s, k, *text); // a value that does not parse keeps the default
+        const auto text = lookup(k.section, k.key);
+        if (!text)
+            return;
+        QString note;
+        setSettingFromText(s, k, *text, &note); // a value that does not parse keeps the default
+        if (!note.isEmpty())
+            found << note;
     };
 
     Settings s;
@@ -211,9 +240,11 @@ bool loadSettings(Settings &out, const IniFile &ini, const QStringList &sets, QS
             ++it;
     }
 
-    applyCorrections(s);
+    applyCorrections(s, &found);
     buildDerivedValues(s);
     out = s;
+    if (notes)
+        *notes = found;
     return true;
 }
 
@@ -225,6 +256,8 @@ IniFile &settingsFile()
 
 QString settingsLoadWarning() { return loadWarning(); }
 
+QStringList settingsCorrections() { return loadNotes(); }
+
 bool startProgram(const QString &home, const QStringList &sets, QString *error)
 {
     setProgramFolders(resolveProgramFolders(FolderInputs::fromEnvironment(home)));
@@ -234,7 +267,8 @@ bool startProgram(const QString &home, const QStringList &sets, QString *error)
     if (!ini.load(settingsFilePath(), &warning))
         loadWarning() = warning;
     Settings s;
-    if (!loadSettings(s, ini, sets, error))
+    loadNotes().clear();
+    if (!loadSettings(s, ini, sets, error, &loadNotes()))
         return false;
     settings() = s;
     createWorkingFolders();

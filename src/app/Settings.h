@@ -44,7 +44,7 @@ struct Settings
     // ---- [Settings]
     uint8_t ComPort = 1;
     uint8_t BaudRate = 4;        // position 1..11 in BaudRateTable
-    uint8_t ConnectMode = 0;     // 0 serial, 1 modem, 2 TCP (2 is not kept across starts)
+    uint8_t ConnectMode = 0;     // 0 serial, 1 modem, 2 TCP
     int NetAddress = 0;
     int Reconnects = 3;
     bool GPRS = false;
@@ -165,16 +165,20 @@ bool startProgram(const QString &home, const QStringList &sets, QString *error);
 // A text for the message log when the settings file exists but could not be
 // read at start (the defaults apply and writes are refused); empty otherwise.
 QString settingsLoadWarning();
+// Log lines of the values that loading corrected (out of their limits, or
+// changed by a load-time correction), in the order of the settings table.
+QStringList settingsCorrections();
 
 // Loading pieces, for tests and tools. Fills s with the defaults, the values
 // of ini, the "Section.Key=Value" overrides (which take the place of the
 // file's values), the corrections and the derived values. False with a
 // Russian reason for an override naming an unknown key or holding a value
-// of the wrong type; s is then left unchanged.
+// of the wrong type; s is then left unchanged. notes gets a log line for
+// every value that was corrected.
 bool loadSettings(Settings &s, const IniFile &ini, const QStringList &sets = {},
-                  QString *error = nullptr);
-// The load-time corrections, in their order.
-void applyCorrections(Settings &s);
+                  QString *error = nullptr, QStringList *notes = nullptr);
+// The load-time corrections, in their order; a log line for each change.
+void applyCorrections(Settings &s, QStringList *notes = nullptr);
 // Version texts, report formats, template prefix, short address.
 void buildDerivedValues(Settings &s);
 // "%.nf" for 1 <= n <= 8, else fallback; the report dialog uses it too.

@@ -1,6 +1,6 @@
 #include "app/SettingsKeys.h"
 
-#include "app/IniFile.h"
+#include <climits>
 
 namespace kelvo {
 
@@ -25,6 +25,13 @@ public:
     {
         add(QString::fromLatin1(key), type, field);
     }
+    // Limits of the row added last.
+    void limits(qint64 min, qint64 max, OutOfRange fix)
+    {
+        m_keys.last().min = min;
+        m_keys.last().max = max;
+        m_keys.last().fix = fix;
+    }
 
 private:
     QList<SettingKey> &m_keys;
@@ -40,18 +47,25 @@ void buildSettingsSection(TableBuilder &b)
     KEY(BaudRate, T::Byte);
     KEY(ConnectMode, T::Byte);
     KEY(NetAddress, T::Integer);
+    b.limits(0, 127, OutOfRange::Default); // a bus address
     KEY(Reconnects, T::Integer);
     KEY(GPRS, T::Boolean);
     KEY(SockIP, T::String);
     KEY(SockPort, T::Word);
+    b.limits(1, 65535, OutOfRange::Default); // port 0 cannot be connected to
     KEY(PacketSize, T::Integer);
     KEY(AdditionalDelay, T::Integer);
     KEY(DevIDRetryCount, T::Integer);
     KEY(CycleInterval, T::Integer);
+    // Record counts: the upper corrections follow on loading.
     KEY(RH1, T::Integer);
+    b.limits(0, INT_MAX, OutOfRange::NearestLimit);
     KEY(RD1, T::Integer);
+    b.limits(0, INT_MAX, OutOfRange::NearestLimit);
     KEY(RH2, T::Integer);
+    b.limits(0, INT_MAX, OutOfRange::NearestLimit);
     KEY(RD2, T::Integer);
+    b.limits(0, INT_MAX, OutOfRange::NearestLimit);
     KEY(AutoSave, T::Boolean);
     KEY(SaveToFolder, T::Boolean);
     KEY(AltPathD, T::String);
@@ -89,11 +103,23 @@ void buildSettingsSection(TableBuilder &b)
     KEY(AccessCode, T::String);
 }
 
+// The link keeps its time-outs and repetitions unsigned: a negative value
+// would wait for weeks and a zero count never sends. The connection dialog's
+// ranges are the limits.
+void timingLimits(TableBuilder &b, int field)
+{
+    static const qint64 upper[3] = {10000, 32000, 100};
+    b.limits(field == 2 ? 1 : 10, upper[field], OutOfRange::NearestLimit);
+}
+
 void addTimings(TableBuilder &b, TimingSet Settings::*set)
 {
     b.add("ByteConst", T::Integer, [set](Settings &s) { return &(s.*set).ByteConst; });
+    timingLimits(b, 0);
     b.add("PacketConst", T::Integer, [set](Settings &s) { return &(s.*set).PacketConst; });
+    timingLimits(b, 1);
     b.add("PacketRetry", T::Integer, [set](Settings &s) { return &(s.*set).PacketRetry; });
+    timingLimits(b, 2);
 }
 
 void buildLinkSections(TableBuilder &b)
@@ -113,16 +139,18 @@ void buildLinkSections(TableBuilder &b)
 void buildRecommended(TableBuilder &b)
 {
     b.section("Recommended");
-#define REC(name) b.add(#name, T::Integer, [](Settings &s) { return &s.Recommended.name; })
-    REC(ComB);
-    REC(ComP);
-    REC(ComR);
-    REC(ModemB);
-    REC(ModemP);
-    REC(ModemR);
-    REC(XPortB);
-    REC(XPortP);
-    REC(XPortR);
+#define REC(name, field)                                                                   \
+    b.add(#name, T::Integer, [](Settings &s) { return &s.Recommended.name; });                 \
+    timingLimits(b, field)
+    REC(ComB, 0);
+    REC(ComP, 1);
+    REC(ComR, 2);
+    REC(ModemB, 0);
+    REC(ModemP, 1);
+    REC(ModemR, 2);
+    REC(XPortB, 0);
+    REC(XPortP, 1);
+    REC(XPortR, 2);
 #undef REC
 }
 
@@ -147,10 +175,16 @@ void buildReports(TableBuilder &b)
     KEY(RepNameHour, T::String);
     KEY(RepNameDay, T::String);
     KEY(RepNameMonth, T::String);
+    // Decimals: a value outside 1..9 gives no format and rounds the sums to
+    // whole numbers or less.
     KEY(DigitsQ, T::Integer);
+    b.limits(1, 9, OutOfRange::Default);
     KEY(DigitsMV, T::Integer);
+    b.limits(1, 9, OutOfRange::Default);
     KEY(DigitsTP, T::Integer);
+    b.limits(1, 9, OutOfRange::Default);
     KEY(DigitsT, T::Integer);
+    b.limits(1, 9, OutOfRange::Default);
     KEY(HashKey, T::String);
 }
 
@@ -215,23 +249,82 @@ const SettingKey *findSettingKey(const QString &section, const QString &key)
     return nullptr;
 }
 
-bool setSettingFromText(Settings &s, const SettingKey &k, const QString &text)
+SettingLimits settingLimits(const SettingKey &k)
+{
+    if (k.min != 0 || k.max != 0)
+        return {k.min, k.max, k.fix};
+    switch (k.type) {
+    case T::Byte: return {0, 255, k.fix};
+    case T::Word: return {0, 65535, k.fix};
+    case T::Integer: return {INT_MIN, INT_MAX, k.fix};
+    case T::Boolean:
+    case T::String: break;
+    }
+    return {LLONG_MIN, LLONG_MAX, k.fix};
+}
+
+QString settingCorrectionNote(const QString &section, const QString &key, const QString &was,
+                              const QString &now)
+{
+    return QStringLiteral("Параметр настроек %1.%2=%3 недопустим, используется %4").arg(section, key, was, now);
+}
+
+namespace {
+
+// A decimal integer of any length (saturated far outside every limit).
+bool parseWide(const QString &text, qint64 *value)
+{
+    const QString t = text.trimmed();
+    const qsizetype digits = t.size() - ((t.startsWith(u'+') || t.startsWith(u'-')) ? 1 : 0);
+    if (digits <= 0)
+        return false;
+    for (qsizetype i = t.size() - digits; i < t.size(); ++i)
+        if (t[i] < u'0' || t[i] > u'9')
+            return false;
+    if (digits > 18) {
+        *value = t.startsWith(u'-') ? LLONG_MIN : LLONG_MAX;
+        return true;
+    }
+    *value = t.toLongLong();
+    return true;
+}
+
+void store(void *f, SettingType type, qint64 v)
+{
+    switch (type) {
+    case T::Integer: *static_cast<int *>(f) = int(v); break;
+    case T::Byte: *static_cast<uint8_t *>(f) = uint8_t(v); break;
+    case T::Word: *static_cast<uint16_t *>(f) = uint16_t(v); break;
+    case T::Boolean: *static_cast<bool *>(f) = v != 0; break;
+    case T::String: break;
+    }
+}
+
+} // namespace
+
+bool setSettingFromText(Settings &s, const SettingKey &k, const QString &text, QString *note)
 {
     void *f = k.field(s);
     if (k.type == T::String) {
         *static_cast<QString *>(f) = text;
         return true;
     }
-    int v = 0;
-    if (!IniFile::parseInteger(text, &v))
+    qint64 v = 0;
+    if (!parseWide(text, &v))
         return false;
-    switch (k.type) {
-    case T::Integer: *static_cast<int *>(f) = v; break;
-    case T::Byte: *static_cast<uint8_t *>(f) = static_cast<uint8_t>(v); break;
-    case T::Word: *static_cast<uint16_t *>(f) = static_cast<uint16_t>(v); break;
-    case T::Boolean: *static_cast<bool *>(f) = v != 0; break;
-    case T::String: break;
+    const SettingLimits lim = settingLimits(k);
+    if (k.type != T::Boolean && (v < lim.min || v > lim.max)) {
+        if (lim.fix == OutOfRange::NearestLimit)
+            store(f, k.type, v < lim.min ? lim.min : lim.max);
+        if (note)
+            *note = QStringLiteral("Параметр настроек %1.%2=%3 вне пределов %4..%5, используется %6")
+                        .arg(k.section, k.key, text.trimmed())
+                        .arg(lim.min)
+                        .arg(lim.max)
+                        .arg(settingText(s, k));
+        return true;
     }
+    store(f, k.type, v);
     return true;
 }
 

@@ -53,6 +53,8 @@ int main(int argc, char **argv)
             const QString warning = kelvo::settingsLoadWarning();
             if (!warning.isEmpty())
                 err() << "kelvostat-cli: " << warning << "; действуют значения по умолчанию" << Qt::endl;
+            for (const QString &note : kelvo::settingsCorrections())
+                err() << "kelvostat-cli: " << note << Qt::endl;
             const int rc = c.run(args);
             out().flush();
             err().flush();

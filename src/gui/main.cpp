@@ -40,6 +40,8 @@ int main(int argc, char **argv)
     w.show();
     if (const QString warning = kelvo::settingsLoadWarning(); !warning.isEmpty())
         kelvo::messageLog().AddEvent(warning);
+    for (const QString &note : kelvo::settingsCorrections())
+        kelvo::messageLog().AddEvent(note);
     if (!started && !error.isEmpty())
         QMessageBox::warning(&w, QStringLiteral("KelvoStat"), error);
     return app.exec();

@@ -107,9 +107,9 @@ TEST(CliSettings, EdgeValuesArePrintedCorrectedAndTheFileIsUntouched)
     const QList<Case> cases = {
         {"[Settings]\r\nConnectMode=2\r\nReconnects=0\r\nDevIDRetryCount=1\r\nRH1=864\r\nRD2=400\r\n"
          "UseAltPathD=1\r\nAltPathD=\r\n[Reports]\r\nPrefixCount=0\r\nDigitsQ=0\r\n",
-         {{"Settings.ConnectMode", "0"}, {"Settings.Reconnects", "3"}, {"Settings.DevIDRetryCount", "2"},
+         {{"Settings.ConnectMode", "2"}, {"Settings.Reconnects", "3"}, {"Settings.DevIDRetryCount", "2"},
           {"Settings.RH1", "864"}, {"Settings.RD2", "383"}, {"Settings.UseAltPathD", "0"},
-          {"Reports.PrefixCount", "1"}, {"Reports.DigitsQ", "0"}},
+          {"Reports.PrefixCount", "1"}, {"Reports.DigitsQ", "4"}},
          {{"FmtQ", "%.4f"}}},
         {"[Settings]\nConnectMode=7\nReconnects=300\nRH1=865\n[Reports]\nPrefixCount=11\nDigitsQ=9\n",
          {{"Settings.ConnectMode", "0"}, {"Settings.Reconnects", "255"}, {"Settings.RH1", "863"},
@@ -136,6 +136,12 @@ TEST(CliSettings, EdgeValuesArePrintedCorrectedAndTheFileIsUntouched)
         for (const auto &[name, value] : c.notes)
             EXPECT_EQ(note(r.out, QString::fromLatin1(name)), QString::fromLatin1(value)) << name;
         EXPECT_EQ(note(r.out, "DataFolder"), QDir::cleanPath(home.path()) + QStringLiteral("/Data/"));
+        // Every corrected value is said on stderr.
+        const QString err = QString::fromUtf8(r.err);
+        for (const char *key : {"Reconnects", "PrefixCount"})
+            EXPECT_TRUE(err.contains(QStringLiteral("Параметр настроек Settings.%1=").arg(QLatin1String(key)))
+                        || err.contains(QStringLiteral("Параметр настроек Reports.%1=").arg(QLatin1String(key))))
+                << key << " " << err.toStdString();
 
         QFile f(home.filePath("KelvoStat.ini"));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -150,7 +156,7 @@ TEST(CliSettings, OverridesApplyForOneRun)
                     "--set", "Settings.ConnectMode=2", "settings"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(parse(r.out).readString("Settings", "ComPort"), QStringLiteral("3"));
-    EXPECT_EQ(parse(r.out).readString("Settings", "ConnectMode"), QStringLiteral("0"));
+    EXPECT_EQ(parse(r.out).readString("Settings", "ConnectMode"), QStringLiteral("2"));
     EXPECT_EQ(note(r.out, "ComPortDevice"), QStringLiteral("/dev/pts/8"));
     EXPECT_FALSE(QFile::exists(home.filePath("KelvoStat.ini")));
 

@@ -164,6 +164,41 @@ TEST_F(IniFileTest, FirstDuplicateWinsForReadsAndWrites)
     EXPECT_EQ(readAll(path()), QByteArray("[S]\nk=new\nk=second\n[s]\nk=third\nonly=here\n"));
 }
 
+TEST_F(IniFileTest, LookupsFollowKeysAndSectionsAddedBeforeThem)
+{
+    writeAll(path(), "[A]\na=1\n[B]\nb=2\n");
+    IniFile ini;
+    ASSERT_TRUE(ini.load(path()));
+    EXPECT_EQ(ini.readString("B", "b"), QStringLiteral("2"));
+    ASSERT_TRUE(ini.writeString("A", "c", "3")); // moves section B down by one line
+    ASSERT_TRUE(ini.writeString("C", "d", "4"));
+    ASSERT_TRUE(ini.writeString("b", "B", "5"));
+    EXPECT_EQ(ini.readString("A", "a"), QStringLiteral("1"));
+    EXPECT_EQ(ini.readString("A", "c"), QStringLiteral("3"));
+    EXPECT_EQ(ini.readString("B", "b"), QStringLiteral("5"));
+    EXPECT_EQ(ini.readString("C", "d"), QStringLiteral("4"));
+    EXPECT_EQ(readAll(path()), QByteArray("[A]\na=1\nc=3\n[B]\nb=5\n[C]\nd=4\n"));
+}
+
+TEST_F(IniFileTest, ManyKeysAndSectionsAreAllFound)
+{
+    // Many sections and keys with duplicates: the first of each still wins.
+    QByteArray text;
+    for (int s = 0; s < 300; ++s) {
+        text += "[S" + QByteArray::number(s % 200) + "]\n";
+        for (int k = 0; k < 200; ++k)
+            text += "k" + QByteArray::number(k % 150) + '=' + QByteArray::number(s * 1000 + k) + '\n';
+    }
+    writeAll(path(), text);
+    IniFile ini;
+    ASSERT_TRUE(ini.load(path()));
+    EXPECT_EQ(ini.readString("s7", "K3"), QStringLiteral("7003"));
+    EXPECT_EQ(ini.readString("S150", "k149"), QStringLiteral("150149"));
+    EXPECT_EQ(ini.readString("S250", "k0"), QString()); // no such section
+    EXPECT_EQ(ini.keys("S9").size(), 150);
+    EXPECT_EQ(ini.sections().size(), 200);
+}
+
 TEST_F(IniFileTest, GarbageAndLongValuesAreToleratedAndKept)
 {
     const QByteArray longValue(200000, 'x');

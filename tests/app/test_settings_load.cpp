@@ -91,7 +91,7 @@ TEST(SettingsCorrections, EdgeValuesAreCorrectedOnLoading)
     auto rh1 = [](const Settings &s) { return s.RH1; };
     const Case cases[] = {
         {"[Settings]\nConnectMode=1", connect, 1},
-        {"[Settings]\nConnectMode=2", connect, 0},
+        {"[Settings]\nConnectMode=2", connect, 2},
         {"[Settings]\nConnectMode=7", connect, 0},
         {"[Settings]\nReconnects=0", reconnects, 3},
         {"[Settings]\nReconnects=255", reconnects, 255},
@@ -127,11 +127,95 @@ TEST(SettingsCorrections, EdgeValuesAreCorrectedOnLoading)
         {"[Settings]\nAutoSave=yes", [](const Settings &s) { return int(s.AutoSave); }, 1},
         {"[Settings]\nAutoSave=0", [](const Settings &s) { return int(s.AutoSave); }, 0},
         {"[Settings]\nShowStats=-5", [](const Settings &s) { return int(s.ShowStats); }, 1},
-        // Stored in 16 bits.
-        {"[Settings]\nSockPort=65537", [](const Settings &s) { return int(s.SockPort); }, 1},
+        // Never wrapped into 16 bits.
+        {"[Settings]\nSockPort=65537", [](const Settings &s) { return int(s.SockPort); }, 10001},
     };
     for (const Case &c : cases)
         EXPECT_EQ(c.field(load(c.ini)), c.expected) << c.ini;
+}
+
+// Load-time results and log lines of values outside their limits: the link
+// kind, the TCP port and the other keys by the range of their type.
+TEST(SettingsCorrections, OutOfRangeValuesTakeTheDefaultOrTheLimitWithALogLine)
+{
+    struct Case
+    {
+        const char *ini;
+        std::function<int(const Settings &)> field;
+        int expected;
+        const char *note; // the log line, or nullptr for none
+    };
+    auto mode = [](const Settings &s) { return int(s.ConnectMode); };
+    auto port = [](const Settings &s) { return int(s.SockPort); };
+    const Case cases[] = {
+        {"[Settings]\nConnectMode=-1", mode, 0, "Settings.ConnectMode=-1 вне пределов 0..255, используется 0"},
+        {"[Settings]\nConnectMode=0", mode, 0, nullptr},
+        {"[Settings]\nConnectMode=1", mode, 1, nullptr},
+        {"[Settings]\nConnectMode=2", mode, 2, nullptr},
+        {"[Settings]\nConnectMode=3", mode, 0, "Settings.ConnectMode=3 недопустим, используется 0"},
+        {"[Settings]\nConnectMode=7", mode, 0, "Settings.ConnectMode=7 недопустим, используется 0"},
+        {"[Settings]\nConnectMode=255", mode, 0, "Settings.ConnectMode=255 недопустим, используется 0"},
+        {"[Settings]\nSockPort=0", port, 10001, "Settings.SockPort=0 вне пределов 1..65535, используется 10001"},
+        {"[Settings]\nSockPort=1", port, 1, nullptr},
+        {"[Settings]\nSockPort=32700", port, 32700, nullptr},
+        {"[Settings]\nSockPort=32701", port, 32701, nullptr},
+        {"[Settings]\nSockPort=65535", port, 65535, nullptr},
+        {"[Settings]\nSockPort=65536", port, 10001, "Settings.SockPort=65536 вне пределов 1..65535, используется 10001"},
+        {"[Settings]\nSockPort=70000", port, 10001, "Settings.SockPort=70000 вне пределов 1..65535, используется 10001"},
+        {"[Settings]\nComPort=-3", [](const Settings &s) { return int(s.ComPort); }, 1,
+         "Settings.ComPort=-3 вне пределов 0..255, используется 1"},
+        {"[Settings]\nComPort=256", [](const Settings &s) { return int(s.ComPort); }, 1,
+         "Settings.ComPort=256 вне пределов 0..255, используется 1"},
+        {"[Settings]\nQUnits=258", [](const Settings &s) { return int(s.QUnits); }, 0,
+         "Settings.QUnits=258 вне пределов 0..255, используется 0"},
+        {"[Settings]\nNetAddress=200", [](const Settings &s) { return s.NetAddress; }, 0,
+         "Settings.NetAddress=200 вне пределов 0..127, используется 0"},
+        {"[Settings]\nCycleInterval=99999999999", [](const Settings &s) { return s.CycleInterval; }, 12,
+         "Settings.CycleInterval=99999999999 вне пределов -2147483648..2147483647, используется 12"},
+        {"[Settings]\nRH1=-5", [](const Settings &s) { return s.RH1; }, 0,
+         "Settings.RH1=-5 вне пределов 0..2147483647, используется 0"},
+        {"[Serial]\nPacketRetry=0", [](const Settings &s) { return s.Serial.PacketRetry; }, 1,
+         "Serial.PacketRetry=0 вне пределов 1..100, используется 1"},
+        {"[Modem]\nPacketRetry=-7", [](const Settings &s) { return s.Modem.PacketRetry; }, 1,
+         "Modem.PacketRetry=-7 вне пределов 1..100, используется 1"},
+        {"[Ethernet]\nPacketConst=-1", [](const Settings &s) { return s.Ethernet.PacketConst; }, 10,
+         "Ethernet.PacketConst=-1 вне пределов 10..32000, используется 10"},
+        {"[Serial]\nByteConst=20000", [](const Settings &s) { return s.Serial.ByteConst; }, 10000,
+         "Serial.ByteConst=20000 вне пределов 10..10000, используется 10000"},
+        {"[Recommended]\nComR=0", [](const Settings &s) { return s.Serial.PacketRetry; }, 1,
+         "Recommended.ComR=0 вне пределов 1..100, используется 1"},
+        {"[Reports]\nDigitsMV=0", [](const Settings &s) { return s.DigitsMV; }, 4,
+         "Reports.DigitsMV=0 вне пределов 1..9, используется 4"},
+        {"[Reports]\nPrefixCount=300", [](const Settings &s) { return int(s.PrefixCount); }, 1,
+         "Reports.PrefixCount=300 вне пределов 0..255, используется 1"},
+        {"[Settings]\nReconnects=0", [](const Settings &s) { return s.Reconnects; }, 3,
+         "Settings.Reconnects=0 недопустим, используется 3"},
+        {"[Settings]\nUseAltPathD=1", [](const Settings &s) { return int(s.UseAltPathD); }, 0,
+         "Settings.UseAltPathD=1 недопустим, используется 0"},
+        // Booleans take any integer; a text that is no number keeps the default quietly.
+        {"[Settings]\nShowStats=70000", [](const Settings &s) { return int(s.ShowStats); }, 1, nullptr},
+        {"[Settings]\nSockPort=x", port, 10001, nullptr},
+    };
+    for (const Case &c : cases) {
+        IniFile f;
+        f.loadFromBytes(c.ini);
+        Settings s;
+        QStringList notes;
+        ASSERT_TRUE(kelvo::loadSettings(s, f, {}, nullptr, &notes)) << c.ini;
+        EXPECT_EQ(c.field(s), c.expected) << c.ini;
+        if (c.note) {
+            ASSERT_EQ(notes.size(), 1) << c.ini;
+            EXPECT_EQ(notes[0], QStringLiteral("Параметр настроек ") + QString::fromUtf8(c.note)) << c.ini;
+        } else {
+            EXPECT_TRUE(notes.isEmpty()) << c.ini << " " << notes.join(u'|').toStdString();
+        }
+    }
+    // An override is checked the same way.
+    QStringList notes;
+    Settings s;
+    ASSERT_TRUE(kelvo::loadSettings(s, IniFile(), {QStringLiteral("Settings.SockPort=70000")}, nullptr, &notes));
+    EXPECT_EQ(s.SockPort, 10001);
+    EXPECT_EQ(notes.size(), 1);
 }
 
 TEST(SettingsDerived, ReportFormatsFollowTheDigits)
@@ -218,7 +302,7 @@ TEST(SettingsOverrides, TakeThePlaceOfTheFileAndAreCorrected)
                             {"settings.onesystem=1", "Settings.ConnectMode=2", "Reports.PrefixIndex=5",
                              "Recommended.ComB=300", "Ports.COM2=/dev/pts/9", "Reports.Consumer= a=b "});
     EXPECT_TRUE(s.OneSystem);
-    EXPECT_EQ(s.ConnectMode, 0);
+    EXPECT_EQ(s.ConnectMode, 2);
     EXPECT_EQ(s.PrefixIndex, 2);
     EXPECT_EQ(s.Serial.ByteConst, 300);
     EXPECT_EQ(s.Ports.value(2), QStringLiteral("/dev/pts/9"));

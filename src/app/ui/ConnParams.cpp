@@ -30,6 +30,7 @@ namespace {
 const char *const kSpeeds[] = {"600",   "1200",  "2400",  "4800",  "9600",
                                "14400", "19200", "28800", "38400", "57600"};
 const char *const kTimingSections[] = {"Serial", "Modem", "Ethernet"};
+constexpr int MaxTcpPort = 65535;
 
 QSpinBox *spin(int lo, int hi, int step = 1)
 {
@@ -153,7 +154,8 @@ TConnParForm::TConnParForm(QWidget *parent)
     // Page "TCP/IP"
     m_tcpPage = new QWidget;
     m_ip = new QLineEdit;
-    m_tcpPort = spin(0, 32700);
+    // 0 can be typed but is refused by "O&K": ports are 1..65535.
+    m_tcpPort = spin(0, MaxTcpPort);
     m_tcpPort->setMaximumWidth(90);
     auto *tcpLay = new QFormLayout(m_tcpPage);
     tcpLay->addRow(QStringLiteral("IP адрес"), m_ip);
@@ -290,6 +292,18 @@ void TConnParForm::loadFromSettings()
     showRangeNotes(m_notes, notes);
 }
 
+bool TConnParForm::refuseTcpPortZero()
+{
+    if (m_tcpPort->value() != 0)
+        return false;
+    showRangeNotes(m_notes, {QStringLiteral("TCP порт: 0 не допускается, введите номер от 1 до %1").arg(MaxTcpPort)},
+                   QStringLiteral("Значение вне допустимых пределов:\n"));
+    m_pages->setCurrentWidget(m_tcpPage);
+    m_tcpPort->setFocus();
+    m_tcpPort->selectAll();
+    return true;
+}
+
 void TConnParForm::showEvent(QShowEvent *e)
 {
     loadFromSettings();
@@ -323,6 +337,8 @@ void TConnParForm::StandardClick()
 
 void TConnParForm::OKClick()
 {
+    if (refuseTcpPortZero())
+        return;
     Settings &s = settings();
     const QString S = QStringLiteral("Settings");
     SettingsWriter w;

@@ -57,6 +57,8 @@ private:
     void StandardClick();
     void OKClick();
     void fillPorts();
+    // Port 0 in "TCP порт": the range note, the field in focus, true.
+    bool refuseTcpPortZero();
 
     QRadioButton *m_mode[3];
     QTabWidget *m_pages;

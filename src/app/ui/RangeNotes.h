@@ -15,15 +15,15 @@ inline void setClamped(QSpinBox *box, int value, const QString &name, QStringLis
 }
 
 // Shows the notes under the dialog's fields, or hides the label when none.
-inline void showRangeNotes(QLabel *label, const QStringList &notes)
+inline void showRangeNotes(QLabel *label, const QStringList &notes,
+                           const QString &title = QStringLiteral("Значения вне допустимых пределов приведены к границам:\n"))
 {
     if (notes.isEmpty()) {
         label->clear();
         label->hide();
         return;
     }
-    label->setText(QStringLiteral("Значения вне допустимых пределов приведены к границам:\n")
-                   + notes.join(QLatin1Char('\n')));
+    label->setText(title + notes.join(QLatin1Char('\n')));
     label->show();
 }
 
