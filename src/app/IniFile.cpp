@@ -50,11 +50,6 @@ LineKind classify(const QString &text, QString *name)
     return name->isEmpty() ? LineKind::Other : LineKind::Key;
 }
 
-bool sameName(const QString &a, const QString &b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
 QString folded(const QString &name)
 {
     return name.trimmed().toCaseFolded();

@@ -51,6 +51,28 @@ QDate parseDate(const QString &s)
     return QDate::fromString(s, QStringLiteral("yyyy-MM-dd"));
 }
 
+// The period as the report will cover it. An end before the begin is an
+// error (the window would quietly make a one-day report); the corrections
+// the window makes silently are said on stderr.
+bool checkPeriod(int recType, QDate &from, QDate &to)
+{
+    if (to < from) {
+        usageError(QStringLiteral("report: --to (%1) раньше --from (%2)")
+                       .arg(to.toString(Qt::ISODate), from.toString(Qt::ISODate)));
+        return false;
+    }
+    if (recType == RecMonth && from.day() != 1) {
+        from = QDate(from.year(), from.month(), 1);
+        err() << "Начало периода перенесено на первое число месяца: " << from.toString(Qt::ISODate) << Qt::endl;
+    }
+    const QDate cut = CorrectedEndDate(recType, from, to);
+    if (recType == RecDay && cut != to) {
+        to = cut;
+        err() << "Период сокращен до 31 суток: по " << to.toString(Qt::ISODate) << Qt::endl;
+    }
+    return true;
+}
+
 int runReport(const QStringList &args)
 {
     if (args.isEmpty() || args.first() != QLatin1String("html"))
@@ -85,12 +107,14 @@ int runReport(const QStringList &args)
         return usageError(QStringLiteral("report: --kind должен быть hour, day или month"));
     if (system < 1 || system > 8)
         return usageError(QStringLiteral("report: --system должен быть от 1 до 8"));
-    const QDate from = parseDate(fromText);
+    QDate from = parseDate(fromText);
     if (!from.isValid())
         return usageError(QStringLiteral("report: --from должен быть датой ГГГГ-ММ-ДД"));
-    const QDate to = toText.isEmpty() ? from : parseDate(toText);
+    QDate to = toText.isEmpty() ? from : parseDate(toText);
     if (!to.isValid())
         return usageError(QStringLiteral("report: --to должен быть датой ГГГГ-ММ-ДД"));
+    if (!checkPeriod(recType, from, to))
+        return 2;
 
     StatChild stat;
     if (!loadForCommand(file, stat))

@@ -1,15 +1,46 @@
-// kelvostat-cli verify-report FILE.html [--key KEY]: recomputes the digest of
-// an HTML protocol report and says whether it matches the one in the file.
+// kelvostat-cli verify-report FILE.html [--key KEY]: checks an HTML protocol
+// report: its block is well-formed XML, its digest matches, and its records
+// add up to its sum line. Exit 0 when both checks pass, 3 when either fails,
+// 1 when the file cannot be checked.
 #include "app/Settings.h"
 #include "cli/CliCommand.h"
-#include "reports/ReportDigest.h"
+#include "reports/ReportVerify.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
 using namespace kelvo;
 using namespace kelvo::cli;
+
+// A report is a few hundred kilobytes; its header and footer may carry scripts.
+constexpr qint64 MaxReportSize = 64 * 1024 * 1024;
+
+// Reads a regular file of at most MaxReportSize bytes: a pipe or a device
+// would block or never end.
+bool readReport(const QString &path, QByteArray *bytes, QString *why)
+{
+    const QFileInfo fi(path);
+    QFile f(path);
+    if (!fi.exists())
+        *why = QStringLiteral("файл не найден");
+    else if (!fi.isFile())
+        *why = QStringLiteral("это не обычный файл");
+    else if (fi.size() > MaxReportSize)
+        *why = QStringLiteral("файл слишком велик (%1 байт, допустимо не более %2)").arg(fi.size()).arg(MaxReportSize);
+    else if (!f.open(QIODevice::ReadOnly))
+        *why = f.errorString();
+    else {
+        *bytes = f.read(MaxReportSize + 1);
+        if (f.error() != QFileDevice::NoError)
+            *why = f.errorString();
+        else if (bytes->size() > MaxReportSize)
+            *why = QStringLiteral("файл слишком велик");
+    }
+    return why->isEmpty();
+}
 
 int runVerifyReport(const QStringList &args)
 {
@@ -26,22 +57,30 @@ int runVerifyReport(const QStringList &args)
     }
     if (file.isEmpty())
         return usageError(QStringLiteral("verify-report: не задан файл"));
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) {
-        err() << "Невозможно открыть файл " << file << Qt::endl;
+    QByteArray bytes;
+    QString why;
+    if (!readReport(file, &bytes, &why)) {
+        err() << "Невозможно открыть файл " << QDir::toNativeSeparators(file) << ": " << why << Qt::endl;
         return 1;
     }
-    const DigestCheck c = CheckReportDigest(f.readAll(), key);
-    if (!c.parsed) {
-        err() << c.error << Qt::endl;
+    const ReportVerification v = VerifyReport(bytes, key);
+    if (!v.wellFormed) {
+        err() << v.error << Qt::endl;
         return 1;
     }
-    if (c.matches()) {
+    const DigestCheck &c = v.digest;
+    if (c.matches())
         out() << "Контрольная сумма верна: " << c.stored << '\n';
-        return 0;
+    else
+        out() << "Контрольная сумма НЕ совпадает: в файле " << c.stored << ", вычислено " << c.computed << '\n';
+    if (v.sumsAddUp) {
+        out() << "Записи сходятся с итоговой строкой (записей: " << v.records << ")\n";
+    } else {
+        out() << "Записи НЕ сходятся с итоговой строкой (записей: " << v.records << "):\n";
+        for (const QString &e : v.sumErrors)
+            out() << "  " << e << '\n';
     }
-    out() << "Контрольная сумма НЕ совпадает: в файле " << c.stored << ", вычислено " << c.computed << '\n';
-    return 3;
+    return v.ok() ? 0 : 3;
 }
 
 const bool registered = registerCommand(

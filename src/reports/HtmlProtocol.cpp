@@ -30,7 +30,8 @@ QString XmlText(const QString &text)
 {
     QString out;
     out.reserve(text.size());
-    for (const QChar c : text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
         if (c == QLatin1Char('&'))
             out += QLatin1String("&amp;");
         else if (c == QLatin1Char('<'))
@@ -38,6 +39,13 @@ QString XmlText(const QString &text)
         else if (c == QLatin1Char('>'))
             out += QLatin1String("&gt;");
         else if (c.unicode() < 0x20 && c != QLatin1Char('\t'))
+            continue;
+        else if (c.unicode() == 0xFFFE || c.unicode() == 0xFFFF) // no XML character
+            continue;
+        else if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            out += c;
+            out += text[++i];
+        } else if (c.isSurrogate()) // half of a pair
             continue;
         else
             out += c;

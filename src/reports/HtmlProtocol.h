@@ -16,7 +16,8 @@ class StatChild;
 enum class ProtocolKind { Hour, Day, Month };
 
 // Texts from the settings and the passport made safe inside the XML block
-// (&, <, >; control characters the XML forbids are left out).
+// (&, <, >; control characters, U+FFFE, U+FFFF and unpaired surrogates, which
+// XML forbids, are left out).
 QString XmlText(const QString &text);
 
 class HtmlProtocol

@@ -222,7 +222,8 @@ bool ExportDayDataToHTML(ReportJob &job, bool IsMonth)
         if (!parts)
             return true;
         StatChild &stat = *job.Stat;
-        const QString fileName = ReportFileName(ReportFileKind::DayHtml, job.SystemNo, job.DateB, job.DateE);
+        const QString fileName = ReportFileName(IsMonth ? ReportFileKind::MonthHtml : ReportFileKind::DayHtml,
+                                                job.SystemNo, job.DateB, job.DateE);
         QDir().mkpath(folderOf(job));
         progressStart(job, 31);
 

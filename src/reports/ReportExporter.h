@@ -1,7 +1,8 @@
 #pragma once
 // The exporters a launch hands a report to. Each returns false only when the
 // report failed in a way the launch must still report ("Невозможно передать
-// данные в Excel"); other failures are logged by the exporter itself.
+// данные в Excel", "Невозможно создать отчет HTML"); other failures are
+// logged by the exporter itself.
 #include "reports/ReportTypes.h"
 
 namespace kelvo {

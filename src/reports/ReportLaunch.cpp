@@ -145,7 +145,8 @@ bool TReportLaunch::ButtonMakeReportClick(Button sender)
     DateB = job.DateB;
     m_lastPath = job.SavedPath;
     if (!ok)
-        messageLog().AddEvent(QStringLiteral("Невозможно передать данные в Excel"));
+        messageLog().AddEvent(sender == Button::Html ? QStringLiteral("Невозможно создать отчет HTML")
+                                                     : QStringLiteral("Невозможно передать данные в Excel"));
     return true;
 }
 

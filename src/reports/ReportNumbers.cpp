@@ -9,7 +9,7 @@ namespace kelvo {
 
 bool CountsAsZero(double value)
 {
-    return std::fabs(value) <= double(0.000999f);
+    return std::fabs(value) <= CountsAsZeroLimit;
 }
 
 QString FormatReport(const QString &fmt, double value)

@@ -7,6 +7,7 @@
 namespace kelvo {
 
 // Magnitude at most 0.000999 (a single-precision constant): written as "0".
+constexpr double CountsAsZeroLimit = double(0.000999f);
 bool CountsAsZero(double value);
 // value with a report format ("%.4f"); no group separators.
 QString FormatReport(const QString &fmt, double value);

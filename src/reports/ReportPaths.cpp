@@ -51,6 +51,9 @@ QString ReportFileName(ReportFileKind kind, int systemNo, const QDate &b, const 
     case ReportFileKind::MonthExcel:
         return QString::asprintf("%.1d-m-%.4d%.2d%.2d-%4d%.2d%.2d.xls", systemNo, b.year(), b.month(),
                                  b.day(), e.year(), e.month(), e.day());
+    case ReportFileKind::MonthHtml:
+        return QString::asprintf("%.1d-m-%.4d%.2d%.2d-%4d%.2d%.2d.html", systemNo, b.year(), b.month(),
+                                 b.day(), e.year(), e.month(), e.day());
     }
     return {};
 }

@@ -8,7 +8,9 @@
 
 namespace kelvo {
 
-enum class ReportFileKind { HourExcel, HourHtml, DayExcel, DayHtml, MonthExcel };
+// The monthly HTML report has a name of its own ("-m-", as the monthly
+// workbook), so that it never replaces the daily report of the same dates.
+enum class ReportFileKind { HourExcel, HourHtml, DayExcel, DayHtml, MonthExcel, MonthHtml };
 
 // The folder of a report made today: reports folder, device number in
 // decimal, today's date as "YYYY-MM-DD"; ends with "/".

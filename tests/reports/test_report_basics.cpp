@@ -5,6 +5,7 @@
 #include "reports/ReportDigest.h"
 #include "reports/ReportNumbers.h"
 #include "reports/ReportPaths.h"
+#include "reports/ReportVerify.h"
 #include "reports/ReportSettings.h"
 #include "reports/ReportFixture.h"
 
@@ -28,6 +29,8 @@ TEST(ReportNames, FileNamesByKind)
         {ReportFileKind::DayHtml, 3, {2021, 3, 1}, {2021, 3, 31}, "3-d-20210301-20210331.html"},
         {ReportFileKind::DayExcel, 1, {2021, 3, 1}, {2021, 4, 1}, "1-d-20210301-20210401.xls"},
         {ReportFileKind::MonthExcel, 4, {2020, 1, 1}, {2021, 1, 1}, "4-m-20200101-20210101.xls"},
+        // daily and monthly HTML reports of the same dates keep two files
+        {ReportFileKind::MonthHtml, 3, {2021, 3, 1}, {2021, 3, 31}, "3-m-20210301-20210331.html"},
         // the end year is printed with "%4d": blanks, not zeros, before a short year
         {ReportFileKind::DayHtml, 1, {999, 1, 2}, {999, 1, 5}, "1-d-09990102- 9990105.html"},
     };
@@ -186,4 +189,59 @@ TEST(SystemNames, SaveWritesNamesLettersAndRebuildsTables)
     EXPECT_FALSE(f.readBool(QStringLiteral("SystemNames"), QStringLiteral("382_Letters"), true));
     v.Letters386 = false;
     SaveSystemNames(v);
+}
+
+namespace {
+
+// A protocol block with the given record values and sum line (element, text).
+QByteArray blockWith(const QList<QList<QPair<QString, QString>>> &records, const QList<QPair<QString, QString>> &sums)
+{
+    QString t = QStringLiteral("<html>\r\n<script id=\"AVProtocol\" type=\"application/xml\">\r\n<AV_PROTOCOL>\r\n"
+                               "<AV_HEADER>\r\n<DATAFROM>01.03.2021</DATAFROM>\r\n<DATATO>02.03.2021</DATATO>\r\n"
+                               "<TYPE>M</TYPE>\r\n<SERIAL>1</SERIAL>\r\n</AV_HEADER>\r\n<AV_DATA>\r\n<RECORDS>\r\n");
+    for (const auto &r : records) {
+        t += QStringLiteral("<RECORD>\r\n<Time><VALUE>01.03.2021</VALUE></Time>\r\n");
+        for (const auto &[tag, value] : r)
+            t += QStringLiteral("<%1><VALUE>%2</VALUE><ERRORS></ERRORS></%1>\r\n").arg(tag, value);
+        t += QStringLiteral("</RECORD>\r\n");
+    }
+    t += QStringLiteral("</RECORDS>\r\n<RECORDS_SUM>\r\n        ");
+    for (const auto &[tag, value] : sums)
+        t += QStringLiteral("<%1>%2</%1>").arg(tag, value);
+    t += QStringLiteral("\r\n</RECORDS_SUM>\r\n</AV_DATA>\r\n<AV_HASH>\r\n<HASH>00</HASH>\r\n</AV_HASH>\r\n"
+                        "</AV_PROTOCOL>\r\n</script>\r\n</html>\r\n");
+    return t.toUtf8();
+}
+
+} // namespace
+
+TEST(ReportVerify, RecordsMustAddUpToTheSumLineWithinTheRounding)
+{
+    using P = QPair<QString, QString>;
+    struct Case
+    {
+        const char *what;
+        QList<QList<P>> records;
+        QList<P> sums;
+        bool addsUp;
+    } cases[] = {
+        // M1 sums are rounded to one decimal fewer than written: 12.125 -> 12.12
+        {"rounded sum", {{P("G1", "6,062")}, {P("G1", "6,063")}}, {P("G1", "12,120")}, true},
+        {"rounded sum off", {{P("G1", "6,062")}, {P("G1", "6,063")}}, {P("G1", "12,140")}, false},
+        {"plain sum", {{P("Q", "1,0000")}, {P("Q", "2.0000")}}, {P("Q", "3,0000")}, true},
+        {"plain sum off", {{P("Q", "1,0000")}, {P("Q", "2,0000")}}, {P("Q", "3,0010")}, false},
+        {"average", {{P("T1", "50,00")}, {P("T1", "60,00")}}, {P("T1", "55,00")}, true},
+        {"average off", {{P("T1", "50,00")}, {P("T1", "60,00")}}, {P("T1", "56,00")}, false},
+        {"zero rule", {{P("dGplus", "0")}, {P("dGplus", "0,0020")}}, {P("dGplus", "0,0020")}, true},
+        {"not finite", {{P("V2", "-----")}, {P("V2", "1,0000")}}, {P("V2", "-----")}, true},
+        {"not finite sum", {{P("V2", "-----")}}, {P("V2", "1,0000")}, false},
+        {"element missing", {{P("G2", "1,0000")}, {P("V2", "1,0000")}}, {P("G2", "1,0000")}, false},
+        {"no records", {}, {P("T1", "0,00"), P("Tnar", "0,00")}, true},
+    };
+    for (const Case &c : cases) {
+        const ReportVerification v = VerifyReport(blockWith(c.records, c.sums), QStringLiteral("K"));
+        ASSERT_TRUE(v.wellFormed) << c.what << " " << v.error.toStdString();
+        EXPECT_EQ(v.sumsAddUp, c.addsUp) << c.what << " " << v.sumErrors.join(u'|').toStdString();
+        EXPECT_EQ(v.records, c.records.size()) << c.what;
+    }
 }

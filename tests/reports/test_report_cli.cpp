@@ -15,6 +15,7 @@
 #include <QUrl>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace kelvo;
 
@@ -184,6 +185,168 @@ TEST(ReportCli, VerifyReportDetectsChangedSumsAndWrongKey)
     const CliRun bad = runCli(s.home() + QStringList{QStringLiteral("verify-report"), r.out});
     EXPECT_EQ(bad.rc, 3);
     EXPECT_TRUE(bad.out.contains(QStringLiteral("НЕ совпадает")));
+}
+
+// A daily report of system 1 of a synthesized 386 image, made by the CLI.
+QString makeDayReport(Synth &s, const QStringList &extra = {})
+{
+    const QDate from = s.listDate(RecDay, 8);
+    const CliRun r = runCli(s.home() + extra
+                            + QStringList{QStringLiteral("report"), QStringLiteral("html"), s.file,
+                                          QStringLiteral("--kind"), QStringLiteral("day"), QStringLiteral("--system"),
+                                          QStringLiteral("1"), QStringLiteral("--from"), from.toString(Qt::ISODate),
+                                          QStringLiteral("--to"), from.addDays(5).toString(Qt::ISODate),
+                                          QStringLiteral("--out"), s.dir.path() + QStringLiteral("/out")});
+    EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+    return r.out;
+}
+
+void writeText(const QString &path, const QString &text)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text.toUtf8());
+}
+
+TEST(ReportCli, VerifyReportChecksTheRecordsAgainstTheSumLine)
+{
+    Synth s(QStringLiteral("386-short"));
+    const QString path = makeDayReport(s);
+    const QString original = readAll(path);
+    CliRun v = runCli(s.home() + QStringList{QStringLiteral("verify-report"), path});
+    ASSERT_EQ(v.rc, 0) << v.out.toStdString() << v.err.toStdString();
+    EXPECT_TRUE(v.out.contains(QStringLiteral("Записи сходятся с итоговой строкой"))) << v.out.toStdString();
+
+    // Edits the digest does not cover: a record value, a record element gone.
+    // Both checks are reported; the digest still matches.
+    const QRegularExpression g1(QStringLiteral("<G1><VALUE>(\\d+)"));
+    const QRegularExpressionMatch m = g1.match(original);
+    ASSERT_TRUE(m.hasMatch());
+    struct Case
+    {
+        const char *what;
+        QString text;
+    } cases[] = {
+        {"record value", QString(original).replace(m.capturedStart(1), m.capturedLength(1),
+                                                   QString::number(m.captured(1).toLongLong() + 7))},
+        {"element gone", QString(original).remove(original.indexOf(QLatin1String("<G1><VALUE>")),
+                                                  original.indexOf(QLatin1String("</G1>")) + 5
+                                                      - original.indexOf(QLatin1String("<G1><VALUE>")))},
+    };
+    for (const Case &c : cases) {
+        writeText(path, c.text);
+        v = runCli(s.home() + QStringList{QStringLiteral("verify-report"), path});
+        EXPECT_EQ(v.rc, 3) << c.what << " " << v.out.toStdString();
+        EXPECT_TRUE(v.out.startsWith(QStringLiteral("Контрольная сумма верна"))) << c.what;
+        EXPECT_TRUE(v.out.contains(QStringLiteral("Записи НЕ сходятся с итоговой строкой"))) << c.what;
+        EXPECT_TRUE(v.out.contains(QStringLiteral("G1:"))) << c.what << " " << v.out.toStdString();
+    }
+}
+
+TEST(ReportCli, VerifyReportRefusesABlockThatIsNotWellFormedXml)
+{
+    Synth s(QStringLiteral("386-short"));
+    const QString path = makeDayReport(s);
+    const QString original = readAll(path);
+    struct Case
+    {
+        const char *what;
+        QString text;
+    } cases[] = {
+        {"U+FFFE", QString(original).replace(QStringLiteral("<CONSUMER></CONSUMER>"),
+                                             QStringLiteral("<CONSUMER>A") + QChar(0xFFFE) + QStringLiteral("</CONSUMER>"))},
+        {"U+FFFF", QString(original).replace(QStringLiteral("<PHONE></PHONE>"),
+                                             QStringLiteral("<PHONE>") + QChar(0xFFFF) + QStringLiteral("</PHONE>"))},
+        {"open tag", QString(original).replace(QStringLiteral("</RECORDS>"), QStringLiteral("<RECORDS>"))},
+        {"bare ampersand", QString(original).replace(QStringLiteral("<CONSUMER></CONSUMER>"),
+                                                     QStringLiteral("<CONSUMER>A & B</CONSUMER>"))},
+    };
+    for (const Case &c : cases) {
+        writeText(path, c.text);
+        const CliRun v = runCli(s.home() + QStringList{QStringLiteral("verify-report"), path});
+        EXPECT_EQ(v.rc, 1) << c.what << " " << v.out.toStdString();
+        EXPECT_TRUE(v.err.contains(QStringLiteral("не является правильным XML"))) << c.what << " " << v.err.toStdString();
+        EXPECT_FALSE(v.out.contains(QStringLiteral("верна"))) << c.what;
+    }
+}
+
+TEST(ReportCli, SettingsTextsWithNonCharactersGiveAReportThatVerifies)
+{
+    Synth s(QStringLiteral("386-short"));
+    const QString consumer = QStringLiteral("ООО ") + QChar(0xFFFE) + QStringLiteral("Тепло") + QChar(0xFFFF);
+    const QString path = makeDayReport(s, {QStringLiteral("--set"), QStringLiteral("Reports.Consumer=") + consumer});
+    const QString text = readAll(path);
+    EXPECT_TRUE(text.contains(QStringLiteral("<CONSUMER>ООО Тепло</CONSUMER>")));
+    const CliRun v = runCli(s.home() + QStringList{QStringLiteral("verify-report"), path});
+    EXPECT_EQ(v.rc, 0) << v.out.toStdString() << v.err.toStdString();
+}
+
+TEST(ReportCli, VerifyReportReadsOnlyRegularFilesOfBoundedSize)
+{
+    Synth s(QStringLiteral("382"));
+    const QString fifo = s.dir.path() + QStringLiteral("/pipe.html");
+    ASSERT_EQ(mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    const QString big = s.dir.path() + QStringLiteral("/big.html");
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(qint64(65) * 1024 * 1024)); // sparse: no disk used
+    }
+    struct Case
+    {
+        QString file;
+        const char *text;
+    } cases[] = {
+        {fifo, "не обычный файл"},
+        {QStringLiteral("/dev/zero"), "не обычный файл"},
+        {s.dir.path(), "не обычный файл"},
+        {big, "слишком велик"},
+        {s.dir.path() + QStringLiteral("/none.html"), "не найден"},
+    };
+    for (const Case &c : cases) {
+        const CliRun v = runCli(s.home() + QStringList{QStringLiteral("verify-report"), c.file});
+        EXPECT_EQ(v.rc, 1) << c.file.toStdString();
+        EXPECT_TRUE(v.err.contains(QString::fromUtf8(c.text))) << c.file.toStdString() << v.err.toStdString();
+    }
+}
+
+TEST(ReportCli, PeriodOptionsAreCheckedAndCorrectionsAreSaid)
+{
+    Synth s(QStringLiteral("386-long"));
+    const QDate day = s.listDate(RecDay, 8);
+    const QDate month = s.listDate(RecMonth, 2);
+    const QString out = s.dir.path() + QStringLiteral("/out");
+    struct Case
+    {
+        const char *kind;
+        QDate from, to;
+        int rc;
+        const char *said;     // on stderr
+        QString fileEnd;      // end of the report's path
+    } cases[] = {
+        {"day", day, day.addDays(-1), 2, "раньше", {}},
+        {"month", month, month.addDays(-1), 2, "раньше", {}},
+        {"day", day, day.addDays(40), 0, "Период сокращен до 31 суток",
+         QStringLiteral("/1-d-%1-%2.html").arg(day.toString(QStringLiteral("yyyyMMdd")),
+                                               day.addDays(31).toString(QStringLiteral("yyyyMMdd")))},
+        {"month", month.addDays(14), month.addDays(40), 0, "перенесено на первое число месяца",
+         QStringLiteral("/1-m-%1-%2.html").arg(QDate(month.addDays(14).year(), month.addDays(14).month(), 1)
+                                                   .toString(QStringLiteral("yyyyMMdd")),
+                                               month.addDays(40).toString(QStringLiteral("yyyyMMdd")))},
+    };
+    for (const Case &c : cases) {
+        const CliRun r = runCli(s.home() + QStringList{QStringLiteral("report"), QStringLiteral("html"), s.file,
+                                                    QStringLiteral("--kind"), QLatin1String(c.kind),
+                                                    QStringLiteral("--system"), QStringLiteral("1"),
+                                                    QStringLiteral("--from"), c.from.toString(Qt::ISODate),
+                                                    QStringLiteral("--to"), c.to.toString(Qt::ISODate),
+                                                    QStringLiteral("--out"), out});
+        EXPECT_EQ(r.rc, c.rc) << c.kind << " " << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.said))) << c.kind << " " << r.err.toStdString();
+        if (!c.fileEnd.isEmpty()) {
+            EXPECT_TRUE(r.out.endsWith(c.fileEnd)) << r.out.toStdString() << " " << c.fileEnd.toStdString();
+        }
+    }
 }
 
 TEST(ReportCli, BadInputGivesRussianErrors)

@@ -180,6 +180,8 @@ TEST(ReportLaunch, MonthlyWalkByCalendarMonths)
     ASSERT_TRUE(launch.ButtonMakeReportClick(TReportLaunch::Button::Html));
     // 31.01, then 28.02 (cut), then 28.03 is past the end
     EXPECT_EQ(timeValues(readText(launch.lastReportPath())), (QStringList{"31.01.2021", "28.02.2021"}));
+    EXPECT_TRUE(launch.lastReportPath().endsWith(QStringLiteral("/1-m-20210131-20210315.html")))
+        << launch.lastReportPath().toStdString();
 }
 
 TEST(ReportLaunch, ExcelWithoutWorkbookWriterIsLogged)
@@ -225,7 +227,7 @@ TEST(ReportLaunch, UnwritableFolderLogsErrorThenTheLaunchText)
     const QStringList log = logTexts();
     ASSERT_EQ(log.size(), 2);
     EXPECT_TRUE(log[0].startsWith(QStringLiteral("Ошибка: [E]Невозможно создать папку"))) << log[0].toStdString();
-    EXPECT_EQ(log[1], QStringLiteral("Невозможно передать данные в Excel"));
+    EXPECT_EQ(log[1], QStringLiteral("Невозможно создать отчет HTML")); // not "Excel": it was HTML
     EXPECT_EQ(host.ends, 1);
     settings().UseAltPathR = false;
 }
