@@ -31,6 +31,7 @@ private slots:
     void connOkWritesItsKeysInOrder();
     void connStandardValuesThenCancelChangesNothing();
     void connShowsStoredValuesAndClamps();
+    void connTcpPortTakesTheWholeRange();
     void connDeviceGetsAComNumber();
     void connHelpPage();
     void hiddenOkWritesItsKeysInOrder();
@@ -114,7 +115,10 @@ void DialogsTest::connStandardValuesThenCancelChangesNothing()
 void DialogsTest::connShowsStoredValuesAndClamps()
 {
     auto home = freshHome("[Settings]\nConnectMode=1\nComPort=7\nBaudRate=11\nSockPort=40000\n"
-                          "[Modem]\nTone=0\nPhoneNo=123\n[Ethernet]\nByteConst=5\n");
+                          "[Modem]\nTone=0\nPhoneNo=123\n");
+    // Loading keeps a file's timings within the dialog's ranges; a value in
+    // memory outside them is still clamped and said.
+    kelvo::settings().Ethernet.ByteConst = 5;
     TConnParForm d;
     d.show();
     QVERIFY(d.modeButton(1)->isChecked());
@@ -124,18 +128,47 @@ void DialogsTest::connShowsStoredValuesAndClamps()
     QVERIFY(d.pulseButton()->isChecked());
     QCOMPARE(d.phoneEdit()->text(), QStringLiteral("123"));
     QCOMPARE(d.timingBox(2, 0)->value(), 10);
-    QCOMPARE(d.tcpPortBox()->value(), 32700);
+    QCOMPARE(d.tcpPortBox()->value(), 40000);    // ports above 32700 are kept
     auto *notes = d.findChild<QLabel *>(QStringLiteral("RangeNotes"));
     QVERIFY(notes && !notes->isHidden());
     QVERIFY2(notes->text().contains(QStringLiteral("Tb (Ethernet): 5 → 10")), qPrintable(notes->text()));
-    QVERIFY2(notes->text().contains(QStringLiteral("TCP порт: 40000 → 32700")), qPrintable(notes->text()));
+    QVERIFY2(!notes->text().contains(QStringLiteral("TCP порт")), qPrintable(notes->text()));
     d.okButton()->click();
     // The speed position without an entry is kept; stored values are in range.
     QCOMPARE(int(kelvo::settings().BaudRate), 11);
     const QByteArray ini = guitest::iniText(*home);
     QVERIFY(ini.contains("BaudRate=11"));
-    QVERIFY(ini.contains("SockPort=32700"));
+    QVERIFY(ini.contains("SockPort=40000"));
     QVERIFY(ini.contains("ByteConst=10"));
+}
+
+void DialogsTest::connTcpPortTakesTheWholeRange()
+{
+    auto home = freshHome();
+    TConnParForm d;
+    d.show();
+    d.modeButton(2)->click();
+    QSpinBox *port = d.tcpPortBox();
+    // Typed as a user types: 0 is refused with the range note, the dialog stays open.
+    port->setFocus();
+    port->selectAll();
+    QTest::keyClicks(port, QStringLiteral("0"));
+    QCOMPARE(port->value(), 0);
+    d.okButton()->click();
+    QVERIFY(d.isVisible());
+    auto *notes = d.findChild<QLabel *>(QStringLiteral("RangeNotes"));
+    QVERIFY(notes && !notes->isHidden());
+    QVERIFY2(notes->text().contains(QStringLiteral("от 1 до 65535")), qPrintable(notes->text()));
+    QVERIFY(!guitest::iniText(*home).contains("SockPort"));
+    // Six digits do not fit: the field holds at most five.
+    port->selectAll();
+    QTest::keyClicks(port, QStringLiteral("500001"));
+    QCOMPARE(port->value(), 50000);
+    d.okButton()->click();
+    QVERIFY(!d.isVisible());
+    QCOMPARE(int(kelvo::settings().SockPort), 50000);
+    QVERIFY(guitest::iniText(*home).contains("SockPort=50000"));
+    QVERIFY(guitest::iniText(*home).contains("ConnectMode=2"));
 }
 
 void DialogsTest::connDeviceGetsAComNumber()

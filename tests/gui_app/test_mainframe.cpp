@@ -174,8 +174,11 @@ void MainFrameTest::linkDescription_data()
     QTest::newRow("serial default") << QByteArray() << "COM1, 4800 bps";
     QTest::newRow("serial 9600") << QByteArray("[Settings]\nComPort=1\nBaudRate=5\n") << "COM1, 9600 bps";
     QTest::newRow("modem COM3") << QByteArray("[Settings]\nConnectMode=1\nComPort=3\n") << "Модем, COM3";
-    // TCP is not kept across starts: the program starts in serial mode.
-    QTest::newRow("tcp from file") << QByteArray("[Settings]\nConnectMode=2\nSockIP=10.0.0.5\n") << "COM1, 4800 bps";
+    // TCP is kept across starts.
+    QTest::newRow("tcp from file") << QByteArray("[Settings]\nConnectMode=2\nSockIP=10.0.0.5\n") << "10.0.0.5:10001";
+    QTest::newRow("tcp high port") << QByteArray("[Settings]\nConnectMode=2\nSockIP=10.0.0.5\nSockPort=50000\n")
+                                   << "10.0.0.5:50000";
+    QTest::newRow("link kind out of range") << QByteArray("[Settings]\nConnectMode=7\n") << "COM1, 4800 bps";
     QTest::newRow("speed 115200") << QByteArray("[Settings]\nComPort=12\nBaudRate=11\n") << "COM12, 115200 bps";
     QTest::newRow("speed out of table") << QByteArray("[Settings]\nBaudRate=40\n") << "COM1, 4800 bps";
 }
