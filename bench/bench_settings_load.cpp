@@ -1,7 +1,8 @@
 // Loading a settings file of 1 MiB and of 16 MiB (the size limit): the INI
 // store reading the file and every key of the settings table looked up in it.
 // The files hold the real sections with many unknown keys and comment lines,
-// as a file grown by hand or by a faulty tool would. Prints the best of N rounds.
+// as a file grown by hand or by a faulty tool would. Prints the best of N rounds,
+// wall clock and processor time (the two differ on a busy machine).
 // Usage: bench_settings_load [rounds, default 5]
 #include "app/IniFile.h"
 #include "app/Settings.h"
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 using namespace kelvo;
 
@@ -43,21 +45,23 @@ int main(int argc, char **argv)
         f.open(QIODevice::WriteOnly | QIODevice::Truncate);
         f.write(makeFile(size));
         f.close();
-        double best = 1e9;
+        double best = 1e9, bestCpu = 1e9;
         for (int r = 0; r < rounds; ++r) {
             QElapsedTimer t;
             t.start();
+            const std::clock_t c0 = std::clock();
             IniFile ini;
             QString error;
             const bool ok = ini.load(path, &error);
             Settings s;
             loadSettings(s, ini);
             best = std::min(best, double(t.nsecsElapsed()) / 1e6);
+            bestCpu = std::min(bestCpu, double(std::clock() - c0) * 1000.0 / CLOCKS_PER_SEC);
             if (!ok || s.ComPort != 3 || s.SockPort != 4001)
                 std::printf("unexpected result: %s\n", qPrintable(error));
         }
-        std::printf("settings file %6.1f MiB: load and read every key %8.1f ms (best of %d)\n",
-                    double(size) / 1048576.0, best, rounds);
+        std::printf("settings file %6.1f MiB: load and read every key %8.1f ms wall, %8.1f ms processor (best of %d)\n",
+                    double(size) / 1048576.0, best, bestCpu, rounds);
     }
     return 0;
 }
