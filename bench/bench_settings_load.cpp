@@ -4,8 +4,8 @@
 // as a file grown by hand or by a faulty tool would. Prints the best of N rounds,
 // wall clock and processor time (the two differ on a busy machine).
 // Usage: bench_settings_load [rounds, default 5]
-#include "app/IniFile.h"
-#include "app/Settings.h"
+#include "base/IniFile.h"
+#include "base/Settings.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -5,8 +5,8 @@
 //
 // Input: the settings file; a line "--set Section.Key=Value" anywhere in it
 // is also given as an override.
-#include "app/IniFile.h"
-#include "app/Settings.h"
+#include "base/IniFile.h"
+#include "base/Settings.h"
 
 #include <QByteArray>
 #include <QStringList>

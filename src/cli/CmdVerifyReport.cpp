@@ -2,7 +2,7 @@
 // report: its block is well-formed XML, its digest matches, and its records
 // add up to its sum line. Exit 0 when both checks pass, 3 when either fails,
 // 1 when the file cannot be checked.
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "cli/CliCommand.h"
 #include "reports/ReportVerify.h"
 
