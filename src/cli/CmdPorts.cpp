@@ -85,15 +85,15 @@ int runPortTest(const QStringList &args)
         }
     }
     QString device = port;
+    QString shown = port;
     const auto com = QRegularExpression(QStringLiteral("^COM(\\d{1,3})$"),
                                         QRegularExpression::CaseInsensitiveOption).match(port);
-    if (port.isEmpty())
-        device = comPortDevice(settings().ComPort);
-    else if (com.hasMatch()) {
-        const int n = com.captured(1).toInt();
-        if (n < 1 || n > 255)
-            return usageError(QStringLiteral("неверный номер порта %1").arg(port));
+    int n = port.isEmpty() ? settings().ComPort : com.hasMatch() ? com.captured(1).toInt() : 0;
+    if ((!port.isEmpty() && com.hasMatch()) && (n < 1 || n > 255))
+        return usageError(QStringLiteral("неверный номер порта %1").arg(port));
+    if (n > 0) {
         device = comPortDevice(n);
+        shown = QStringLiteral("COM%1 (%2)").arg(n).arg(device);
     }
     if (baud == 0)
         baud = effectiveBaudRate();
@@ -104,7 +104,7 @@ int runPortTest(const QStringList &args)
         err() << "Ошибка открытия порта " << device << ": " << why << Qt::endl;
         return 1;
     }
-    out() << "Тест: " << device << ", " << baud << " bps" << Qt::endl;
+    out() << "Тест: " << shown << ", " << baud << " bps" << Qt::endl;
     int failed = 0;
     for (int r = 1; r <= rounds; ++r) {
         QElapsedTimer clock;

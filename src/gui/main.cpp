@@ -4,6 +4,7 @@
 #include "archive/Families.h"
 #include "app/ui/KelvoApplication.h"
 #include "app/ui/MainFrame.h"
+#include "diagnostics/ui/DiagnosticsHooks.h"
 #include "reports/ui/FormSysNames.h"
 #include "views/ui/StatChildFrm.h"
 
@@ -35,6 +36,7 @@ int main(int argc, char **argv)
 
     kelvo::ui::registerStatChildFrm();
     kelvo::ui::installReportDialogHooks();
+    kelvo::ui::installDiagnosticsHooks();
     kelvo::ui::TMainFrm w;
     w.setCommandLine(rest);
     w.show();

@@ -94,7 +94,7 @@ TEST(PortLoopTest, CloseAndOpenAgain)
     EXPECT_TRUE(t.round().receiveOk);
 }
 
-TEST(PortOpenReasons, BusyAbsentAndNoRights)
+TEST(PortOpenReasons, BusyAndAbsent)
 {
     PtyPair pty;
     ASSERT_TRUE(pty.ok());
@@ -113,7 +113,13 @@ TEST(PortOpenReasons, BusyAbsentAndNoRights)
     EXPECT_FALSE(SerialTransport::probe(QStringLiteral("/dev/kelvo-none"), &why, &absent));
     EXPECT_TRUE(absent);
     EXPECT_EQ(why, QStringLiteral("устройство /dev/kelvo-none отсутствует"));
+}
 
+TEST(PortOpenReasons, NoRights)
+{
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    QString why;
     if (geteuid() == 0)
         GTEST_SKIP() << "root opens any device; the rights text is not reachable";
     const QByteArray p = pty.path().toLocal8Bit();

@@ -30,6 +30,8 @@ struct GuiHooks
     std::function<void(QWidget *parent)> comPorts;
     std::function<void(QWidget *parent)> adapter;
     std::function<void(QWidget *parent)> packetConsole;
+    // Bus scan; useAddress puts a found address into the main window's address box.
+    std::function<void(QWidget *parent, const std::function<void(int)> &useAddress)> busScan;
 };
 
 GuiHooks &guiHooks();

@@ -197,6 +197,7 @@ void TMainFrm::buildActions()
        [this] { runHook(guiHooks().portTest, QStringLiteral("Тест последовательного порта")); });
     on(makeAction("actComPorts", "Доступные COM-порты...", {}),
        [this] { runHook(guiHooks().comPorts, QStringLiteral("Доступные COM-порты")); });
+    on(makeAction("actBusScan", "Поиск приборов на шине...", {}), &TMainFrm::BusScanClick);
     auto *top = makeAction("actTopMost", "Режим \"Поверх всех окон\"", {});
     top->setCheckable(true);
     on(top, &TMainFrm::TopMostClick);
@@ -242,6 +243,7 @@ void TMainFrm::buildMenus()
     QMenu *more = menuBar()->addMenu(QStringLiteral("Дополнительно"));
     more->addAction(a("actPortTest"));
     more->addAction(a("actComPorts"));
+    more->addAction(a("actBusScan"));
     more->addSeparator();
 
     m_windowMenu = menuBar()->addMenu(QStringLiteral("Окна"));

@@ -128,6 +128,7 @@ private:
     void TopMostClick();
     void HelpClick();
     void AboutClick();
+    void BusScanClick();
     void NetAddrSpinChange(int value);
     void runHook(const std::function<void(QWidget *)> &hook, const QString &what);
 

@@ -89,6 +89,15 @@ void TMainFrm::runHook(const std::function<void(QWidget *)> &hook, const QString
                              QStringLiteral("Окно \"%1\" в этой сборке программы недоступно.").arg(what));
 }
 
+void TMainFrm::BusScanClick()
+{
+    if (!guiHooks().busScan) {
+        runHook({}, QStringLiteral("Поиск приборов на шине"));
+        return;
+    }
+    guiHooks().busScan(this, [this](int addr) { m_addr->setValue(addr); });
+}
+
 void TMainFrm::TekClick()
 {
     StatWindow *sw = activeStatWindow();
