@@ -274,6 +274,27 @@ private slots:
         });
         a->trigger();
         QCOMPARE(w.addressBox()->value(), 17);
+
+        // Ctrl + "О программе...", and the two port commands, open their windows.
+        QStringList opened;
+        auto note = [&opened](QDialog *d) {
+            opened << d->objectName();
+            d->reject();
+        };
+        guitest::BoxCatcher boxes; // the loop test's open error on an absent COM1
+        guitest::whenModal<TTestPacketFrm>(note);
+        QTest::keyPress(&w, Qt::Key_Control, Qt::ControlModifier);
+        w.action(QStringLiteral("actAbout"))->trigger();
+        QTest::keyRelease(&w, Qt::Key_Control, Qt::NoModifier);
+        guitest::whenModal<TComTestForm>(note);
+        w.action(QStringLiteral("actComPorts"))->trigger();
+        settings().Ports[1] = QStringLiteral("/dev/kelvo-none");
+        guitest::whenModal<TTestFrm>([&](TTestFrm *d) {
+            QTimer::singleShot(300, d, [&, d] { note(d); });
+        });
+        w.action(QStringLiteral("actPortTest"))->trigger();
+        QCOMPARE(opened, (QStringList{"TTestPacketFrm", "TComTestForm", "TTestFrm"}));
+        QCOMPARE(boxes.texts, QStringList{QStringLiteral("Ошибка открытия порта.     \nустройство /dev/kelvo-none отсутствует")});
     }
 
 private:
