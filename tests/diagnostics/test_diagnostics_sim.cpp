@@ -4,6 +4,8 @@
 #include "diagnostics/PacketConsole.h"
 #include "link/PtyPair.h"
 #include "link/Umod07.h"
+#include "support/MeterSimArgs.h"
+#include "support/PtyEcho.h"
 #include "support/SimProcess.h"
 
 #include <QFile>
@@ -22,15 +24,13 @@ using kelvotest::SimProcess;
 
 namespace {
 
-QStringList meterArgs(bool tcp, const QStringList &extra = {})
+// The link to the simulator's TCP port, open.
+bool openTcp(Tmod07 &link, const SimProcess &sim)
 {
-    QStringList a{QStringLiteral("meter")};
-    if (tcp)
-        a << QStringLiteral("--tcp") << QStringLiteral("127.0.0.1:0");
-    else
-        a << QStringLiteral("--pty") << QStringLiteral("--baud") << QStringLiteral("57600");
-    return a << QStringLiteral("--synth") << QStringLiteral("386-short") << QStringLiteral("--addr")
-             << QStringLiteral("3") << QStringLiteral("--idle-exit") << QStringLiteral("60") << extra;
+    link.SetUseSocket(true);
+    link.SetSockIP(QStringLiteral("127.0.0.1"));
+    link.SetSockPort(sim.port());
+    return link.OpenPort(0, 0);
 }
 
 struct CliRun
@@ -64,7 +64,7 @@ TEST(ConsoleSim, FaultsShowInCountersAndLog)
     };
     for (const Case &c : cases) {
         SimProcess sim;
-        ASSERT_TRUE(sim.start(meterArgs(false, {QStringLiteral("--fault"), QString::fromLatin1(c.fault)})))
+        ASSERT_TRUE(sim.start(kelvotest::meterSimArgs(false, {QStringLiteral("--fault"), QString::fromLatin1(c.fault)})))
             << sim.error().toStdString();
         QTemporaryDir dir;
         const QString log = dir.filePath(QStringLiteral("ErrorsCS.log"));
@@ -93,12 +93,9 @@ TEST(ConsoleSim, FaultsShowInCountersAndLog)
 TEST(ScanSim, FindsTheMeterAndNothingElse)
 {
     SimProcess sim;
-    ASSERT_TRUE(sim.start(meterArgs(true))) << sim.error().toStdString();
+    ASSERT_TRUE(sim.start(kelvotest::meterSimArgs(true))) << sim.error().toStdString();
     Tmod07 link;
-    link.SetUseSocket(true);
-    link.SetSockIP(QStringLiteral("127.0.0.1"));
-    link.SetSockPort(sim.port());
-    ASSERT_TRUE(link.OpenPort(0, 0));
+    ASSERT_TRUE(openTcp(link, sim));
     ScanOptions o;
     o.from = 0;
     o.to = 6;
@@ -130,13 +127,10 @@ TEST(ScanSim, ReplyWithAnotherAddressDoesNotCount)
 {
     // The meter answers address 3 only; a bad complement fault must not pass either.
     SimProcess sim;
-    ASSERT_TRUE(sim.start(meterArgs(true, {QStringLiteral("--fault"), QStringLiteral("bad-complement:1")})))
+    ASSERT_TRUE(sim.start(kelvotest::meterSimArgs(true, {QStringLiteral("--fault"), QStringLiteral("bad-complement:1")})))
         << sim.error().toStdString();
     Tmod07 link;
-    link.SetUseSocket(true);
-    link.SetSockIP(QStringLiteral("127.0.0.1"));
-    link.SetSockPort(sim.port());
-    ASSERT_TRUE(link.OpenPort(0, 0));
+    ASSERT_TRUE(openTcp(link, sim));
     ScanOptions o;
     o.from = 2;
     o.to = 4;
@@ -152,7 +146,7 @@ TEST(ScanSim, ReplyWithAnotherAddressDoesNotCount)
 TEST(DiagnosticsCli, ScanOverTcp)
 {
     SimProcess sim;
-    ASSERT_TRUE(sim.start(meterArgs(true))) << sim.error().toStdString();
+    ASSERT_TRUE(sim.start(kelvotest::meterSimArgs(true))) << sim.error().toStdString();
     QTemporaryDir home;
     const QString tcp = QStringLiteral("127.0.0.1:%1").arg(sim.port());
     CliRun r = runCli(home.path(), {QStringLiteral("scan"), QStringLiteral("--tcp"), tcp, QStringLiteral("--from"),
@@ -192,20 +186,12 @@ TEST(DiagnosticsCli, PortTestAndPortList)
     kelvotest::PtyPair pty;
     ASSERT_TRUE(pty.ok());
     QTemporaryDir home;
-    std::atomic<bool> stop{false};
-    std::atomic<bool> echoOn{true};
-    std::thread echo([&] {
-        while (!stop.load()) {
-            const QByteArray b = pty.read(1, 20);
-            if (!b.isEmpty() && echoOn.load())
-                pty.write(b);
-        }
-    });
+    kelvotest::PtyEcho echo(pty);
     CliRun r = runCli(home.path(), {QStringLiteral("porttest"), pty.path(), QStringLiteral("--rounds"), QStringLiteral("2")});
     EXPECT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("2: SEND OK, RECEIVE OK"))) << r.out.toStdString();
 
-    echoOn.store(false);
+    echo.on.store(false);
     r = runCli(home.path(), {QStringLiteral("--set"), QStringLiteral("Ports.COM4=") + pty.path(),
                              QStringLiteral("porttest"), QStringLiteral("COM4"), QStringLiteral("--rounds"),
                              QStringLiteral("1")});
@@ -229,8 +215,6 @@ TEST(DiagnosticsCli, PortTestAndPortList)
     EXPECT_TRUE(com4.value(QStringLiteral("Mapped")).toBool());
     EXPECT_TRUE(com4.value(QStringLiteral("Available")).toBool());
     EXPECT_TRUE(o.value(QStringLiteral("Devices")).isArray());
-    stop.store(true);
-    echo.join();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "diagnostics/PortLoopTest.h"
 #include "link/SerialTransport.h"
 #include "link/PtyPair.h"
+#include "support/PtyEcho.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -15,37 +16,9 @@
 using namespace kelvo;
 using namespace kelvo::diag;
 using kelvotest::PtyPair;
+using Echo = kelvotest::PtyEcho;
 
 namespace {
-
-// The far end of the line: returns what it gets, changed as asked.
-class Echo
-{
-public:
-    Echo(PtyPair &pty, int changeAt = -1)
-        : m_thread([this, &pty, changeAt] {
-            int seen = 0;
-            while (!m_stop.load()) {
-                QByteArray b = pty.read(1, 20);
-                if (b.isEmpty())
-                    continue;
-                if (seen++ == changeAt)
-                    b[0] = char(b[0] ^ 0x40);
-                pty.write(b);
-            }
-        })
-    {
-    }
-    ~Echo()
-    {
-        m_stop.store(true);
-        m_thread.join();
-    }
-
-private:
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
 
 struct PortsGuard
 {

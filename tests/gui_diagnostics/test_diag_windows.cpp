@@ -10,6 +10,8 @@
 #include "gui_app/GuiTestUtil.h"
 #include "link/PtyPair.h"
 #include "link/SerialTransport.h"
+#include "support/MeterSimArgs.h"
+#include "support/PtyEcho.h"
 #include "support/SimProcess.h"
 
 #include <QAction>
@@ -29,43 +31,10 @@
 using namespace kelvo;
 using namespace kelvo::ui;
 using kelvotest::PtyPair;
+using Echo = kelvotest::PtyEcho;
+using kelvotest::meterSimArgs;
 
 namespace {
-
-class Echo
-{
-public:
-    explicit Echo(PtyPair &pty)
-        : m_thread([this, &pty] {
-            while (!m_stop.load()) {
-                const QByteArray b = pty.read(1, 20);
-                if (!b.isEmpty())
-                    pty.write(b);
-            }
-        })
-    {
-    }
-    ~Echo()
-    {
-        m_stop.store(true);
-        m_thread.join();
-    }
-
-private:
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
-
-QStringList meterArgs(bool tcp)
-{
-    QStringList a{QStringLiteral("meter")};
-    if (tcp)
-        a << QStringLiteral("--tcp") << QStringLiteral("127.0.0.1:0");
-    else
-        a << QStringLiteral("--pty") << QStringLiteral("--baud") << QStringLiteral("57600");
-    return a << QStringLiteral("--synth") << QStringLiteral("386-short") << QStringLiteral("--addr")
-             << QStringLiteral("3") << QStringLiteral("--idle-exit") << QStringLiteral("60");
-}
 
 // Screenshots for a look by hand: KELVO_SHOTS=DIR.
 void shot(QWidget *w, const char *name)
@@ -162,7 +131,7 @@ private slots:
     void packetConsoleComposesAndSends()
     {
         kelvotest::SimProcess sim;
-        QVERIFY2(sim.start(meterArgs(false)), qPrintable(sim.error()));
+        QVERIFY2(sim.start(meterSimArgs(false)), qPrintable(sim.error()));
         settings().Ports[2] = sim.ptyPath();
         QTemporaryDir logDir;
         TTestPacketFrm f;
@@ -214,7 +183,7 @@ private slots:
     void busScanFindsTheMeter()
     {
         kelvotest::SimProcess sim;
-        QVERIFY2(sim.start(meterArgs(true)), qPrintable(sim.error()));
+        QVERIFY2(sim.start(meterSimArgs(true)), qPrintable(sim.error()));
         settings().ConnectMode = 2;
         settings().SockIP = QStringLiteral("127.0.0.1");
         settings().SockPort = sim.port();
