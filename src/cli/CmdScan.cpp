@@ -24,12 +24,9 @@ int runScan(const QStringList &argsIn)
 {
     QStringList args = argsIn;
     LinkOptions o;
-    const QString bad = takeLinkOptions(args, o);
+    const QString bad = takeDirectLinkOptions(args, o, QStringLiteral("scan"));
     if (!bad.isEmpty())
         return usageError(bad);
-    if (o.kind == LinkOptions::Modem)
-        return usageError(QStringLiteral("поиск приборов работает только через --tcp или --serial; "
-                                         "по модему сначала установите соединение"));
     diag::ScanOptions so;
     so.timeoutMs = -1;
     bool json = false;

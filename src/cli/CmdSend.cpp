@@ -15,11 +15,9 @@ int runSend(const QStringList &argsIn)
 {
     QStringList args = argsIn;
     LinkOptions o;
-    const QString bad = takeLinkOptions(args, o);
+    const QString bad = takeDirectLinkOptions(args, o, QStringLiteral("send"));
     if (!bad.isEmpty())
         return usageError(bad);
-    if (o.kind == LinkOptions::Modem)
-        return usageError(QStringLiteral("send работает только через --tcp или --serial"));
     const QString text = args.join(QString());
     if (text.trimmed().isEmpty())
         return usageError(QStringLiteral("не задан пакет (HEX)"));
