@@ -14,7 +14,9 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <atomic>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -174,6 +176,18 @@ TEST(DiagnosticsCli, ScanOverTcp)
     };
     for (const QStringList &args : bad)
         EXPECT_EQ(runCli(home.path(), args).rc, 2) << args.join(QLatin1Char(' ')).toStdString();
+    // Ctrl+C stops between addresses: exit 1.
+    {
+        QProcess p;
+        p.start(kelvotest::cliPath(), {QStringLiteral("--home"), home.path(), QStringLiteral("scan"),
+                                       QStringLiteral("--tcp"), tcp, QStringLiteral("--timeout"), QStringLiteral("400")});
+        ASSERT_TRUE(p.waitForStarted(5000));
+        QThread::msleep(600);
+        ::kill(pid_t(p.processId()), SIGINT);
+        ASSERT_TRUE(p.waitForFinished(5000));
+        EXPECT_EQ(p.exitCode(), 1);
+        EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("Поиск остановлен")));
+    }
     // Nobody listening: a link failure.
     sim.stop();
     r = runCli(home.path(), {QStringLiteral("scan"), QStringLiteral("--tcp"), tcp});
