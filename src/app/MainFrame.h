@@ -136,7 +136,15 @@ private:
     void TopMostClick();
     void HelpClick();
     void AboutClick();
+    void BusScanClick();
     void NetAddrSpinChange(int value);
+    // A modal service window of its own, parented to this one.
+    template <class Form>
+    void showModal()
+    {
+        Form f(this);
+        f.exec();
+    }
     // A window that is not part of this build: the command says so.
     void notAvailable(const QString &what);
     // A new, empty statistics window that reports to this window; null on failure.

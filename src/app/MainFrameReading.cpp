@@ -26,7 +26,7 @@ namespace kelvo::ui {
 namespace {
 const char *const kSessionCommands[] = {"actReadStat", "actAdapter", "actReadCurr", "actRead24",
                                         "actRead31",   "actConn",    "actOpen",     "actSave",
-                                        "actPortTest", "actComPorts", "actReportParams",
+                                        "actPortTest", "actComPorts", "actBusScan", "actReportParams",
                                         "actSysNames"};
 }
 

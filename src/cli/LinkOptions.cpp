@@ -111,6 +111,16 @@ QString takeLinkOptions(QStringList &args, LinkOptions &o)
     return QString();
 }
 
+QString takeDirectLinkOptions(QStringList &args, LinkOptions &o, const QString &command)
+{
+    const QString bad = takeLinkOptions(args, o);
+    if (!bad.isEmpty())
+        return bad;
+    if (o.kind == LinkOptions::Modem)
+        return QStringLiteral("%1 работает только через --tcp или --serial").arg(command);
+    return QString();
+}
+
 void configureLink(Tmod07 &link, const LinkOptions &o)
 {
     const Settings &s = settings();
