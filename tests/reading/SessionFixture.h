@@ -136,12 +136,12 @@ protected:
         StopRequested.store(false);
     }
 
-    static void overTcp(TReadThread &s, const Meter &m)
+    static void overTcp(ReadRequest &req, const Meter &m)
     {
-        s.setConnectMode(2);
-        s.setWinsockIP(QStringLiteral("127.0.0.1"));
-        s.setWinsockPort(m.sim.port());
-        s.setDevAddr(1);
+        req.connectMode = ConnectMode::Tcp;
+        req.winsockIP = QStringLiteral("127.0.0.1");
+        req.winsockPort = m.sim.port();
+        req.devAddr = 1;
     }
 
     QTemporaryDir home;

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 using namespace readtest;
 
@@ -39,10 +40,12 @@ TEST_F(ReadFaults, DamagedRepliesWithinBudgetsGiveTheSameImage)
                          QStringLiteral("--fault"), QStringLiteral("drop:1500")}));
     RecordingHost host;
     TReadThread s;
-    overTcp(s, m);
+    ReadRequest req;
+    overTcp(req, m);
     s.setHost(&host);
-    s.setRetryCount(20);
-    s.setReadAll(true);
+    req.retryCount = 20;
+    req.readAll = true;
+    s.setRequest(req);
     s.Execute();
     ASSERT_EQ(s.Outcome(), ReadOutcome::Success) << host.log.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(host.log.contains(QStringLiteral("Восстановление связи (осталось попыток:19)")));
@@ -63,10 +66,12 @@ TEST_F(ReadFaults, MeterGoneForGoodEndsWithPartialImage)
             m.sim.stop();
     };
     TReadThread s;
-    overTcp(s, m);
+    ReadRequest req;
+    overTcp(req, m);
     s.setHost(&host);
-    s.setRetryCount(2);
-    s.setReadAll(true);
+    req.retryCount = 2;
+    req.readAll = true;
+    s.setRequest(req);
     s.Execute();
 
     EXPECT_EQ(s.Outcome(), ReadOutcome::LinkFailed);
@@ -101,10 +106,12 @@ TEST_F(ReadFaults, QuietSessionNeverReconnectsNorShowsBoxes)
             m.sim.stop();
     };
     TReadThread s;
-    overTcp(s, m);
+    ReadRequest req;
+    overTcp(req, m);
     s.setHost(&host);
-    s.setReadCurr(true);
-    s.setVerbose(true);
+    req.readCurr = true;
+    req.verbose = true;
+    s.setRequest(req);
     s.Execute();
     EXPECT_EQ(s.Outcome(), ReadOutcome::LinkFailed);
     EXPECT_EQ(host.releases, 1);
@@ -124,7 +131,7 @@ TEST_F(ReadFaults, StopInEachPhase)
         const char *lastLog;
     } cases[] = {
         {"Определение типа устройства...", ReadOutcome::NotIdentified, 0, 0,
-         "Ошибка идентификации прибора.\r\nДополнительная информация: "},
+         "Ошибка идентификации прибора.\r\nДополнительная информация: Прервано пользователем"},
         {"Чтение памяти таймера: 128 байт", ReadOutcome::Stopped, 0, 1,
          "Текущая операция прервана по желанию пользователя"},
         {"Чтение памяти Flash: 3840 байт", ReadOutcome::Stopped, 1, 0,
@@ -140,9 +147,11 @@ TEST_F(ReadFaults, StopInEachPhase)
                 StopRequested.store(true);
         };
         TReadThread s;
-        overTcp(s, m);
+        ReadRequest req;
+        overTcp(req, m);
         s.setHost(&host);
-        s.setReadAll(true);
+        req.readAll = true;
+        s.setRequest(req);
         s.Execute();
         EXPECT_EQ(s.Outcome(), c.outcome);
         EXPECT_EQ(host.stats, c.stats);
@@ -172,11 +181,13 @@ TEST_F(ReadFaults, AdapterReadsOnlyTimerMemory)
                         {QStringLiteral("--ident"), QStringLiteral("UNV-07KS FLK-386")}));
     RecordingHost host;
     TReadThread s;
-    overTcp(s, m);
+    ReadRequest req;
+    overTcp(req, m);
     s.setHost(&host);
-    s.setReadLast(true);
-    s.setRHour(true);
-    s.setLastCounter(3);
+    req.readLast = true;
+    req.rHour = true;
+    req.lastCounter = 3;
+    s.setRequest(req);
     s.Execute();
     ASSERT_EQ(s.Outcome(), ReadOutcome::Success);
     EXPECT_TRUE(s.AdapterFlag());
@@ -195,16 +206,18 @@ TEST_F(ReadFaults, SerialLinkOnPseudoTerminal)
                          QStringLiteral("--fault"), QStringLiteral("noise:5")}, false));
     RecordingHost host;
     TReadThread s;
-    s.setConnectMode(0);
-    s.setSerialDevice(m.sim.ptyPath());
-    s.setSerialBaudRate(115200);
-    s.setDevAddr(1);
+    ReadRequest req;
+    req.connectMode = ConnectMode::Serial;
+    req.serialDevice = m.sim.ptyPath();
+    req.serialBaudRate = 115200;
+    req.devAddr = 1;
     s.setHost(&host);
-    s.setReadLast(true);
-    s.setRHour(true);
-    s.setRDay(true);
-    s.setLastCounter(20);
-    s.setLastCounterD(5);
+    req.readLast = true;
+    req.rHour = true;
+    req.rDay = true;
+    req.lastCounter = 20;
+    req.lastCounterD = 5;
+    s.setRequest(req);
     s.Execute();
     ASSERT_EQ(s.Outcome(), ReadOutcome::Success) << host.log.join(QLatin1Char('\n')).toStdString();
     const QByteArray file = [&] {
@@ -224,13 +237,15 @@ TEST_F(ReadFaults, ModemDialsReadsAndHangsUp)
                          QStringLiteral("--connect-delay"), QStringLiteral("300")}, false));
     RecordingHost host;
     TReadThread s;
-    s.setConnectMode(1);
-    s.setSerialDevice(m.sim.ptyPath());
-    s.setPhoneNo(QStringLiteral("5551234"));
-    s.setModemWait(5);
-    s.setDevAddr(1);
+    ReadRequest req;
+    req.connectMode = ConnectMode::Modem;
+    req.serialDevice = m.sim.ptyPath();
+    req.phoneNo = QStringLiteral("5551234");
+    req.modemWait = 5;
+    req.devAddr = 1;
     s.setHost(&host);
-    s.setReadAll(true);
+    req.readAll = true;
+    s.setRequest(req);
     s.Execute();
     ASSERT_EQ(s.Outcome(), ReadOutcome::Success) << host.log.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(host.log.mid(0, 2), (QStringList{QStringLiteral("Инициализация модема..."), QStringLiteral(">>>AT")}));
@@ -253,12 +268,14 @@ TEST_F(ReadFaults, StopWhileDialling)
             StopRequested.store(true);
     };
     TReadThread s;
-    s.setConnectMode(1);
-    s.setModemPulse(true);
-    s.setSerialDevice(m.sim.ptyPath());
-    s.setPhoneNo(QStringLiteral("77"));
+    ReadRequest req;
+    req.connectMode = ConnectMode::Modem;
+    req.modemPulse = true;
+    req.serialDevice = m.sim.ptyPath();
+    req.phoneNo = QStringLiteral("77");
     s.setHost(&host);
-    s.setReadAll(true);
+    req.readAll = true;
+    s.setRequest(req);
     s.Execute();
     EXPECT_EQ(s.Outcome(), ReadOutcome::OpenFailed);
     EXPECT_EQ(s.RetryCount(), 0);
@@ -269,4 +286,82 @@ TEST_F(ReadFaults, StopWhileDialling)
     EXPECT_EQ(host.log[at + 2], QStringLiteral(">>>+++ATH0"));
     EXPECT_EQ(host.stats, 0);
     EXPECT_TRUE(host.boxes.isEmpty());
+}
+
+TEST_F(ReadFaults, LateRepliesNeverGiveAWrongCompleteFile)
+{
+    // Short time-outs: a delay of a second outlasts every try of a request.
+    settings().Ethernet = {40, 100, 4};
+    auto read = [&](const QStringList &extra, RecordingHost &host, TReadThread &s) {
+        Meter m;
+        if (!m.start(QStringLiteral("meter"), QStringLiteral("382"), extra))
+            return;
+        ReadRequest req;
+        overTcp(req, m);
+        req.readLast = req.rHour = req.rDay = true;
+        req.lastCounter = 2;
+        req.lastCounterD = 1;
+        s.setHost(&host);
+        s.setRequest(req);
+        s.Execute();
+    };
+    RecordingHost ref;
+    TReadThread clean;
+    read({}, ref, clean);
+    ASSERT_EQ(clean.Outcome(), ReadOutcome::Success);
+
+    // Every K-th request answered D ms late.
+    const struct { int k, ms; } cases[] = {{1, 1000}, {2, 1000}, {3, 2500}, {7, 1000}, {5, 6000}};
+    for (const auto &c : cases) {
+        const QString fault = QStringLiteral("delay:%1:%2").arg(c.k).arg(c.ms);
+        SCOPED_TRACE(fault.toStdString());
+        QDir(home.path() + QStringLiteral("/Data")).removeRecursively();
+        RecordingHost host;
+        TReadThread s;
+        read({QStringLiteral("--fault"), fault}, host, s);
+        if (s.Outcome() == ReadOutcome::Success) {
+            EXPECT_EQ(firstDiff(host.stat, ref.stat), -1);
+            EXPECT_EQ(firstDiff(host.rtc, ref.rtc), -1);
+            QFile f(s.SavedFile());
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), ref.stat + ref.rtc);
+        } else {
+            EXPECT_TRUE(s.SavedFile().isEmpty());
+            EXPECT_TRUE(dataEmpty(home.path()));
+        }
+    }
+}
+
+TEST_F(ReadFaults, FailedSaveIsNoSuccess)
+{
+    // The data folder cannot be made: the file goes to the user's data folder.
+    QFile blocker(home.path() + QStringLiteral("/blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    settings().UseAltPathD = true;
+    settings().AltPathD = home.path() + QStringLiteral("/blocker/Data");
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/user")).toLocal8Bit());
+    Meter m;
+    ASSERT_TRUE(m.start(QStringLiteral("meter"), QStringLiteral("382")));
+    RecordingHost host;
+    TReadThread s;
+    ReadRequest req;
+    overTcp(req, m);
+    req.readLast = req.rHour = true;
+    req.lastCounter = 1;
+    s.setHost(&host);
+    s.setRequest(req);
+    s.Execute();
+    qputenv("XDG_DATA_HOME", oldData);
+
+    EXPECT_EQ(s.Outcome(), ReadOutcome::SaveFailed);
+    const QString all = host.log.join(QLatin1Char('\n'));
+    EXPECT_FALSE(all.contains(QStringLiteral("успешно"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("Ошибка записи файла статистики ")));
+    EXPECT_TRUE(all.contains(QStringLiteral("Файл статистики сохранен в запасную папку: ") + s.SavedFile()));
+    EXPECT_TRUE(s.SavedFile().startsWith(home.path() + QStringLiteral("/user/")));
+    EXPECT_EQ(QFileInfo(s.SavedFile()).size(), 1048576 + 8192);
+    EXPECT_EQ(host.stats, 1); // the window still gets what was read
+    EXPECT_EQ(host.boxes.size(), 1);
 }

@@ -19,6 +19,7 @@ class QToolBar;
 
 namespace kelvo {
 class TReadThread;
+struct ReadRequest;
 }
 
 namespace kelvo::ui {
@@ -131,7 +132,8 @@ private:
     void NetAddrSpinChange(int value);
     void runHook(const std::function<void(QWidget *)> &hook, const QString &what);
 
-    kelvo::TReadThread *newSession();
+    // A session for the range in r, with the link of the settings.
+    kelvo::TReadThread *newSession(kelvo::ReadRequest r);
     void startSession(kelvo::TReadThread *t, bool high);
     void sessionEnded();
     void finishSessionForExit();
