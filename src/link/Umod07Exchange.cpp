@@ -97,11 +97,18 @@ void Tmod07::ReceivePacket()
         FLastError = ErrOk;
         return;
     }
-    // However the bytes trickle in, the whole reply must come within its
-    // time-out plus the wire time of the longest frame; noise included.
-    const auto cap = Clock::now()
-                     + std::chrono::milliseconds(uint64_t(FTimeout_PktReceive_ms) + wire + wireMs(MaxReplyFrame)
-                                                 + 2 * uint64_t(FTimeout_ByteReceive_ms));
+    // However the bytes trickle in, a reply ends: its start byte must come
+    // within the packet time-out plus the wire time of the longest frame
+    // (noise before it included), and the frame must then be whole within its
+    // wire time plus a byte time-out for each of its bytes.
+    const auto t0 = Clock::now();
+    const auto startCap = t0 + std::chrono::milliseconds(uint64_t(FTimeout_PktReceive_ms) + wire
+                                                         + wireMs(MaxReplyFrame) + FTimeout_ByteReceive_ms);
+    auto frameCap = [this](Clock::time_point from, int frameLen) {
+        return from + std::chrono::milliseconds(wireMs(frameLen) + uint64_t(frameLen) * FTimeout_ByteReceive_ms);
+    };
+    Clock::time_point cap = startCap;
+    Clock::time_point started;
     int E = 7;
     int i = 0;
     int skipped = 0;
@@ -128,6 +135,7 @@ void Tmod07::ReceivePacket()
                 FLineDirty = true;
                 return;
             }
+            cap = frameCap(started, E);
         }
         if (i == 2 && uint8_t(~bufin[2]) != bufin[1]) {
             FReplyLen = 3;
@@ -144,6 +152,10 @@ void Tmod07::ReceivePacket()
                 return;
             }
             continue;
+        }
+        if (i == 0) {
+            started = Clock::now();
+            cap = frameCap(started, MaxReplyFrame);
         }
         FReplyLen = ++i;
     }

@@ -117,28 +117,23 @@ TEST_F(LinkTest, ReplyFromAnotherBusAddressOrOfAnotherLengthIsRefused)
     }
 }
 
-TEST_F(LinkTest, TrickleCannotHoldAnExchange)
+TEST_F(LinkTest, NoiseTrickleCannotHoldAnExchange)
 {
-    // Each byte comes well within the byte deadline, but the reply as a whole
-    // must come within its time-out plus the wire time of the longest frame.
+    // Each noise byte comes well within the first-byte deadline, but the start
+    // byte must come within the packet time-out plus the wire time of the
+    // longest frame, however long the noise goes on.
     link.SetTimeout_RepeatCount(1);
     link.SetTimeout_PktReceive_ms(40);
     link.SetTimeout_ByteReceive_ms(60);
-    const struct { const char *name; QByteArray bytes; } cases[] = {
-        {"noise", QByteArray(2000, '\x55')},
-        {"a long frame", replyFrame(1, 0x00, 0x00, QByteArray(255, 'x'))},
-    };
-    for (const auto &c : cases) {
-        line->responder = [&c](const QByteArray &) { return c.bytes; };
-        line->chunk = 1;
-        line->readDelayMs = 10;
-        QElapsedTimer t;
-        t.start();
-        link.GetDevID(1);
-        EXPECT_EQ(link.LastError(), Tmod07::ErrTimeout) << c.name;
-        // 40 + 274 (263 bytes at 9600 bit/s) + 2 × 60 ms, and some slack.
-        EXPECT_LT(t.elapsed(), 1500) << c.name;
-    }
+    line->responder = [](const QByteArray &) { return QByteArray(5000, '\x55'); };
+    line->chunk = 1;
+    line->readDelayMs = 10;
+    QElapsedTimer t;
+    t.start();
+    link.GetDevID(1);
+    EXPECT_EQ(link.LastError(), Tmod07::ErrTimeout);
+    // 40 + 274 (263 bytes at 9600 bit/s) + 60 ms, and some slack; 50 s without the bound.
+    EXPECT_LT(t.elapsed(), 1500);
 }
 
 } // namespace

@@ -261,13 +261,24 @@ TEST_F(ReadE2E, FailedWriteIsReportedAndTheImagesStillHandedOver)
     req.lastCounter = 3;
     s.setRequest(req);
     s.Execute();
-    EXPECT_EQ(s.Outcome(), ReadOutcome::Success);
-    EXPECT_TRUE(s.SavedFile().isEmpty());
+    // Read, but not saved where it belongs: no word of success, and the file
+    // goes to the per-user data folder under its own name.
+    EXPECT_EQ(s.Outcome(), ReadOutcome::SaveFailed);
     ASSERT_EQ(host.boxes.size(), 1);
     EXPECT_TRUE(host.boxes[0].startsWith(QStringLiteral("Ошибка записи файла статистики ")));
     EXPECT_TRUE(host.boxes[0].contains(QStringLiteral("/Data/")));
     EXPECT_TRUE(host.log.contains(host.boxes[0]));
-    ASSERT_EQ(host.stats, 1);
-    EXPECT_EQ(host.capt, QStringLiteral("Статистика - Прибор №%1").arg(BigEndian32(m.img.timer, 124)));
+    const QString all = host.log.join(QLatin1Char('\n'));
+    EXPECT_FALSE(all.contains(QStringLiteral("успешно"))) << all.toStdString();
+    EXPECT_TRUE(host.log.contains(QStringLiteral("Файл статистики сохранен в запасную папку: ") + s.SavedFile()));
+    EXPECT_TRUE(host.log.last().startsWith(QStringLiteral("Чтение статистики завершено с ошибкой записи файла (")));
+    EXPECT_TRUE(s.SavedFile().startsWith(home.path() + QStringLiteral("/user/"))) << s.SavedFile().toStdString();
+    EXPECT_EQ(QFileInfo(s.SavedFile()).fileName().left(8),
+              QString::asprintf("%08u", BigEndian32(m.img.timer, 124)));
+    QFile f(s.SavedFile());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), host.stat + host.rtc);
+    ASSERT_EQ(host.stats, 1); // the window still gets what was read
+    EXPECT_EQ(host.capt, QStringLiteral("Статистика - ") + s.SavedFile());
     EXPECT_EQ(firstDiff(host.rtc, withoutEvents(m.img.timer)), -1);
 }

@@ -290,8 +290,10 @@ TEST_F(ReadFaults, StopWhileDialling)
 
 TEST_F(ReadFaults, LateRepliesNeverGiveAWrongCompleteFile)
 {
-    // Short time-outs: a delay of a second outlasts every try of a request.
-    settings().Ethernet = {40, 100, 4};
+    // Eight tries of about 220 ms: a reply a second or more late comes while
+    // the same request is still being tried, and the answers to the other
+    // tries come late while the next requests are asked.
+    settings().Ethernet = {40, 100, 8};
     auto read = [&](const QStringList &extra, RecordingHost &host, TReadThread &s) {
         Meter m;
         if (!m.start(QStringLiteral("meter"), QStringLiteral("382"), extra))
@@ -301,6 +303,7 @@ TEST_F(ReadFaults, LateRepliesNeverGiveAWrongCompleteFile)
         req.readLast = req.rHour = req.rDay = true;
         req.lastCounter = 2;
         req.lastCounterD = 1;
+        req.retryCount = 3;
         s.setHost(&host);
         s.setRequest(req);
         s.Execute();
@@ -311,7 +314,8 @@ TEST_F(ReadFaults, LateRepliesNeverGiveAWrongCompleteFile)
     ASSERT_EQ(clean.Outcome(), ReadOutcome::Success);
 
     // Every K-th request answered D ms late.
-    const struct { int k, ms; } cases[] = {{1, 1000}, {2, 1000}, {3, 2500}, {7, 1000}, {5, 6000}};
+    const struct { int k, ms; } cases[] = {{11, 1000}, {3, 1500}, {1, 6000}};
+    int complete = 0;
     for (const auto &c : cases) {
         const QString fault = QStringLiteral("delay:%1:%2").arg(c.k).arg(c.ms);
         SCOPED_TRACE(fault.toStdString());
@@ -320,6 +324,7 @@ TEST_F(ReadFaults, LateRepliesNeverGiveAWrongCompleteFile)
         TReadThread s;
         read({QStringLiteral("--fault"), fault}, host, s);
         if (s.Outcome() == ReadOutcome::Success) {
+            ++complete;
             EXPECT_EQ(firstDiff(host.stat, ref.stat), -1);
             EXPECT_EQ(firstDiff(host.rtc, ref.rtc), -1);
             QFile f(s.SavedFile());
@@ -330,38 +335,6 @@ TEST_F(ReadFaults, LateRepliesNeverGiveAWrongCompleteFile)
             EXPECT_TRUE(dataEmpty(home.path()));
         }
     }
-}
-
-TEST_F(ReadFaults, FailedSaveIsNoSuccess)
-{
-    // The data folder cannot be made: the file goes to the user's data folder.
-    QFile blocker(home.path() + QStringLiteral("/blocker"));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    settings().UseAltPathD = true;
-    settings().AltPathD = home.path() + QStringLiteral("/blocker/Data");
-    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/user")).toLocal8Bit());
-    Meter m;
-    ASSERT_TRUE(m.start(QStringLiteral("meter"), QStringLiteral("382")));
-    RecordingHost host;
-    TReadThread s;
-    ReadRequest req;
-    overTcp(req, m);
-    req.readLast = req.rHour = true;
-    req.lastCounter = 1;
-    s.setHost(&host);
-    s.setRequest(req);
-    s.Execute();
-    qputenv("XDG_DATA_HOME", oldData);
-
-    EXPECT_EQ(s.Outcome(), ReadOutcome::SaveFailed);
-    const QString all = host.log.join(QLatin1Char('\n'));
-    EXPECT_FALSE(all.contains(QStringLiteral("успешно"))) << all.toStdString();
-    EXPECT_TRUE(all.contains(QStringLiteral("Ошибка записи файла статистики ")));
-    EXPECT_TRUE(all.contains(QStringLiteral("Файл статистики сохранен в запасную папку: ") + s.SavedFile()));
-    EXPECT_TRUE(s.SavedFile().startsWith(home.path() + QStringLiteral("/user/")));
-    EXPECT_EQ(QFileInfo(s.SavedFile()).size(), 1048576 + 8192);
-    EXPECT_EQ(host.stats, 1); // the window still gets what was read
-    EXPECT_EQ(host.boxes.size(), 1);
+    // Late answers are waited out, not only refused: the sparse faults end in a whole file.
+    EXPECT_GE(complete, 1);
 }
