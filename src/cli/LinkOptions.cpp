@@ -1,7 +1,7 @@
 #include "cli/LinkOptions.h"
 
-#include "app/OptionTable.h"
-#include "app/Settings.h"
+#include "base/OptionTable.h"
+#include "base/Settings.h"
 #include "link/Umod07.h"
 
 #include <arpa/inet.h>

@@ -1,6 +1,6 @@
 #include "sim/SimApp.h"
 
-#include "app/OptionTable.h"
+#include "base/OptionTable.h"
 
 #include "sim/MeterDevice.h"
 #include "sim/MeterModel.h"
