@@ -22,6 +22,7 @@ class QToolBar;
 
 namespace kelvo {
 class TReadThread;
+struct ReadRequest;
 }
 
 namespace kelvo::ui {
@@ -150,7 +151,8 @@ private:
     // A new, empty statistics window that reports to this window; null on failure.
     StatWindow *newStatWindow();
 
-    kelvo::TReadThread *newSession();
+    // A session for the range in r, with the link of the settings.
+    kelvo::TReadThread *newSession(kelvo::ReadRequest r);
     void startSession(kelvo::TReadThread *t, bool high);
     void sessionEnded();
     void finishSessionForExit();

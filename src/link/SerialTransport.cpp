@@ -1,5 +1,7 @@
 #include "link/SerialTransport.h"
 
+#include "link/WriteWithin.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -179,27 +181,8 @@ int SerialTransport::read(uint8_t *dst, int max, int waitMs)
 
 int SerialTransport::write(const uint8_t *src, int n, int waitMs)
 {
-    if (m_gone)
-        return -1;
-    int done = 0;
-    int waited = 0;
-    while (done < n) {
-        const ssize_t w = ::write(m_fd, src + done, size_t(n - done));
-        if (w > 0) {
-            done += int(w);
-            continue;
-        }
-        if (w < 0 && errno != EAGAIN && errno != EINTR) {
-            m_gone = true;
-            return done > 0 ? done : -1;
-        }
-        if (waited >= waitMs)
-            break;
-        pollfd p{m_fd, POLLOUT, 0};
-        ::poll(&p, 1, 20);
-        waited += 20;
-    }
-    return done;
+    return writeWithin(m_fd, src, n, waitMs, m_gone,
+                       [](int fd, const uint8_t *p, size_t k) { return ::write(fd, p, k); });
 }
 
 void SerialTransport::purge()
