@@ -5,7 +5,9 @@
 #include "app/ui/KelvoApplication.h"
 #include "app/ui/MainFrame.h"
 #include "reports/ui/FormSysNames.h"
+#include "views/ui/EventForm.h"
 #include "views/ui/StatChildFrm.h"
+#include "views/ui/TechInfo.h"
 
 #include <QMessageBox>
 #include <QStringList>
@@ -34,6 +36,8 @@ int main(int argc, char **argv)
     kelvo::BuildNamingTables();
 
     kelvo::ui::registerStatChildFrm();
+    kelvo::ui::registerTTIForm();
+    kelvo::ui::registerTEvtForm();
     kelvo::ui::installReportDialogHooks();
     kelvo::ui::TMainFrm w;
     w.setCommandLine(rest);
