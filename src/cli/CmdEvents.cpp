@@ -23,16 +23,8 @@ int runEvents(const QStringList &args)
 {
     QString file;
     bool json = false;
-    for (const QString &a : args) {
-        if (a == QLatin1String("--json"))
-            json = true;
-        else if (a.startsWith(QLatin1String("--")) || !file.isEmpty())
-            return usageError(QStringLiteral("events: неверный аргумент %1").arg(a));
-        else
-            file = a;
-    }
-    if (file.isEmpty())
-        return usageError(QStringLiteral("events: не задан файл"));
+    if (const int rc = parseFileArgs(QStringLiteral("events"), args, file, json))
+        return rc;
     StatChild c;
     if (!loadForCommand(file, c))
         return 1;
