@@ -1,6 +1,6 @@
 #include "archive/EventArchive.h"
 
-#include "archive/ByteOrder.h"
+#include "base/ByteOrder.h"
 
 #include <array>
 

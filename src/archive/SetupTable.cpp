@@ -1,6 +1,6 @@
 #include "archive/SetupTable.h"
 
-#include "archive/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "archive/DevInfo.h"
 #include "archive/Families.h"
 #include "archive/NumberFormat.h"

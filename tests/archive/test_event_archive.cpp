@@ -1,7 +1,7 @@
 // The event archive grid: check byte, date digits, channel lists, door and
 // system words, erased and empty records.
 #include "archive/EventArchive.h"
-#include "archive/ImageBuilder.h"
+#include "support/TestImages.h"
 #include "archive/StatChild.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <array>
 
 using namespace kelvo;
-using namespace kelvo::test;
+using namespace kelvotest;
 
 namespace {
 

@@ -2,7 +2,7 @@
 // КЕЛВО-386/2 columns, 382 system blocks, the ФЛК-382-1, bad counts and kinds.
 #include "archive/DevInfo.h"
 #include "archive/Families.h"
-#include "archive/ImageBuilder.h"
+#include "support/TestImages.h"
 #include "archive/SetupTable.h"
 #include "archive/StatChild.h"
 
@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 using namespace kelvo;
-using namespace kelvo::test;
+using namespace kelvotest;
 
 namespace {
 

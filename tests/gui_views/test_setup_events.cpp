@@ -4,12 +4,13 @@
 #include "StatFixtures.h"
 #include "gui_app/GuiTestUtil.h"
 
-#include "app/MessageLog.h"
-#include "app/Settings.h"
-#include "app/ui/GuiHooks.h"
-#include "app/ui/KelvoApplication.h"
-#include "app/ui/MainFrame.h"
-#include "archive/ByteOrder.h"
+#include "base/MessageLog.h"
+#include "base/Settings.h"
+#include "widgets/KelvoApplication.h"
+#include "app/MainFrame.h"
+#include "app/SelectStat.h"
+#include "support/SimProcess.h"
+#include "base/ByteOrder.h"
 #include "archive/EventArchive.h"
 #include "archive/SetupTable.h"
 #include "reports/ReportPaths.h"
@@ -28,6 +29,10 @@
 #include <QPainter>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QSpinBox>
 #include <QTest>
 
 using namespace kelvo;
@@ -181,7 +186,7 @@ private slots:
         QCOMPARE(opened, QStringList{path});
         QCOMPARE(w.lastExportPath(), path);
         QVERIFY(messageLog().Lines().last().endsWith(QStringLiteral("Создание отчета успешно завершено")));
-        const test::XlsxSheet x = test::readXlsx(path);
+        const kelvotest::XlsxSheet x = kelvotest::readXlsx(path);
         QVERIFY(x.ok);
         QCOMPARE(x.text("B1"), QStringLiteral("Дата/время"));
         QCOMPARE(x.text("A257"), QStringLiteral("255"));
@@ -205,9 +210,6 @@ private slots:
 
     void mainWindowOpensBothOnTheActiveStatistics()
     {
-        registerStatChildFrm();
-        registerTTIForm();
-        registerTEvtForm();
         TMainFrm frame;
         frame.show();
         const sim::SynthImage img = statfix::synth(QStringLiteral("386-kelvo2"));
@@ -243,6 +245,53 @@ private slots:
         for (const char *a : {"actTek", "actSetup", "actEvents", "actExport"})
             QVERIFY2(!frame.action(QLatin1String(a))->isEnabled(), a);
         shoot(&frame, QStringLiteral("mainframe-events"));
+    }
+
+    // F5 with all pages from a simulated meter, then both windows on the new
+    // statistics window: the event archive is the meter's.
+    void readAllPagesThenBothWindows()
+    {
+        kelvotest::SimProcess sim;
+        QVERIFY2(sim.start({QStringLiteral("meter"), QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"),
+                            QStringLiteral("--synth"), QStringLiteral("386-short"), QStringLiteral("--idle-exit"),
+                            QStringLiteral("120")}),
+                 qPrintable(sim.error()));
+        Settings &s = settings();
+        s.ConnectMode = 2;
+        s.SockIP = QStringLiteral("127.0.0.1");
+        s.SockPort = sim.port();
+        TMainFrm frame;
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        frame.addressBox()->setValue(1);
+        guitest::BoxCatcher boxes;
+        QSignalSpy finished(&frame, &TMainFrm::sessionFinished);
+        guitest::whenModal<TSelectStatForm>([](TSelectStatForm *d) {
+            d->allButton()->click();
+            d->okButton()->click();
+        });
+        frame.action(QStringLiteral("actReadStat"))->trigger();
+        QVERIFY(finished.count() > 0 || finished.wait(120000));
+        QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(QLatin1Char('|'))));
+        StatWindow *sw = asStatWindow(frame.mdiArea()->activeSubWindow()->widget());
+        QVERIFY(sw && sw->hasData());
+
+        sim::SynthImage img; // what the simulator serves: its default seed
+        QString error;
+        QVERIFY(sim::synthesize(QStringLiteral("386-short"), 1, img, &error));
+        frame.action(QStringLiteral("actEvents"))->trigger();
+        auto *events = qobject_cast<TEvtForm *>(frame.mdiArea()->activeSubWindow()->widget());
+        QVERIFY(events);
+        QCOMPARE(events->gridTexts(), EventGrid(img.timer));
+        QVERIFY(!events->LEmpty->isVisibleTo(events));
+
+        frame.mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(sw->widget()->parentWidget()));
+        frame.action(QStringLiteral("actSetup"))->trigger();
+        auto *setup = qobject_cast<TTIForm *>(frame.mdiArea()->activeSubWindow()->widget());
+        QVERIFY(setup);
+        const TSetupTable t = DecodeSetupTable(img.timer, img.devType);
+        QCOMPARE(setup->Table.Cells, t.Cells);
+        QCOMPARE(setup->Table.Caption, t.Caption);
     }
 };
 

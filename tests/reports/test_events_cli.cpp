@@ -7,6 +7,7 @@
 #include "archive/SetupTable.h"
 #include "sim/Synth.h"
 #include "support/SimProcess.h"
+#include "support/TestCli.h"
 #include "support/XlsxRead.h"
 
 #include <QDir>
@@ -25,33 +26,20 @@ using namespace kelvo;
 
 namespace {
 
-struct CliRun
-{
-    int code = -1;
-    QByteArray out, err;
-};
+using kelvotest::CliRun;
 
 class EventsCli : public ::testing::Test
 {
 protected:
     QTemporaryDir dir;
 
-    void SetUp() override { QLocale::setDefault(QLocale::c()); } // the CLI runs in C.UTF-8
+    // The command line runs in a Russian locale: the same decimal separator here.
+    void SetUp() override { QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); }
+    void TearDown() override { QLocale::setDefault(QLocale::c()); }
 
     CliRun cli(const QStringList &args, int timeoutMs = 60000)
     {
-        QProcess p;
-        p.start(QStringLiteral(KELVO_CLI), QStringList{QStringLiteral("--home"), dir.path()} + args);
-        CliRun r;
-        if (!p.waitForFinished(timeoutMs)) {
-            p.kill();
-            p.waitForFinished();
-            return r;
-        }
-        r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = p.readAllStandardOutput();
-        r.err = p.readAllStandardError();
-        return r;
+        return kelvotest::runCli(QStringList{QStringLiteral("--home"), dir.path()} + args, timeoutMs);
     }
 
     QString synth(const QString &variant, sim::SynthImage *keep = nullptr)
@@ -69,8 +57,8 @@ protected:
     QJsonObject json(const QStringList &args)
     {
         const CliRun r = cli(args);
-        EXPECT_EQ(r.code, 0) << r.err.toStdString();
-        return QJsonDocument::fromJson(r.out).object();
+        EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+        return QJsonDocument::fromJson(r.outBytes).object();
     }
 };
 
@@ -207,20 +195,20 @@ TEST_F(EventsCli, EventsJsonTextAndUsage)
     EXPECT_EQ(cellsOf(o[QStringLiteral("Cells")].toArray()), EventGrid(img.timer));
 
     const CliRun text = cli({QStringLiteral("events"), path});
-    ASSERT_EQ(text.code, 0);
-    const QStringList lines = QString::fromUtf8(text.out).split(u'\n');
+    ASSERT_EQ(text.rc, 0);
+    const QStringList lines = text.out.split(u'\n');
     EXPECT_EQ(lines[0], o[QStringLiteral("Caption")].toString());
     EXPECT_EQ(lines[1], EventHeader().join(u'\t'));
     EXPECT_EQ(lines[2], EventGrid(img.timer)[1].join(u'\t'));
 
     const CliRun none = cli({QStringLiteral("events")});
-    EXPECT_EQ(none.code, 2);
+    EXPECT_EQ(none.rc, 2);
     const CliRun missing = cli({QStringLiteral("events"), dir.filePath(QStringLiteral("nope.386"))});
-    EXPECT_NE(missing.code, 0);
+    EXPECT_NE(missing.rc, 0);
     EXPECT_FALSE(missing.err.isEmpty());
     const CliRun kind = cli({QStringLiteral("export"), QStringLiteral("hours"), path});
-    EXPECT_EQ(kind.code, 2);
-    EXPECT_TRUE(QString::fromUtf8(kind.err).contains(QStringLiteral("events")));
+    EXPECT_EQ(kind.rc, 2);
+    EXPECT_TRUE(kind.err.contains(QStringLiteral("events")));
 }
 
 TEST_F(EventsCli, ExportWritesTheGridAndLibreOfficeReadsIt)
@@ -241,20 +229,20 @@ TEST_F(EventsCli, ExportWritesTheGridAndLibreOfficeReadsIt)
     };
     for (const Case &c : cases) {
         const CliRun r = cli({QStringLiteral("export"), QStringLiteral("events"), c.file, QStringLiteral("--out"), c.out});
-        ASSERT_EQ(r.code, 0) << r.err.toStdString();
-        EXPECT_EQ(QString::fromUtf8(r.out).trimmed(), c.out);
-        const test::XlsxSheet x = test::readXlsx(c.out);
+        ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out, c.out);
+        const kelvotest::XlsxSheet x = kelvotest::readXlsx(c.out);
         ASSERT_TRUE(x.ok);
         EXPECT_EQ(x.style("A1").top, "medium");
         EXPECT_EQ(x.style("J258").right, "medium");
         EXPECT_EQ(x.style("E100").left, "thin");
     }
-    EXPECT_EQ(test::readXlsx(cases[1].out).text("B257"), QStringLiteral("---"));
+    EXPECT_EQ(kelvotest::readXlsx(cases[1].out).text("B257"), QStringLiteral("---"));
 
     // Without --out: the report folder, events-HHMMSS.xlsx.
     const CliRun def = cli({QStringLiteral("export"), QStringLiteral("events"), path});
-    ASSERT_EQ(def.code, 0) << def.err.toStdString();
-    const QString defPath = QString::fromUtf8(def.out).trimmed();
+    ASSERT_EQ(def.rc, 0) << def.err.toStdString();
+    const QString defPath = def.out;
     EXPECT_TRUE(defPath.startsWith(QDir(dir.path()).absolutePath() + QStringLiteral("/Reports/")) ||
                 defPath.startsWith(dir.path() + QStringLiteral("/Reports/")))
         << defPath.toStdString();
@@ -266,8 +254,8 @@ TEST_F(EventsCli, ExportWritesTheGridAndLibreOfficeReadsIt)
     plain.close();
     const CliRun bad = cli({QStringLiteral("export"), QStringLiteral("events"), path, QStringLiteral("--out"),
                             dir.filePath(QStringLiteral("plain/x.xlsx"))});
-    EXPECT_EQ(bad.code, 1);
-    EXPECT_TRUE(QString::fromUtf8(bad.err).startsWith(QStringLiteral("Невозможно создать папку"))) << bad.err.toStdString();
+    EXPECT_EQ(bad.rc, 1);
+    EXPECT_TRUE(bad.err.startsWith(QStringLiteral("Невозможно создать папку"))) << bad.err.toStdString();
     EXPECT_TRUE(bad.out.isEmpty());
 
     // LibreOffice converts both workbooks to CSV equal to the grid.
@@ -313,7 +301,7 @@ TEST_F(EventsCli, FullReadBringsTheMetersEventArchive)
                              QStringLiteral("127.0.0.1:%1").arg(meter.port()), QStringLiteral("--addr"),
                              QStringLiteral("1"), QStringLiteral("--all"), QStringLiteral("--out"), out},
                             240000);
-    ASSERT_EQ(read.code, 0) << read.err.toStdString();
+    ASSERT_EQ(read.rc, 0) << read.err.toStdString();
     const QJsonObject o = json({QStringLiteral("events"), out, QStringLiteral("--json")});
     const QList<QStringList> cells = cellsOf(o[QStringLiteral("Cells")].toArray());
     EXPECT_EQ(cells, EventGrid(img.timer));

@@ -14,7 +14,7 @@
 namespace kelvo {
 namespace {
 
-using test::readXlsx;
+using kelvotest::readXlsx;
 
 TEST(SheetWriter, ParsesAddresses)
 {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace kelvo::test {
+namespace kelvotest {
 
 struct XlsxCellStyle
 {
@@ -152,4 +152,4 @@ inline XlsxSheet readXlsx(const QString &path)
     return out;
 }
 
-} // namespace kelvo::test
+} // namespace kelvotest

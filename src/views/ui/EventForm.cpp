@@ -1,10 +1,9 @@
 #include "views/ui/EventForm.h"
 
-#include "app/MessageLog.h"
-#include "app/ui/GuiHooks.h"
-#include "app/ui/Icons.h"
-#include "app/ui/OpenDocument.h"
-#include "app/ui/StatWindow.h"
+#include "base/MessageLog.h"
+#include "widgets/Icons.h"
+#include "widgets/OpenDocument.h"
+#include "widgets/StatWindow.h"
 #include "archive/EventArchive.h"
 #include "reports/EventExport.h"
 #include "reports/ReportPaths.h"
@@ -125,15 +124,6 @@ void TEvtForm::TBPrintClick()
     messageLog().AddEvent(ReportDoneText());
     if (openFile)
         openFile(path, this);
-}
-
-void registerTEvtForm()
-{
-    guiHooks().eventArchive = [](StatWindow &source) -> QWidget * {
-        auto *w = new TEvtForm;
-        w->LoadData(source);
-        return w;
-    };
 }
 
 } // namespace kelvo::ui

@@ -54,7 +54,5 @@ private:
     QString m_lastExport;
 };
 
-// Makes the main window open event archives of this kind.
-void registerTEvtForm();
 
 } // namespace kelvo::ui

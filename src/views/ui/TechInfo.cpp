@@ -1,7 +1,6 @@
 #include "views/ui/TechInfo.h"
 
-#include "app/ui/GuiHooks.h"
-#include "app/ui/StatWindow.h"
+#include "widgets/StatWindow.h"
 #include "archive/Families.h"
 #include "views/ui/SchemePictures.h"
 
@@ -200,15 +199,6 @@ void TTIForm::showEvent(QShowEvent *e)
     // The pictures follow the pixel ratio of the screen the window is on.
     if (devicePixelRatioF() != m_pictureRatio)
         fillPictures();
-}
-
-void registerTTIForm()
-{
-    guiHooks().setupTable = [](StatWindow &source) -> QWidget * {
-        auto *w = new TTIForm;
-        w->LoadData(source);
-        return w;
-    };
 }
 
 } // namespace kelvo::ui

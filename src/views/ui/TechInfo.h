@@ -48,7 +48,5 @@ private:
     qreal m_pictureRatio = 0;
 };
 
-// Makes the main window open setup tables of this kind.
-void registerTTIForm();
 
 } // namespace kelvo::ui
