@@ -1,7 +1,7 @@
 // Loads one input as a statistics file of every family, decodes the passport
 // with every option combination, sorts the rings, fills every list and
-// decodes every record of every system. The sanitizers watch for reads
-// outside the images.
+// decodes every record of every system, the setup table and the event
+// archive. The sanitizers watch for reads outside the images.
 //
 // Input: a whole statistics file (524,288 bytes or more: loaded as it is,
 // default record options), or the compact form: byte 0 chooses the file size
@@ -9,6 +9,8 @@
 // options, then up to 8,192 timer bytes, then archive bytes repeated over the
 // whole archive image.
 #include "base/Settings.h"
+#include "archive/EventArchive.h"
+#include "archive/SetupTable.h"
 #include "archive/RecordIndex.h"
 #include "archive/StatChild.h"
 #include "archive/StatFile.h"
@@ -82,6 +84,14 @@ void decodeAll(const QByteArray &file, qint64 fileSize, uint8_t sel, uint8_t opt
             (void)c.ApartmentCaption(sys);
         for (int ch = -1; ch <= 260; ++ch)
             (void)c.Du_382(ch);
+        // The setup table and the event archive, as every family and as one
+        // the program does not know.
+        for (int devType : {c.DevType, 386, 382, 102, 0})
+            (void)DecodeSetupTable(c.RTCBuff, devType);
+        (void)DecodeSetupTable(c.RTCBuff.left(opts * 32), c.DevType); // cut short
+        (void)EventGrid(c.RTCBuff);
+        (void)EventGrid(c.RTCBuff.left(4096 + opts * 16 + (sel & 15)));
+        (void)EventAreaEmpty(c.RTCBuff);
         s = saved;
     }
     s = saved;

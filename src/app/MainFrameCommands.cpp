@@ -12,7 +12,9 @@
 #include "widgets/SettingsWrite.h"
 #include "diagnostics/ui/BusScanForm.h"
 #include "diagnostics/ui/UCmdTest.h"
+#include "views/ui/EventForm.h"
 #include "views/ui/StatChildFrm.h"
+#include "views/ui/TechInfo.h"
 
 #include <QAction>
 #include <QApplication>
@@ -107,7 +109,9 @@ void TMainFrm::SetupClick()
     StatWindow *sw = activeStatWindow();
     if (!sw || !sw->hasData())
         return;
-    notAvailable(QStringLiteral("Настроечная таблица"));
+    auto *w = new TTIForm;
+    w->LoadData(*sw);
+    addChild(w);
 }
 
 void TMainFrm::EventsClick()
@@ -115,7 +119,9 @@ void TMainFrm::EventsClick()
     StatWindow *sw = activeStatWindow();
     if (!sw || !sw->hasData())
         return;
-    notAvailable(QStringLiteral("Архив событий"));
+    auto *w = new TEvtForm;
+    w->LoadData(*sw);
+    addChild(w);
 }
 
 void TMainFrm::ExportClick()

@@ -33,18 +33,6 @@ QString textField(const QByteArray &rtc, int offset, int length)
     return s;
 }
 
-// Flow limits in single precision, as the meter computes them.
-float gminOf(float nominal, uint8_t code)
-{
-    const float a = nominal * float(code);
-    return a * 0.0005f;
-}
-float gmaxOf(float nominal, uint8_t code)
-{
-    const float a = nominal * float(code);
-    return a * 0.01f;
-}
-
 // Copies slot `from` of system src into slot `to` of dst (flow part only).
 void copyFlowSlot(TSystemInfo &dst, int to, const TSystemInfo &src, int from)
 {
@@ -134,8 +122,8 @@ void decode386(QByteArray &rtc, const DevInfoOptions &opt, DevInfoResult &r)
             if (c == 0)
                 continue;
             const float nominal = BeFloatAt(rtc, 304 + 4 * c);
-            s.Gmin[k] = gminOf(nominal, ByteAt(rtc, 1213 + c));
-            s.Gmax[k] = gmaxOf(nominal, ByteAt(rtc, 331 + c));
+            s.Gmin[k] = GminOf(nominal, ByteAt(rtc, 1213 + c));
+            s.Gmax[k] = GmaxOf(nominal, ByteAt(rtc, 331 + c));
             s.Du[k] = BeU16At(rtc, 748 + 2 * c);
         }
         s.MinDeltaT = BeFloatAt(rtc, 64 + 4 * i);
@@ -231,8 +219,8 @@ void decode382(QByteArray &rtc, const DevInfoOptions &opt, DevInfoResult &r)
             if (c == 0)
                 continue;
             const float nominal = BeFloatAt(rtc, 200 + 4 * c);
-            s.Gmin[k] = gminOf(nominal, ByteAt(rtc, 223 + c));
-            s.Gmax[k] = gmaxOf(nominal, ByteAt(rtc, 219 + c));
+            s.Gmin[k] = GminOf(nominal, ByteAt(rtc, 223 + c));
+            s.Gmax[k] = GmaxOf(nominal, ByteAt(rtc, 219 + c));
             s.Du[k] = Du_382(rtc, c);
         }
         s.MinDeltaT = float(ByteAt(rtc, b + 40));
@@ -307,8 +295,8 @@ void decode102(QByteArray &rtc, DevInfoResult &r)
         const uint8_t code = ByteAt(rtc, 10);
         const float nominal = float(NominalFlow102(code));
         s.Du[1] = PipeDiameter(code);
-        s.Gmin[1] = gminOf(nominal, ByteAt(rtc, 36));
-        s.Gmax[1] = gmaxOf(nominal, ByteAt(rtc, 37));
+        s.Gmin[1] = GminOf(nominal, ByteAt(rtc, 36));
+        s.Gmax[1] = GmaxOf(nominal, ByteAt(rtc, 37));
     }
     s.MinDeltaT = float(ByteAt(rtc, 61));
 }
@@ -327,6 +315,18 @@ DevInfoResult DecodeDevInfo(QByteArray &rtc, int devType, const DevInfoOptions &
     if (!r.ok)
         r.info = TDevInfo{};
     return r;
+}
+
+// Single precision, as the meter computes them.
+float GminOf(float nominal, uint8_t code)
+{
+    const float a = nominal * float(code);
+    return a * 0.0005f;
+}
+float GmaxOf(float nominal, uint8_t code)
+{
+    const float a = nominal * float(code);
+    return a * 0.01f;
 }
 
 int32_t Du_382(const QByteArray &rtc, int channel)

@@ -61,6 +61,11 @@ struct DevInfoResult
 // is written into rtc (byte 1159 + system), so a later save keeps it.
 DevInfoResult DecodeDevInfo(QByteArray &rtc, int devType, const DevInfoOptions &opt);
 
+// Flow limits of a channel, m³/h: its nominal flow and the limit code (the
+// smallest flow in 0.05 %, the largest in 1 % of the nominal).
+float GminOf(float nominal, uint8_t code);
+float GmaxOf(float nominal, uint8_t code);
+
 // Ду of a 382 flow channel, mm.
 int32_t Du_382(const QByteArray &rtc, int channel);
 

@@ -73,16 +73,8 @@ int runInfo(const QStringList &args)
 {
     QString file;
     bool json = false;
-    for (const QString &a : args) {
-        if (a == QLatin1String("--json"))
-            json = true;
-        else if (a.startsWith(QLatin1String("--")) || !file.isEmpty())
-            return usageError(QStringLiteral("info: неверный аргумент %1").arg(a));
-        else
-            file = a;
-    }
-    if (file.isEmpty())
-        return usageError(QStringLiteral("info: не задан файл"));
+    if (const int rc = parseFileArgs(QStringLiteral("info"), args, file, json))
+        return rc;
     StatChild c;
     if (!loadForCommand(file, c))
         return 1;

@@ -56,6 +56,22 @@ bool loadForCommand(const QString &path, StatChild &child)
     return true;
 }
 
+int parseFileArgs(const QString &command, const QStringList &args, QString &file, bool &json)
+{
+    json = false;
+    for (const QString &a : args) {
+        if (a == QLatin1String("--json"))
+            json = true;
+        else if (a.startsWith(QLatin1String("--")) || !file.isEmpty())
+            return usageError(QStringLiteral("%1: неверный аргумент %2").arg(command, a));
+        else
+            file = a;
+    }
+    if (file.isEmpty())
+        return usageError(QStringLiteral("%1: не задан файл").arg(command));
+    return 0;
+}
+
 int recTypeFromName(const QString &name)
 {
     if (name == QLatin1String("hour"))

@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonValue>
 #include <QString>
+#include <QStringList>
 #include <array>
 
 namespace kelvo {
@@ -41,6 +42,10 @@ void printJson(const QJsonValue &v);
 // Loads FILE for a command: on failure prints the Russian reason to stderr
 // and returns false. The passport is decoded with the current options.
 bool loadForCommand(const QString &path, StatChild &child);
+
+// The words "FILE [--json]" of a decoding command; 0 when they are right,
+// else the exit code of the usage error it printed.
+int parseFileArgs(const QString &command, const QStringList &args, QString &file, bool &json);
 
 // "hour", "day", "month" → 1, 2, 3; 0 for anything else.
 int recTypeFromName(const QString &name);

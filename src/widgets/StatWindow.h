@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QWidget>
+#include <cstdint>
 
 namespace kelvo::ui {
 
@@ -23,6 +24,8 @@ public:
     virtual bool hasData() const = 0;
     virtual QByteArray rtcImage() const = 0;
     virtual QByteArray statImage() const = 0;
+    // The device number of the decoded passport (0 when there is none).
+    virtual uint32_t devNumber() const { return 0; }
     // "Экспорт в MS Excel": the window's report command.
     virtual void reportCommand() {}
 };

@@ -36,6 +36,7 @@ public:
     bool hasData() const override { return Stat.HasData; }
     QByteArray rtcImage() const override { return Stat.RTCBuff; }
     QByteArray statImage() const override { return Stat.StatBuff; }
+    uint32_t devNumber() const override { return Stat.DevInfo.DevNumber; }
     void reportCommand() override;
 
     // ---- ReportHost

@@ -1,0 +1,120 @@
+#include "archive/EventArchive.h"
+
+#include "base/ByteOrder.h"
+
+#include <array>
+
+namespace kelvo {
+
+namespace {
+
+constexpr int DateBytes = 6;        // day, month, year, hour, minute, second (BCD)
+constexpr int FirstChannelByte = 6; // Tкз, Tобрыв, Gкз, Gобрыв, Поток
+constexpr int ChannelBytes = 5;
+constexpr int Door1Byte = 11;
+constexpr int Door2Byte = 12;
+constexpr int SystemByte = 14;
+constexpr int CheckByte = 15;
+
+// Set bits from the highest down: "8 " .. "2 ", and "1" without a blank.
+QString channelsText(uint8_t bits)
+{
+    QString s;
+    for (int k = 7; k >= 0; --k)
+        if (bits & (1u << k)) {
+            s += QString::number(k + 1);
+            if (k > 0)
+                s += QLatin1Char(' ');
+        }
+    return s;
+}
+
+QString doorText(uint8_t bits)
+{
+    QString s;
+    if (bits & 0x01)
+        s += QStringLiteral("КЗ ");
+    if (bits & 0x10)
+        s += QStringLiteral("ОБР ");
+    return s;
+}
+
+QString systemText(uint8_t bits)
+{
+    QString s;
+    if (bits & 0x80)
+        s += QStringLiteral("ПИТ ");
+    if (bits & 0x40)
+        s += QStringLiteral("АРХ ");
+    if (bits & 0x20)
+        s += QStringLiteral("КОНФ");
+    return s;
+}
+
+// The stored digits as they are: a byte that is no BCD shows its hex digits.
+QString dateText(const uint8_t *r)
+{
+    return QString::asprintf("%02X.%02X.%02X %02X:%02X:%02X", r[0], r[1], r[2], r[3], r[4], r[5]);
+}
+
+} // namespace
+
+QStringList EventHeader()
+{
+    return {QStringLiteral("№"),     QStringLiteral("Дата/время"), QStringLiteral("Tкз"),
+            QStringLiteral("Tобрыв"), QStringLiteral("Gкз"),        QStringLiteral("Gобрыв"),
+            QStringLiteral("Поток"),  QStringLiteral("Датч1"),      QStringLiteral("Датч2"),
+            QStringLiteral("Системные")};
+}
+
+bool EventRecordValid(const uint8_t *record)
+{
+    uint8_t sum = 0;
+    for (int k = 0; k < CheckByte; ++k)
+        sum = uint8_t(sum + record[k]);
+    return uint8_t(~sum) == record[CheckByte];
+}
+
+QStringList EventRow(const QByteArray &rtc, int index)
+{
+    std::array<uint8_t, EventArchive::RecordSize> r{};
+    const int base = EventArchive::Offset + EventArchive::RecordSize * index;
+    for (int k = 0; k < EventArchive::RecordSize; ++k)
+        r[k] = ByteAt(rtc, base + k);
+
+    QStringList row(EventArchive::Columns);
+    row[0] = QString::number(index);
+    if (!EventRecordValid(r.data())) {
+        row[1] = QStringLiteral("---");
+        return row;
+    }
+    static_assert(DateBytes == 6);
+    row[1] = dateText(r.data());
+    for (int k = 0; k < ChannelBytes; ++k)
+        row[2 + k] = channelsText(r[FirstChannelByte + k]);
+    row[7] = doorText(r[Door1Byte]);
+    row[8] = doorText(r[Door2Byte]);
+    row[9] = systemText(r[SystemByte]);
+    return row;
+}
+
+QList<QStringList> EventGrid(const QByteArray &rtc)
+{
+    QList<QStringList> grid;
+    grid.reserve(EventArchive::Count + 1);
+    grid.append(EventHeader());
+    for (int i = 0; i < EventArchive::Count; ++i)
+        grid.append(EventRow(rtc, i));
+    return grid;
+}
+
+bool EventAreaEmpty(const QByteArray &rtc)
+{
+    const int end = EventArchive::Offset + EventArchive::RecordSize * EventArchive::Count;
+    for (int k = EventArchive::Offset; k < end; ++k)
+        if (ByteAt(rtc, k) != 0)
+            return false;
+    return true;
+}
+
+} // namespace kelvo

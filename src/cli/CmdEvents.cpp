@@ -1,0 +1,85 @@
+// kelvostat-cli events FILE [--json]: the event archive of a statistics file
+// as the "Архив событий" window lists it; export events FILE [--out OUT.xlsx]:
+// the window's print, a new workbook.
+#include "archive/EventArchive.h"
+#include "archive/StatChild.h"
+#include "cli/CliCommand.h"
+#include "cli/CmdExport.h"
+#include "cli/JsonOut.h"
+#include "reports/EventExport.h"
+#include "reports/ReportPaths.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace {
+
+using namespace kelvo;
+using namespace kelvo::cli;
+
+int runEvents(const QStringList &args)
+{
+    QString file;
+    bool json = false;
+    if (const int rc = parseFileArgs(QStringLiteral("events"), args, file, json))
+        return rc;
+    StatChild c;
+    if (!loadForCommand(file, c))
+        return 1;
+    const QList<QStringList> grid = EventGrid(c.RTCBuff);
+    const QString caption = QStringLiteral("Архив событий - прибор №") + QString::number(c.DevInfo.DevNumber);
+    if (!json) {
+        out() << caption << '\n';
+        if (EventAreaEmpty(c.RTCBuff))
+            err() << "В файле нет архива событий: его область пуста" << Qt::endl;
+        for (const QStringList &row : grid)
+            out() << row.join(u'\t') << '\n';
+        return 0;
+    }
+    QJsonArray cells;
+    for (const QStringList &row : grid)
+        cells.append(QJsonArray::fromStringList(row));
+    QJsonObject o;
+    o[QStringLiteral("DevType")] = c.DevType;
+    o[QStringLiteral("DevNum")] = double(c.DevInfo.DevNumber);
+    o[QStringLiteral("Caption")] = caption;
+    o[QStringLiteral("Cells")] = cells;
+    printJson(o);
+    return 0;
+}
+
+int runExportEvents(const QStringList &args)
+{
+    QString file, outPath;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        if (a == QLatin1String("--out") && i + 1 < args.size())
+            outPath = args[++i];
+        else if (a.startsWith(QLatin1String("--")) || !file.isEmpty())
+            return usageError(QStringLiteral("export events: неверный аргумент %1").arg(a));
+        else
+            file = a;
+    }
+    if (file.isEmpty())
+        return usageError(QStringLiteral("export events: не задан файл"));
+    StatChild c;
+    if (!loadForCommand(file, c))
+        return 1;
+    const uint32_t devNum = c.DevInfo.DevNumber;
+    if (outPath.isEmpty())
+        outPath = EventExportPath(devNum, QDateTime(ReportToday(), QTime::currentTime()));
+    QString error;
+    if (!ExportEvents(EventGrid(c.RTCBuff), devNum, outPath, &error)) {
+        err() << error << Qt::endl;
+        return 1;
+    }
+    out() << QDir::toNativeSeparators(outPath) << Qt::endl;
+    return 0;
+}
+
+const bool registered = registerCommand({"events", "events FILE [--json]", &runEvents});
+const bool registeredExport = registerExport({"events", "export events FILE [--out OUT.xlsx]", &runExportEvents});
+
+} // namespace
