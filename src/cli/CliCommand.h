@@ -20,6 +20,8 @@ struct Command
 //   static const bool reg = kelvo::cli::registerCommand({"info", "info FILE [--json]", &runInfo});
 bool registerCommand(const Command &c);
 const QList<Command> &commands();
+// Registers a kind of "export KIND ..." (its handler gets the words after KIND).
+bool registerExportKind(const Command &c);
 
 // UTF-8 console streams (results on out, errors and log lines on err).
 QTextStream &out();

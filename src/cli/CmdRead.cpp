@@ -1,9 +1,11 @@
 // kelvostat-cli read LINK [--addr N] RANGE [--packet N] [--out FILE]: one reading
-// session with the session code of the desktop program, on the console.
+// session with the session code of the desktop program, on the console. A
+// current-values read prints the current readings grid (or saves the image).
 #include "app/ProgramFolders.h"
 #include "app/Settings.h"
 #include "cli/CliCommand.h"
 #include "cli/ConsoleHost.h"
+#include "cli/CurrentOut.h"
 #include "cli/LinkOptions.h"
 #include "link/Umod07.h"
 #include "reading/DumpSave.h"
@@ -61,20 +63,6 @@ QString partialPath(const TReadThread &s, const ConsoleHost &h, const QString &o
            + QStringLiteral(".partial") + DumpExtension(fam, h.rtc());
 }
 
-void printImage(const QByteArray &rtc)
-{
-    // Rows of the timer image that hold anything, as offset and bytes.
-    for (int off = 0; off < rtc.size(); off += 16) {
-        const QByteArray row = rtc.mid(off, 16);
-        if (row.count('\0') == row.size())
-            continue;
-        out() << QStringLiteral("%1:").arg(off, 4, 10, QLatin1Char('0'));
-        for (char c : row)
-            out() << ' ' << QStringLiteral("%1").arg(uint8_t(c), 2, 16, QLatin1Char('0')).toUpper();
-        out() << '\n';
-    }
-}
-
 int runRead(const QStringList &argsIn)
 {
     QStringList args = argsIn;
@@ -88,6 +76,7 @@ int runRead(const QStringList &argsIn)
     TReadThread s;
     bool range = false;
     QString outFile;
+    bool json = false;
     uint32_t packet = 0;
     while (!args.isEmpty()) {
         const QString opt = args.takeFirst();
@@ -133,6 +122,8 @@ int runRead(const QStringList &argsIn)
         } else if (opt == QLatin1String("--current")) {
             s.setReadCurr(true);
             range = true;
+        } else if (opt == QLatin1String("--json")) {
+            json = true;
         } else if (opt == QLatin1String("--packet")) {
             uint32_t n = 0;
             if (!takeCount(args, n) || n == 0)
@@ -148,6 +139,8 @@ int runRead(const QStringList &argsIn)
     }
     if (!range)
         return usageError(QStringLiteral("не задан диапазон: --all, --last Ч С, --dates С ПО --kinds hdm или --current"));
+    if (json && !s.ReadCurr())
+        return usageError(QStringLiteral("--json применяется только с --current"));
     if (s.ReadInterval() && !s.RHour() && !s.RDay() && !s.RMonth())
         return usageError(QStringLiteral("для --dates нужен --kinds (h, d, m)"));
 
@@ -193,7 +186,7 @@ int runRead(const QStringList &argsIn)
         if (!host.currentHandedOver())
             return 1;
         if (outFile.isEmpty()) {
-            printImage(host.rtc());
+            printCurrentGrid(host.rtc(), host.devType() ? host.devType() : s.DevType(), json);
             return 0;
         }
         QString why;
@@ -224,7 +217,7 @@ int runRead(const QStringList &argsIn)
 }
 
 const bool registered = registerCommand(
-    {"read", "read LINK [--addr N] (--all | --last H D | --dates YYYY-MM-DD YYYY-MM-DD --kinds hdm | --current) [--packet N] [--out FILE]",
+    {"read", "read LINK [--addr N] (--all | --last H D | --dates YYYY-MM-DD YYYY-MM-DD --kinds hdm | --current [--json]) [--packet N] [--out FILE]",
      &runRead});
 
 } // namespace

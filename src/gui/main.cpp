@@ -4,6 +4,7 @@
 #include "archive/Families.h"
 #include "app/ui/KelvoApplication.h"
 #include "app/ui/MainFrame.h"
+#include "current/ui/CurrForm.h"
 #include "reports/ui/FormSysNames.h"
 #include "views/ui/StatChildFrm.h"
 
@@ -34,6 +35,7 @@ int main(int argc, char **argv)
     kelvo::BuildNamingTables();
 
     kelvo::ui::registerStatChildFrm();
+    kelvo::ui::registerTekForm();
     kelvo::ui::installReportDialogHooks();
     kelvo::ui::TMainFrm w;
     w.setCommandLine(rest);

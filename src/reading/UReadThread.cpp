@@ -248,10 +248,10 @@ bool TReadThread::Reconnect(const QString &errorText)
     SetStatus(addressText());
     EnableUI();
     mod07->ClosePort();
-    if (!FVerbose) {
-        LogError(errorText);
+    // A quiet read logs its error too (no box): the window's values stay old.
+    LogError(errorText);
+    if (!FVerbose)
         LogEvent(QStringLiteral("Опрос остановлен"));
-    }
     if (FReadCurr)
         ReleaseTekForm();
     else

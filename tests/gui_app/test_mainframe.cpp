@@ -8,6 +8,7 @@
 #include "app/ui/LogChild.h"
 #include "app/ui/MainFrame.h"
 #include "app/ui/Placeholders.h"
+#include "current/ui/CurrForm.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -343,18 +344,22 @@ void MainFrameTest::childCommandsFollowActiveWindow()
 void MainFrameTest::popupTekSaysWhatWasRead()
 {
     auto home = freshHome();
+    registerTekForm();
     TMainFrm w;
     w.addressBox()->setValue(5);
     w.tmpRTCBuff.fill('\0');
     const char number[4] = {0x00, 0x01, (char)0xE2, 0x40};   // 123456
     w.tmpRTCBuff.replace(338, 4, QByteArray(number, 4));
-    QWidget *tek = w.PopupTek(386);
+    QVERIFY(w.PopupChild(386, QStringLiteral("Прочитано")));
+    QVERIFY(w.action("actTek")->isEnabled());
+    auto *tek = qobject_cast<TTekForm *>(w.PopupTek(386));
     QVERIFY(tek);
-    const QString text = tek->findChild<QLabel *>()->text();
-    QVERIFY2(text.contains(QStringLiteral("ФЛК-386")), qPrintable(text));
-    QVERIFY2(text.contains(QStringLiteral("00123456")), qPrintable(text));
-    QVERIFY2(text.contains(QStringLiteral("Сетевой адрес: 5")), qPrintable(text));
-    QVERIFY2(text.contains(QStringLiteral("Время чтения")), qPrintable(text));
+    QVERIFY2(tek->windowTitle().endsWith(QStringLiteral("№ 123456")), qPrintable(tek->windowTitle()));
+    QCOMPARE(int(tek->DevAddr), 5);
+    QCOMPARE(tek->RTCBuff, w.tmpRTCBuff);
+    // The current readings window active: the commands on statistics windows are off.
+    for (const char *n : {"actTek", "actSetup", "actEvents", "actExport"})
+        QVERIFY2(!w.action(QLatin1String(n))->isEnabled(), n);
 }
 
 void MainFrameTest::endOfProgram()

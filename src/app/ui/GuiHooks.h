@@ -7,9 +7,21 @@
 
 class QWidget;
 
+namespace kelvo {
+class ReadHost;
+}
+
 namespace kelvo::ui {
 
 class StatWindow;
+
+// What a current readings window needs from the main window to read again:
+// the session host, and whether another session holds the link now.
+struct TekContext
+{
+    kelvo::ReadHost *host = nullptr;
+    std::function<bool()> linkBusy;
+};
 
 struct GuiHooks
 {
@@ -17,8 +29,9 @@ struct GuiHooks
     // StatWindow). Empty hook: a plain placeholder window.
     std::function<StatWindow *()> newStatWindow;
     // A new current readings window for an image read from a meter
-    // (PopupTek): type code, timer image, bus address, CycleInterval seconds.
-    std::function<QWidget *(int devType, const QByteArray &rtc, int devAddr)> newTekWindow;
+    // (PopupTek): type code, timer image, bus address.
+    std::function<QWidget *(int devType, const QByteArray &rtc, int devAddr, const TekContext &ctx)>
+        newTekWindow;
     // Windows opened on the active statistics window.
     std::function<QWidget *(StatWindow &)> tekFromStat;     // cyclic and abort buttons hidden
     std::function<QWidget *(StatWindow &)> setupTable;

@@ -94,12 +94,12 @@ void TMainFrm::TekClick()
     StatWindow *sw = activeStatWindow();
     if (!sw || !sw->hasData())
         return;
-    if (guiHooks().tekFromStat) {
-        if (QWidget *w = guiHooks().tekFromStat(*sw))
-            addChild(w);
+    if (!guiHooks().tekFromStat) {
+        runHook({}, QStringLiteral("Текущие показания"));
         return;
     }
-    addChild(new TekPlaceholder(sw->devType(), sw->rtcImage(), m_addr->value()));
+    if (QWidget *w = guiHooks().tekFromStat(*sw))
+        addChild(w);
 }
 
 void TMainFrm::SetupClick()

@@ -5,8 +5,8 @@
 #include "app/ui/GuiHooks.h"
 #include "app/ui/GuiReadHost.h"
 #include "app/ui/LogChild.h"
-#include "app/ui/Placeholders.h"
 #include "app/ui/SelectStat.h"
+#include "current/CurrentSession.h"
 #include "link/Umod07.h"
 #include "reading/UReadThread.h"
 
@@ -110,14 +110,20 @@ StatWindow *TMainFrm::PopupChild(int devType, const QString &caption)
 
 QWidget *TMainFrm::PopupTek(int devType)
 {
-    QWidget *w = nullptr;
-    if (guiHooks().newTekWindow)
-        w = guiHooks().newTekWindow(devType, tmpRTCBuff, m_addr->value());
-    else
-        w = new TekPlaceholder(devType, tmpRTCBuff, m_addr->value());
+    if (!guiHooks().newTekWindow)
+        return nullptr;
+    TekContext ctx;
+    ctx.host = m_host;
+    ctx.linkBusy = [this] { return linkBusy(); };
+    QWidget *w = guiHooks().newTekWindow(devType, tmpRTCBuff, m_addr->value(), ctx);
     if (w)
         addChild(w);
     return w;
+}
+
+bool TMainFrm::linkBusy() const
+{
+    return sessionRunning() || kelvo::current::CurrentSession::anyRunning();
 }
 
 bool TMainFrm::sessionRunning() const
@@ -182,12 +188,13 @@ void TMainFrm::sessionEnded()
 
 void TMainFrm::finishSessionForExit()
 {
-    if (!sessionRunning())
+    if (!linkBusy())
         return;
     kelvo::StopRequested = true;
-    // Keep serving the session's calls until it has seen the stop.
+    kelvo::current::CurrentSession::stopAll();
+    // Keep serving the sessions' calls until they have seen the stop.
     QDeadlineTimer deadline(15000);
-    while (sessionRunning() && !deadline.hasExpired()) {
+    while (linkBusy() && !deadline.hasExpired()) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(5);
     }
@@ -195,7 +202,7 @@ void TMainFrm::finishSessionForExit()
 
 void TMainFrm::ReadStatClick()
 {
-    if (sessionRunning())
+    if (linkBusy())
         return;
     TSelectStatForm dlg(this);
     if (dlg.exec() != QDialog::Accepted)
@@ -222,7 +229,7 @@ void TMainFrm::ReadStatClick()
 
 void TMainFrm::ReadLastClick(int hours, int days)
 {
-    if (sessionRunning())
+    if (linkBusy())
         return;
     kelvo::TReadThread *t = newSession();
     if (!t)
@@ -243,7 +250,7 @@ void TMainFrm::ReadLastClick(int hours, int days)
 
 void TMainFrm::ReadCurrClick()
 {
-    if (sessionRunning())
+    if (linkBusy())
         return;
     kelvo::TReadThread *t = newSession();
     if (!t)
@@ -254,7 +261,9 @@ void TMainFrm::ReadCurrClick()
 
 void TMainFrm::StopClick()
 {
+    // Stops the main window's read and every current readings window's read.
     kelvo::StopRequested = true;
+    kelvo::current::CurrentSession::stopAll();
 }
 
 } // namespace kelvo::ui

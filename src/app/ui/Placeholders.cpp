@@ -1,7 +1,5 @@
 #include "app/ui/Placeholders.h"
 
-#include <QDateTime>
-#include <QLocale>
 #include <QVBoxLayout>
 
 namespace kelvo::ui {
@@ -93,33 +91,6 @@ void StatPlaceholder::describe()
                         .arg(deviceNumberOf(m_devType, RTCBuff), 8, 10, QLatin1Char('0'))
                         .arg(StatBuff.size())
                         .arg(RTCBuff.size()));
-}
-
-TekPlaceholder::TekPlaceholder(int devType, const QByteArray &rtc, int devAddr, QWidget *parent)
-    : QWidget(parent)
-    , RTCBuff(fitted(rtc, kRtcSize))
-    , DevType(devType)
-    , DevAddr(devAddr)
-{
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Текущие показания"));
-    auto *label = new QLabel(this);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    const QLocale loc;
-    label->setText(QStringLiteral("Прибор: %1\nЗаводской номер: %2\nСетевой адрес: %3\n"
-                                  "Время чтения: %4\n"
-                                  "Текущие показания прочитаны (%5 байт); окно их просмотра "
-                                  "в этой сборке недоступно.")
-                       .arg(familyText(devType))
-                       .arg(deviceNumberOf(devType, RTCBuff), 8, 10, QLatin1Char('0'))
-                       .arg(devAddr)
-                       .arg(loc.toString(QDateTime::currentDateTime(), QLocale::ShortFormat))
-                       .arg(RTCBuff.size()));
-    auto *lay = new QVBoxLayout(this);
-    lay->addWidget(label);
-    resize(560, 180);
 }
 
 } // namespace kelvo::ui

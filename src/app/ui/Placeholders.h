@@ -1,7 +1,7 @@
 #pragma once
-// Plain child windows used while the full statistics and current readings
-// windows are not linked into the program: they hold what was read and say what
-// it is, so that nothing read is lost or hidden.
+// A plain child window used while the full statistics window is not linked into
+// the program: it holds what was read and says what it is, so that nothing read
+// is lost or hidden.
 #include "app/ui/StatWindow.h"
 
 #include <QLabel>
@@ -32,17 +32,6 @@ private:
     QLabel *m_text;
     int m_devType = 386;
     bool m_hasData = false;
-};
-
-// Current values read from a meter, said in words.
-class TekPlaceholder : public QWidget
-{
-    Q_OBJECT
-public:
-    TekPlaceholder(int devType, const QByteArray &rtc, int devAddr, QWidget *parent = nullptr);
-    QByteArray RTCBuff;
-    int DevType;
-    int DevAddr;
 };
 
 // Family name for the captions of the placeholders: "ФЛК-386", "ФЛК-382", "ФЛК-382-1".

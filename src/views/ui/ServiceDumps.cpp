@@ -1,6 +1,5 @@
 #include "views/ui/ServiceDumps.h"
 
-#include "app/ProgramFolders.h"
 #include "archive/ByteOrder.h"
 
 #include <QFileInfo>
@@ -44,19 +43,7 @@ bool saveWhole(const QString &path, const QByteArray &data)
 
 QString rtcDumpPath()
 {
-    return programFolder() + QStringLiteral("KelvoStat.rtc");
-}
-
-bool writeRtcDump(const QString &path, const QByteArray &rtc, QString *failedPath)
-{
-    QByteArray head = rtc.left(RtcDumpSize);
-    if (head.size() < RtcDumpSize)
-        head.append(QByteArray(RtcDumpSize - head.size(), '\0'));
-    if (saveWhole(path, head))
-        return true;
-    if (failedPath)
-        *failedPath = path;
-    return false;
+    return ServiceDumpPath(QStringLiteral(".rtc"));
 }
 
 QStringList coefFileNames(const QString &chosen)
