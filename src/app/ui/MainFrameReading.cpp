@@ -5,6 +5,7 @@
 #include "app/ui/GuiHooks.h"
 #include "app/ui/GuiReadHost.h"
 #include "app/ui/LogChild.h"
+#include "app/ui/Placeholders.h"
 #include "app/ui/SelectStat.h"
 #include "current/CurrentSession.h"
 #include "link/Umod07.h"
