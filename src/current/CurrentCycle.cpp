@@ -8,6 +8,7 @@ CurrentCycle::CurrentCycle(QObject *parent)
     : QObject(parent)
 {
     m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setInterval(12000);
     connect(&m_timer, &QTimer::timeout, this, &CurrentCycle::onTimer);
 }
