@@ -136,12 +136,15 @@ void TTekForm::build(bool canRead)
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setShowGrid(true);
     m_table->setWordWrap(false);
+    m_table->setTextElideMode(Qt::ElideNone); // a narrow cell clips, as the meter's service tools do
     const QBrush fixedBrush = palette().button();
     for (int r = 0; r < CurrentGrid::RowCount; ++r)
         for (int c = 0; c < CurrentGrid::ColCount; ++c) {
             auto *item = new QTableWidgetItem;
-            if (r == 0 || c == 0)
+            if (r == 0 || c == 0) {
                 item->setBackground(fixedBrush);
+                item->setFlags(Qt::ItemIsEnabled); // fixed cells: never the current cell
+            }
             m_table->setItem(r, c, item);
         }
     connect(m_table, &QTableWidget::cellDoubleClicked, this, [this] { writeServiceDump(); });
