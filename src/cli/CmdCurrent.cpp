@@ -2,9 +2,9 @@
 // statistics file's timer image; export current FILE [--out OUT.xlsx]: its
 // workbook export.
 #include "archive/StatChild.h"
-#include "archive/StatFile.h"
 #include "cli/CliCommand.h"
 #include "cli/CurrentOut.h"
+#include "cli/JsonOut.h"
 #include "current/CurrentSheet.h"
 
 #include <QDateTime>
@@ -15,21 +15,6 @@ namespace {
 using namespace kelvo;
 using namespace kelvo::cli;
 
-bool loadImage(const QString &path, StatChild &child)
-{
-    switch (LoadStatFile(path, child)) {
-    case StatLoadStatus::OpenFailed:
-        err() << OpenFailedMessage(path) << Qt::endl;
-        return false;
-    case StatLoadStatus::WrongSize:
-        err() << WrongSizeMessage(path) << Qt::endl;
-        return false;
-    case StatLoadStatus::Ok:
-        break;
-    }
-    return true;
-}
-
 int runCurrent(const QStringList &argsIn)
 {
     QStringList args = argsIn;
@@ -37,7 +22,7 @@ int runCurrent(const QStringList &argsIn)
     if (args.size() != 1 || args.first().startsWith(QLatin1String("--")))
         return usageError(QStringLiteral("использование: current FILE [--json]"));
     StatChild child;
-    if (!loadImage(args.first(), child))
+    if (!loadImageForCommand(args.first(), child))
         return 1;
     printCurrentGrid(child.RTCBuff, child.DevType, json);
     return 0;
@@ -57,7 +42,7 @@ int runExportCurrent(const QStringList &argsIn)
     if (args.size() != 1 || args.first().startsWith(QLatin1String("--")))
         return usageError(QStringLiteral("использование: export current FILE [--out OUT.xlsx]"));
     StatChild child;
-    if (!loadImage(args.first(), child))
+    if (!loadImageForCommand(args.first(), child))
         return 1;
     const current::CurrentExport r =
         current::ExportCurrent(child.RTCBuff, child.DevType, current::CurrentOptions::fromSettings(),

@@ -41,6 +41,8 @@ void printJson(const QJsonValue &v);
 // Loads FILE for a command: on failure prints the Russian reason to stderr
 // and returns false. The passport is decoded with the current options.
 bool loadForCommand(const QString &path, StatChild &child);
+// The same without the passport (commands that decode it their own way).
+bool loadImageForCommand(const QString &path, StatChild &child);
 
 // "hour", "day", "month" → 1, 2, 3; 0 for anything else.
 int recTypeFromName(const QString &name);
