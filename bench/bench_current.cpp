@@ -6,8 +6,8 @@
 // of the main thread, which takes every new image and refills the grid.
 //   bench_current [reads N] [interval MS]
 #include "SimWire.h"
-#include "app/ProgramFolders.h"
-#include "app/Settings.h"
+#include "base/ProgramFolders.h"
+#include "base/Settings.h"
 #include "current/CurrentCycle.h"
 #include "current/CurrentGrid.h"
 #include "current/CurrentSheet.h"

@@ -9,7 +9,7 @@
 // options, then up to 8,192 timer bytes, then archive bytes repeated over the
 // whole archive image. The timer bytes also go, as they are and as a whole
 // image, through the current readings grid and its workbook sheet.
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "archive/RecordIndex.h"
 #include "archive/StatChild.h"
 #include "archive/StatFile.h"

@@ -1,6 +1,6 @@
 #include "archive/RtcDump.h"
 
-#include "app/ProgramFolders.h"
+#include "base/ProgramFolders.h"
 
 #include <QSaveFile>
 

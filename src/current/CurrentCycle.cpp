@@ -1,6 +1,6 @@
 #include "current/CurrentCycle.h"
 
-#include "app/MessageLog.h"
+#include "base/MessageLog.h"
 
 namespace kelvo::current {
 

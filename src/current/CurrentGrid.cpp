@@ -1,7 +1,7 @@
 #include "current/CurrentGrid.h"
 
-#include "app/Settings.h"
-#include "archive/ByteOrder.h"
+#include "base/Settings.h"
+#include "base/ByteOrder.h"
 #include "archive/Families.h"
 #include "archive/NumberFormat.h"
 #include "current/CurrentRegisters.h"

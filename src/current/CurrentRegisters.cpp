@@ -1,6 +1,6 @@
 #include "current/CurrentRegisters.h"
 
-#include "archive/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "archive/Families.h"
 
 namespace kelvo::current {

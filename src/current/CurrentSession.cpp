@@ -1,6 +1,6 @@
 #include "current/CurrentSession.h"
 
-#include "app/Settings.h"
+#include "base/Settings.h"
 
 #include <QMutex>
 

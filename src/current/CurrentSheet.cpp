@@ -1,6 +1,6 @@
 #include "current/CurrentSheet.h"
 
-#include "archive/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "archive/Families.h"
 #include "current/CurrentGrid.h"
 #include "current/CurrentRegisters.h"

@@ -2,12 +2,12 @@
 // Timer images for the current readings tests: systems and live registers
 // placed at their documented offsets.
 #include "archive/Families.h"
-#include "archive/ImageBuilder.h"
+#include "support/TestImages.h"
 #include "current/CurrentOptions.h"
 
 #include <QByteArray>
 
-namespace kelvo::test {
+namespace kelvotest {
 
 inline QByteArray timerImage() { return QByteArray(8192, '\0'); }
 
@@ -43,13 +43,13 @@ inline void massFlow386(QByteArray &r, int c, float v) { putF(r, 668 + 4 * c, v)
 inline void volFlow386(QByteArray &r, int c, float v) { putF(r, 644 + 4 * c, v); }
 
 // Options of a test: energy in MWh (factor 1 for the 386 family), no passport options.
-inline current::CurrentOptions plainOptions(bool outputW = true)
+inline kelvo::current::CurrentOptions plainOptions(bool outputW = true)
 {
-    current::CurrentOptions o;
+    kelvo::current::CurrentOptions o;
     o.QUnits = 1;
     o.OutputW = outputW;
     o.Shkap = true;
     return o;
 }
 
-} // namespace kelvo::test
+} // namespace kelvotest

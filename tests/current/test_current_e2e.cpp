@@ -2,7 +2,7 @@
 // `current --json` shows for the synthesized file, over TCP and a paced
 // pseudo-terminal; and the cyclic reading rules without any window.
 #include "current/CurrentCycle.h"
-#include "app/MessageLog.h"
+#include "base/MessageLog.h"
 #include "reading/ReadHost.h"
 #include "support/SimProcess.h"
 

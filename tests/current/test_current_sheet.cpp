@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 using namespace kelvo;
+using namespace kelvotest;
 using namespace kelvo::test;
 
 namespace {

@@ -4,8 +4,8 @@
 // and the export button.
 #include "../gui_app/GuiTestUtil.h"
 
-#include "app/ui/KelvoApplication.h"
-#include "app/ui/MainFrame.h"
+#include "widgets/KelvoApplication.h"
+#include "app/MainFrame.h"
 #include "archive/Families.h"
 #include "current/CurrentSession.h"
 #include "current/ui/CurrForm.h"
@@ -42,7 +42,6 @@ private:
 
 void CurrFormTest::initTestCase()
 {
-    registerTekForm();
 }
 
 bool CurrFormTest::startSim(kelvotest::SimProcess &sim, const QStringList &extra, const QString &at)

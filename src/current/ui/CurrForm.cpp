@@ -1,10 +1,9 @@
 #include "current/ui/CurrForm.h"
 
-#include "app/MessageLog.h"
-#include "app/Settings.h"
-#include "app/ui/Icons.h"
-#include "app/ui/OpenDocument.h"
-#include "app/ui/StatWindow.h"
+#include "base/MessageLog.h"
+#include "base/Settings.h"
+#include "widgets/Icons.h"
+#include "widgets/OpenDocument.h"
 #include "archive/RtcDump.h"
 #include "current/CurrentSheet.h"
 #include "reports/ReportTypes.h"
@@ -278,20 +277,6 @@ void TTekForm::closeEvent(QCloseEvent *e)
     // its result.
     m_cycle->detach();
     QWidget::closeEvent(e);
-}
-
-void registerTekForm()
-{
-    guiHooks().newTekWindow = [](int devType, const QByteArray &rtc, int devAddr,
-                                 const TekContext &ctx) -> QWidget * {
-        return new (std::nothrow) TTekForm(devType, rtc, devAddr, ctx);
-    };
-    guiHooks().tekFromStat = [](StatWindow &sw) -> QWidget * {
-        auto *w = new (std::nothrow) TTekForm;
-        if (w)
-            w->LoadData(sw.rtcImage(), sw.devType());
-        return w;
-    };
 }
 
 } // namespace kelvo::ui

@@ -4,13 +4,13 @@
 // cyclically) or taken from a statistics window (LoadData; no reading).
 // The grid's texts come from current::CurrentGrid, the cycle from
 // current::CurrentCycle; this class only shows them and forwards the clicks.
-#include "app/ui/GuiHooks.h"
-#include "app/ui/GuiReadHost.h"
+#include "widgets/TekSessionClient.h"
 #include "archive/DevInfo.h"
 #include "current/CurrentCycle.h"
 #include "current/CurrentGrid.h"
 
 #include <QByteArray>
+#include <functional>
 #include <QWidget>
 
 class QAction;
@@ -19,7 +19,19 @@ class QProgressBar;
 class QTableWidget;
 class QToolBar;
 
+namespace kelvo {
+class ReadHost;
+}
+
 namespace kelvo::ui {
+
+// What a window opened after a read needs from the main window to read again:
+// the session host, and whether another session holds the link now.
+struct TekContext
+{
+    kelvo::ReadHost *host = nullptr;
+    std::function<bool()> linkBusy;
+};
 
 class TTekForm : public QWidget, public TekSessionClient
 {
@@ -85,8 +97,5 @@ private:
     QTableWidget *m_table = nullptr;
     QString m_lastExport;
 };
-
-// Registers the window's constructors in the main window's hooks.
-void registerTekForm();
 
 } // namespace kelvo::ui
