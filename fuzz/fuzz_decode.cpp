@@ -7,13 +7,17 @@
 // default record options), or the compact form: byte 0 chooses the file size
 // (and whether records are sealed with a valid checksum), byte 1 the record
 // options, then up to 8,192 timer bytes, then archive bytes repeated over the
-// whole archive image.
+// whole archive image. The timer bytes also go, as they are and as a whole
+// image, through the current readings grid and its workbook sheet.
 #include "base/Settings.h"
 #include "archive/EventArchive.h"
 #include "archive/SetupTable.h"
 #include "archive/RecordIndex.h"
 #include "archive/StatChild.h"
 #include "archive/StatFile.h"
+#include "current/CurrentGrid.h"
+#include "current/CurrentSheet.h"
+#include "reports/SheetWriter.h"
 
 #include <QByteArray>
 #include <cstdint>
@@ -22,6 +26,27 @@
 using namespace kelvo;
 
 namespace {
+
+// The current readings grid (with and without the power row) and the export
+// sheet of a timer image of any length, for every family.
+void currentViews(const QByteArray &rtc, uint8_t opts)
+{
+    current::CurrentOptions o = current::CurrentOptions::fromSettings();
+    o.QUnits = uint8_t((opts >> 5) & 3);
+    o.Shkap = opts & 1;
+    o.devInfo.OneSystem = opts & 2;
+    o.devInfo.Combine386 = opts & 8;
+    o.devInfo.Magistral3_386 = opts & 16;
+    for (int devType : {386, 382, 102, 0}) {
+        for (int cellInc : {0, 1}) {
+            current::CurrentGrid g(cellInc, o.QUnits);
+            g.UpdateInfo(rtc, devType, o);
+        }
+        SheetWriter sheet;
+        QString why;
+        (void)current::BuildCurrentSheet(rtc, devType, o, sheet, &why);
+    }
+}
 
 const qint64 Sizes[] = {0,       100,     524287,  524288,  526336,  528384,  530000,  530432,
                         1048575, 1048576, 1050624, 1052672, 1054720, 1056768, 1200000, 524289};
@@ -82,6 +107,7 @@ void decodeAll(const QByteArray &file, qint64 fileSize, uint8_t sel, uint8_t opt
         }
         for (int sys = 0; sys <= 9; ++sys)
             (void)c.ApartmentCaption(sys);
+        currentViews(c.RTCBuff, opts);
         for (int ch = -1; ch <= 260; ++ch)
             (void)c.Du_382(ch);
         // The setup table and the event archive, as every family and as one
@@ -115,6 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const uint8_t *arch = data + timerLen;
     const size_t archLen = size - timerLen;
     const qint64 fileSize = Sizes[sel & 15];
+    currentViews(QByteArray(reinterpret_cast<const char *>(data), qsizetype(timerLen)), opts);
 
     // The file as it would lie on disk: archive, then timer image. Sealed
     // records are loaded as the family they were sealed for, so that the

@@ -121,9 +121,11 @@ void GuiReadHost::HandOverStatistics(kelvo::TReadThread &session)
 void GuiReadHost::HandOverCurrent(kelvo::TReadThread &session)
 {
     inGui([&, this] {
-        TekSessionClient *c = client(session);
-        if (c && session.Verbose()) {
-            c->sessionTakeCurrent(session.DevType(), session.RTCImage());
+        // A quiet session belongs to its window: when that is gone, the
+        // result goes with it.
+        if (session.Verbose()) {
+            if (TekSessionClient *c = client(session))
+                c->sessionTakeCurrent(session.DevType(), session.RTCImage());
             return;
         }
         if (!m_frame)

@@ -2,6 +2,7 @@
 // The reading session's host in the desktop program: every call is carried out
 // in the GUI thread while the session's thread waits for it.
 #include "reading/ReadHost.h"
+#include "widgets/TekSessionClient.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -10,23 +11,6 @@
 namespace kelvo::ui {
 
 class TMainFrm;
-
-// A current readings window that runs quiet sessions of its own (Verbose set,
-// TekForm the window) implements this; the host then drives its progress and
-// hands it the new timer image.
-class TekSessionClient
-{
-public:
-    virtual ~TekSessionClient() = default;
-    virtual void sessionProgressMax(int max) = 0;
-    virtual void sessionProgressPos(int pos) = 0;
-    virtual void sessionDisableUI() = 0;
-    virtual void sessionEnableUI() = 0;
-    // New timer image of a quiet session: refresh and re-arm the timer.
-    virtual void sessionTakeCurrent(int devType, const QByteArray &rtc) = 0;
-    // Quiet session ended without a result.
-    virtual void sessionRelease() = 0;
-};
 
 class GuiReadHost : public QObject, public kelvo::ReadHost
 {

@@ -47,7 +47,7 @@ public:
     // Opens a statistics window on tmpRTCBuff/tmpStatBuff. Empty caption:
     // "Статистика N". Null (after the error box) when it cannot be made.
     StatWindow *PopupChild(int devType, const QString &caption = QString());
-    // Opens a current readings window on tmpRTCBuff.
+    // Opens a current readings window on tmpRTCBuff (null when this build has none).
     QWidget *PopupTek(int devType);
     void setSessionStatus(const QString &text);
     void setProgressMax(int max);
@@ -78,6 +78,8 @@ public:
     QString linkText() const;
     QString statusPanelText(int panel) const;
     bool sessionRunning() const;
+    // Any reading session holds the link (this window's or a current readings window's).
+    bool linkBusy() const;
     kelvo::TReadThread *session() const;
     QMdiArea *mdiArea() const { return m_mdi; }
     QProgressBar *progressBar() const { return m_progress; }

@@ -8,7 +8,7 @@
 #include "app/HiddenOptions.h"
 #include "app/LogChild.h"
 #include "widgets/OpenDocument.h"
-#include "app/TekPlaceholder.h"
+#include "current/ui/CurrForm.h"
 #include "widgets/SettingsWrite.h"
 #include "diagnostics/ui/BusScanForm.h"
 #include "diagnostics/ui/UCmdTest.h"
@@ -101,7 +101,11 @@ void TMainFrm::TekClick()
     StatWindow *sw = activeStatWindow();
     if (!sw || !sw->hasData())
         return;
-    addChild(new TekPlaceholder(sw->devType(), sw->rtcImage(), m_addr->value()));
+    auto *w = new (std::nothrow) TTekForm;
+    if (!w)
+        return;
+    w->LoadData(sw->rtcImage(), sw->devType());
+    addChild(w);
 }
 
 void TMainFrm::SetupClick()

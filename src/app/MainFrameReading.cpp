@@ -4,9 +4,10 @@
 #include "base/Settings.h"
 #include "app/GuiReadHost.h"
 #include "app/LogChild.h"
-#include "app/TekPlaceholder.h"
-#include "widgets/StatWindow.h"
 #include "app/SelectStat.h"
+#include "current/CurrentSession.h"
+#include "current/ui/CurrForm.h"
+#include "widgets/StatWindow.h"
 #include "link/Umod07.h"
 #include "reading/UReadThread.h"
 
@@ -127,9 +128,18 @@ StatWindow *TMainFrm::PopupChild(int devType, const QString &caption)
 
 QWidget *TMainFrm::PopupTek(int devType)
 {
-    QWidget *w = new TekPlaceholder(devType, tmpRTCBuff, m_addr->value());
-    addChild(w);
+    TekContext ctx;
+    ctx.host = m_host;
+    ctx.linkBusy = [this] { return linkBusy(); };
+    QWidget *w = new (std::nothrow) TTekForm(devType, tmpRTCBuff, m_addr->value(), ctx);
+    if (w)
+        addChild(w);
     return w;
+}
+
+bool TMainFrm::linkBusy() const
+{
+    return sessionRunning() || kelvo::current::CurrentSession::anyRunning();
 }
 
 bool TMainFrm::sessionRunning() const
@@ -195,12 +205,13 @@ void TMainFrm::sessionEnded()
 
 void TMainFrm::finishSessionForExit()
 {
-    if (!sessionRunning())
+    if (!linkBusy())
         return;
     kelvo::StopRequested = true;
-    // Keep serving the session's calls until it has seen the stop.
+    kelvo::current::CurrentSession::stopAll();
+    // Keep serving the sessions' calls until they have seen the stop.
     QDeadlineTimer deadline(15000);
-    while (sessionRunning() && !deadline.hasExpired()) {
+    while (linkBusy() && !deadline.hasExpired()) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(5);
     }
@@ -208,7 +219,7 @@ void TMainFrm::finishSessionForExit()
 
 void TMainFrm::ReadStatClick()
 {
-    if (sessionRunning())
+    if (linkBusy())
         return;
     TSelectStatForm dlg(this);
     if (dlg.exec() != QDialog::Accepted)
@@ -233,7 +244,7 @@ void TMainFrm::ReadStatClick()
 
 void TMainFrm::ReadLastClick(int hours, int days)
 {
-    if (sessionRunning())
+    if (linkBusy())
         return;
     kelvo::ReadRequest r;
     r.readLast = true;
@@ -247,7 +258,7 @@ void TMainFrm::ReadLastClick(int hours, int days)
 
 void TMainFrm::ReadCurrClick()
 {
-    if (sessionRunning())
+    if (linkBusy())
         return;
     kelvo::ReadRequest r;
     r.readCurr = true;
@@ -257,7 +268,9 @@ void TMainFrm::ReadCurrClick()
 
 void TMainFrm::StopClick()
 {
+    // Stops the main window's read and every current readings window's read.
     kelvo::StopRequested = true;
+    kelvo::current::CurrentSession::stopAll();
 }
 
 } // namespace kelvo::ui

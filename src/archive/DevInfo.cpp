@@ -338,10 +338,18 @@ int32_t Du_382(const QByteArray &rtc, int channel)
     return 0;
 }
 
-QString ApartmentCaption(const QByteArray &rtc, int devType, int sysNo)
+bool HasApartments(const QByteArray &rtc)
 {
-    if (devType != DevType386 || ByteAt(rtc, 990) == 0)
-        return {};
+    return ByteAt(rtc, 990) != 0;
+}
+
+uint16_t ApartmentNumber(const QByteArray &rtc, int sysNo)
+{
+    return BeU16At(rtc, 974 + 2 * sysNo);
+}
+
+QString ApartmentName(const QByteArray &rtc, int sysNo)
+{
     QString name;
     for (int i = 0; i < 8; ++i) {
         const uint8_t b = ByteAt(rtc, 920 + 8 * sysNo + i);
@@ -349,7 +357,17 @@ QString ApartmentCaption(const QByteArray &rtc, int devType, int sysNo)
             break;
         name += QChar(b);
     }
-    return QStringLiteral(" Система %1 - Кв.%2 - %3").arg(sysNo).arg(BeU16At(rtc, 974 + 2 * sysNo)).arg(name);
+    return name;
+}
+
+QString ApartmentCaption(const QByteArray &rtc, int devType, int sysNo)
+{
+    if (devType != DevType386 || !HasApartments(rtc))
+        return {};
+    return QStringLiteral(" Система %1 - Кв.%2 - %3")
+        .arg(sysNo)
+        .arg(ApartmentNumber(rtc, sysNo))
+        .arg(ApartmentName(rtc, sysNo));
 }
 
 } // namespace kelvo

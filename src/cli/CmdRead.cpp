@@ -5,6 +5,7 @@
 #include "base/Settings.h"
 #include "cli/CliCommand.h"
 #include "cli/ConsoleHost.h"
+#include "cli/CurrentOut.h"
 #include "cli/LinkOptions.h"
 #include "link/Umod07.h"
 #include "reading/DumpSave.h"
@@ -64,6 +65,7 @@ struct ReadOptions
     ReadRequest request;
     QString outFile;
     uint32_t packet = 0; // 0: the PacketSize setting
+    bool json = false;   // the current readings grid as JSON
 };
 
 // Fills o from args; an empty text on success, else what is wrong.
@@ -112,6 +114,8 @@ QString takeRangeOptions(QStringList args, ReadOptions &o)
         } else if (opt == QLatin1String("--current")) {
             r.readCurr = true;
             range = true;
+        } else if (opt == QLatin1String("--json")) {
+            o.json = true;
         } else if (opt == QLatin1String("--packet")) {
             if (!takeCount(args, o.packet) || o.packet == 0)
                 return QStringLiteral("--packet ожидает число байт");
@@ -127,6 +131,8 @@ QString takeRangeOptions(QStringList args, ReadOptions &o)
         return QStringLiteral("не задан диапазон: --all, --last Ч С, --dates С ПО --kinds hdm или --current");
     if (r.readInterval && !r.rHour && !r.rDay && !r.rMonth)
         return QStringLiteral("для --dates нужен --kinds (h, d, m)");
+    if (o.json && !r.readCurr)
+        return QStringLiteral("--json применяется только с --current");
     return QString();
 }
 
@@ -158,27 +164,14 @@ void fillLink(ReadRequest &r, const LinkOptions &o, uint32_t packet)
     }
 }
 
-void printImage(const QByteArray &rtc)
-{
-    // Rows of the timer image that hold anything, as offset and bytes.
-    for (int off = 0; off < rtc.size(); off += 16) {
-        const QByteArray row = rtc.mid(off, 16);
-        if (row.count('\0') == row.size())
-            continue;
-        out() << QStringLiteral("%1:").arg(off, 4, 10, QLatin1Char('0'));
-        for (char c : row)
-            out() << ' ' << QStringLiteral("%1").arg(uint8_t(c), 2, 16, QLatin1Char('0')).toUpper();
-        out() << '\n';
-    }
-}
-
-// A current-values read: the grid's image on stdout or the timer image to FILE.
-int currentOutput(const ConsoleHost &host, const QString &outFile)
+// A current-values read: the current readings grid on stdout, or the timer
+// image to FILE.
+int currentOutput(const ConsoleHost &host, const QString &outFile, bool json)
 {
     if (!host.currentHandedOver())
         return 1;
     if (outFile.isEmpty()) {
-        printImage(host.rtc());
+        printCurrentGrid(host.rtc(), host.devType(), json);
         return 0;
     }
     QString why;
@@ -264,11 +257,11 @@ int runRead(const QStringList &argsIn)
         s.Execute();
     }
     host.finish();
-    return s.ReadCurr() ? currentOutput(host, o.outFile) : statisticsOutput(s, host, o.outFile);
+    return s.ReadCurr() ? currentOutput(host, o.outFile, o.json) : statisticsOutput(s, host, o.outFile);
 }
 
 const bool registered = registerCommand(
-    {"read", "read LINK [--addr N] (--all | --last H D | --dates YYYY-MM-DD YYYY-MM-DD --kinds hdm | --current) [--packet N] [--out FILE]",
+    {"read", "read LINK [--addr N] (--all | --last H D | --dates YYYY-MM-DD YYYY-MM-DD --kinds hdm | --current [--json]) [--packet N] [--out FILE]",
      &runRead});
 
 } // namespace

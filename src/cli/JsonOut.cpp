@@ -37,7 +37,7 @@ void printJson(const QJsonValue &v)
     out() << QString::fromUtf8(doc.toJson(QJsonDocument::Indented));
 }
 
-bool loadForCommand(const QString &path, StatChild &child)
+bool loadImageForCommand(const QString &path, StatChild &child)
 {
     switch (LoadStatFile(path, child)) {
     case StatLoadStatus::OpenFailed:
@@ -49,6 +49,13 @@ bool loadForCommand(const QString &path, StatChild &child)
     case StatLoadStatus::Ok:
         break;
     }
+    return true;
+}
+
+bool loadForCommand(const QString &path, StatChild &child)
+{
+    if (!loadImageForCommand(path, child))
+        return false;
     if (!child.GetDevInfo()) {
         err() << child.DevInfoError << Qt::endl;
         return false;

@@ -42,6 +42,8 @@ void printJson(const QJsonValue &v);
 // Loads FILE for a command: on failure prints the Russian reason to stderr
 // and returns false. The passport is decoded with the current options.
 bool loadForCommand(const QString &path, StatChild &child);
+// The same without the passport (commands that decode it their own way).
+bool loadImageForCommand(const QString &path, StatChild &child);
 
 // The words "FILE [--json]" of a decoding command; 0 when they are right,
 // else the exit code of the usage error it printed.

@@ -268,10 +268,10 @@ bool TReadThread::Reconnect(const QString &errorText)
     SetStatus(addressText());
     EnableUI();
     mod07->ClosePort();
-    if (!R.verbose) {
-        LogError(errorText);
+    // A quiet read logs its error too (no box): the window's values stay old.
+    LogError(errorText);
+    if (!R.verbose)
         LogEvent(QStringLiteral("Опрос остановлен"));
-    }
     if (R.readCurr)
         ReleaseTekForm();
     else

@@ -7,6 +7,7 @@
 #include "widgets/KelvoApplication.h"
 #include "app/LogChild.h"
 #include "app/MainFrame.h"
+#include "current/ui/CurrForm.h"
 #include "widgets/StatWindow.h"
 
 #include <QAction>
@@ -351,13 +352,16 @@ void MainFrameTest::popupTekSaysWhatWasRead()
     w.tmpRTCBuff.fill('\0');
     const char number[4] = {0x00, 0x01, (char)0xE2, 0x40};   // 123456
     w.tmpRTCBuff.replace(338, 4, QByteArray(number, 4));
-    QWidget *tek = w.PopupTek(386);
+    QVERIFY(w.PopupChild(386, QStringLiteral("Прочитано")));
+    QVERIFY(w.action("actTek")->isEnabled());
+    auto *tek = qobject_cast<TTekForm *>(w.PopupTek(386));
     QVERIFY(tek);
-    const QString text = tek->findChild<QLabel *>()->text();
-    QVERIFY2(text.contains(QStringLiteral("ФЛК-386")), qPrintable(text));
-    QVERIFY2(text.contains(QStringLiteral("00123456")), qPrintable(text));
-    QVERIFY2(text.contains(QStringLiteral("Сетевой адрес: 5")), qPrintable(text));
-    QVERIFY2(text.contains(QStringLiteral("Время чтения")), qPrintable(text));
+    QVERIFY2(tek->windowTitle().endsWith(QStringLiteral("№ 123456")), qPrintable(tek->windowTitle()));
+    QCOMPARE(int(tek->DevAddr), 5);
+    QCOMPARE(tek->RTCBuff, w.tmpRTCBuff);
+    // The current readings window active: the commands on statistics windows are off.
+    for (const char *n : {"actTek", "actSetup", "actEvents", "actExport"})
+        QVERIFY2(!w.action(QLatin1String(n))->isEnabled(), n);
 }
 
 void MainFrameTest::endOfProgram()

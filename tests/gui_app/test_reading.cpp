@@ -117,10 +117,10 @@ void ReadingTest::statisticsReadThroughTheCommand()
     });
     w.action("actReadStat")->trigger();
     QVERIFY(w.session());
-    QCOMPARE(int(w.session()->LastCounter()), 4);
-    QCOMPARE(int(w.session()->LastCounterD()), 3);
-    QVERIFY(w.session()->ReadLast());
-    QVERIFY(!w.session()->Verbose());
+    QCOMPARE(int(w.session()->Request().lastCounter), 4);
+    QCOMPARE(int(w.session()->Request().lastCounterD), 3);
+    QVERIFY(w.session()->Request().readLast);
+    QVERIFY(!w.session()->Request().verbose);
 
     QTRY_VERIFY_WITH_TIMEOUT(w.action("actStop")->isEnabled() || finished.count() > 0, 20000);
     QVERIFY2(finished.count() == 0, "the replies are delayed: the session must still run");
@@ -190,15 +190,15 @@ void ReadingTest::quickReadCounters()
     w.action(command)->trigger();
     kelvo::TReadThread *t = w.session();
     QVERIFY(t);
-    QCOMPARE(int(t->LastCounter()), last);
-    QCOMPARE(int(t->LastCounterD()), lastD);
-    QCOMPARE(t->RHour(), last != 0);
-    QCOMPARE(t->RDay(), lastD != 0);
-    QVERIFY(!t->RMonth() && t->ReadLast() && !t->ReadAll() && !t->ReadInterval() && !t->ReadCurr());
-    QCOMPARE(int(t->DevAddr()), 1);
-    QCOMPARE(int(t->ConnectMode()), 2);
-    QCOMPARE(t->WinsockPort(), sim.port());
-    QCOMPARE(int(t->PacketSize()), 64);
+    QCOMPARE(int(t->Request().lastCounter), last);
+    QCOMPARE(int(t->Request().lastCounterD), lastD);
+    QCOMPARE(t->Request().rHour, last != 0);
+    QCOMPARE(t->Request().rDay, lastD != 0);
+    QVERIFY(!t->Request().rMonth && t->Request().readLast && !t->Request().readAll && !t->Request().readInterval && !t->Request().readCurr);
+    QCOMPARE(int(t->Request().devAddr), 1);
+    QCOMPARE(int(t->Request().connectMode), 2);
+    QCOMPARE(t->Request().winsockPort, sim.port());
+    QCOMPARE(int(t->Request().packetSize), 64);
     QVERIFY(finished.wait(120000));
     QVERIFY2(statWindows(w).size() == 1, qPrintable(kelvo::messageLog().Lines().join(QLatin1Char('\n'))));
 }

@@ -44,19 +44,7 @@ bool saveWhole(const QString &path, const QByteArray &data)
 
 QString rtcDumpPath()
 {
-    return programFolder() + QStringLiteral("KelvoStat.rtc");
-}
-
-bool writeRtcDump(const QString &path, const QByteArray &rtc, QString *failedPath)
-{
-    QByteArray head = rtc.left(RtcDumpSize);
-    if (head.size() < RtcDumpSize)
-        head.append(QByteArray(RtcDumpSize - head.size(), '\0'));
-    if (saveWhole(path, head))
-        return true;
-    if (failedPath)
-        *failedPath = path;
-    return false;
+    return ServiceDumpPath(QStringLiteral(".rtc"));
 }
 
 QStringList coefFileNames(const QString &chosen)

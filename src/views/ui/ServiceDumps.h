@@ -1,6 +1,8 @@
 #pragma once
 // Service files of a statistics window for the meter's developers: the timer
 // image head (.rtc) and the flow coefficient text files of a 386-family meter.
+#include "archive/RtcDump.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -8,15 +10,11 @@
 
 namespace kelvo::ui {
 
-// Bytes of the timer image that the .rtc dump holds.
-constexpr int RtcDumpSize = 2048;
-
 // "KelvoStat.rtc" in the program folder.
 QString rtcDumpPath();
 
-// Writes the first 2,048 bytes of rtc (zero-filled when shorter) to path.
-// False with the failing name in failedPath.
-bool writeRtcDump(const QString &path, const QByteArray &rtc, QString *failedPath = nullptr);
+using kelvo::RtcDumpSize;
+using kelvo::writeRtcDump;
 
 // Names of the two coefficient files for the name chosen in the save dialog:
 // its extension replaced by "_1.txt" and "_2.txt".

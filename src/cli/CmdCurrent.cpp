@@ -1,0 +1,63 @@
+// kelvostat-cli current FILE [--json]: the current readings grid of a
+// statistics file's timer image; export current FILE [--out OUT.xlsx]: its
+// workbook export.
+#include "archive/StatChild.h"
+#include "cli/CliCommand.h"
+#include "cli/CmdExport.h"
+#include "cli/CurrentOut.h"
+#include "cli/JsonOut.h"
+#include "current/CurrentSheet.h"
+
+#include <QDateTime>
+#include <QDir>
+
+namespace {
+
+using namespace kelvo;
+using namespace kelvo::cli;
+
+int runCurrent(const QStringList &argsIn)
+{
+    QStringList args = argsIn;
+    const bool json = args.removeAll(QStringLiteral("--json")) > 0;
+    if (args.size() != 1 || args.first().startsWith(QLatin1String("--")))
+        return usageError(QStringLiteral("использование: current FILE [--json]"));
+    StatChild child;
+    if (!loadImageForCommand(args.first(), child))
+        return 1;
+    printCurrentGrid(child.RTCBuff, child.DevType, json);
+    return 0;
+}
+
+int runExportCurrent(const QStringList &argsIn)
+{
+    QStringList args = argsIn;
+    QString outFile;
+    const qsizetype at = args.indexOf(QStringLiteral("--out"));
+    if (at >= 0) {
+        if (at + 1 >= args.size())
+            return usageError(QStringLiteral("--out ожидает имя файла"));
+        outFile = args.at(at + 1);
+        args.remove(at, 2);
+    }
+    if (args.size() != 1 || args.first().startsWith(QLatin1String("--")))
+        return usageError(QStringLiteral("использование: export current FILE [--out OUT.xlsx]"));
+    StatChild child;
+    if (!loadImageForCommand(args.first(), child))
+        return 1;
+    const current::CurrentExport r =
+        current::ExportCurrent(child.RTCBuff, child.DevType, current::CurrentOptions::fromSettings(),
+                               outFile, QDateTime::currentDateTime());
+    if (!r.ok) {
+        err() << "Ошибка: " << r.error << Qt::endl;
+        return 1;
+    }
+    out() << QDir::toNativeSeparators(r.path) << Qt::endl;
+    return 0;
+}
+
+const bool registered =
+    registerCommand({"current", "current FILE [--json]", &runCurrent})
+    && registerExport({"current", "export current FILE [--out OUT.xlsx]", &runExportCurrent});
+
+} // namespace

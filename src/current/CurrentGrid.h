@@ -1,0 +1,70 @@
+#pragma once
+// What "Текущие показания" shows: the 31 × 9 texts of the grid, the number
+// behind each value cell, and the window caption, decoded from a timer image.
+// The labels are fixed when the grid is made (CellInc from OutputW, the energy
+// unit from QUnits); UpdateInfo refills the value cells. The image is only read.
+#include "current/CurrentOptions.h"
+
+#include <QByteArray>
+#include <QString>
+#include <array>
+#include <optional>
+
+namespace kelvo::current {
+
+class CurrentGrid
+{
+public:
+    static constexpr int RowCount = 31;
+    static constexpr int ColCount = 9;   // labels + systems 1..8
+    static constexpr int ColWidth = 80;  // pixels, every column
+    static constexpr int RowHeight = 18; // pixels, every row
+
+    // cellInc 1: with the power row "W, МВт".
+    CurrentGrid(int cellInc, uint8_t qUnits);
+    explicit CurrentGrid(const CurrentOptions &o) : CurrentGrid(o.OutputW ? 1 : 0, o.QUnits) {}
+
+    // Decodes the passport and refills the grid (UpdateInfo of the window).
+    void UpdateInfo(const QByteArray &rtc, int devType, const CurrentOptions &o);
+
+    int CellInc() const { return m_cellInc; }
+    const QString &Caption() const { return m_caption; }
+    const QString &Cell(int row, int col) const { return m_cells[row][col]; }
+    // The number a value cell shows; empty for labels, texts and non-finite values.
+    std::optional<double> Value(int row, int col) const { return m_values[row][col]; }
+    const TDevInfo &DevInfo() const { return m_devInfo; }
+    bool fMagistral() const { return m_fMagistral; }
+
+    // Rows of the value kinds (they move down by one with the power row).
+    int rowOf(int baseRow) const { return baseRow + m_cellInc; }
+
+private:
+    void setText(int row, int col, const QString &t);
+    void setNumber(int row, int col, int decimals, double v);
+    void clearValues();
+    void fill386(const QByteArray &rtc, const CurrentOptions &o, float unitFactor);
+    void fill386System(const QByteArray &rtc, int k, const CurrentOptions &o, float unitFactor);
+    void fill382(const QByteArray &rtc, float unitFactor);
+    void fill102(const QByteArray &rtc, float unitFactor);
+
+    int m_cellInc;
+    QString m_caption;
+    std::array<std::array<QString, ColCount>, RowCount> m_cells;
+    std::array<std::array<std::optional<double>, ColCount>, RowCount> m_values;
+    TDevInfo m_devInfo;
+    bool m_fMagistral = false;
+};
+
+// Fills DevInfo from a timer image as the current readings window does.
+DevInfoResult CurrentDevInfo(const QByteArray &rtc, int devType, const CurrentOptions &o);
+
+// Caption texts, shared with the export.
+QString CurrentCaption386(const QByteArray &rtc);
+QString CurrentCaption382(const QByteArray &rtc);
+// The grid's caption "Текущие показания - ФЛК-382 № " + number of a ФЛК-382-1.
+QString CurrentCaption102(uint32_t devNumber);
+// DD.MM.YY and hh:mm:ss from BCD bytes at the given offsets.
+QString BcdDateText(const QByteArray &rtc, int dayAt, int monthAt, int yearAt);
+QString BcdTimeText(const QByteArray &rtc, int hourAt, int minuteAt, int secondAt);
+
+} // namespace kelvo::current
