@@ -98,7 +98,7 @@ TEST_F(ReadE2E, NewestRecordsAroundEachRing)
         const uint32_t want[2] = {qMin(c.hours, g.capHour), qMin(c.days, g.capDay)};
         for (int k = 0; k < 2; ++k) {
             const int ring = g.last[k] - g.first[k] + 1;
-            const int next = int((BigEndian32(m.img.timer, ptrAt[k]) - g.ptrBase) / g.pageSize) - g.first[k];
+            const int next = int((BeU32At(m.img.timer, ptrAt[k]) - g.ptrBase) / g.pageSize) - g.first[k];
             ASSERT_GE(next, 0);
             ASSERT_LE(next, ring);
             for (uint32_t i = 0; i < want[k]; ++i)
@@ -207,7 +207,7 @@ TEST_F(ReadE2E, AutoSaveOffWritesNothing)
     EXPECT_TRUE(s.SavedFile().isEmpty());
     EXPECT_FALSE(QDir(home.path() + QStringLiteral("/Data")).exists()
                  && !QDir(home.path() + QStringLiteral("/Data")).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot));
-    EXPECT_EQ(host.capt, QStringLiteral("Статистика - Прибор №%1").arg(BigEndian32(m.img.timer, 338)));
+    EXPECT_EQ(host.capt, QStringLiteral("Статистика - Прибор №%1").arg(BeU32At(m.img.timer, 338)));
 }
 
 TEST_F(ReadE2E, CurrentValuesHandOverTheTimerImage)
@@ -254,6 +254,6 @@ TEST_F(ReadE2E, FailedWriteIsReportedAndTheImagesStillHandedOver)
     EXPECT_TRUE(host.boxes[0].contains(QStringLiteral("/Data/")));
     EXPECT_TRUE(host.log.contains(host.boxes[0]));
     ASSERT_EQ(host.stats, 1);
-    EXPECT_EQ(host.capt, QStringLiteral("Статистика - Прибор №%1").arg(BigEndian32(m.img.timer, 124)));
+    EXPECT_EQ(host.capt, QStringLiteral("Статистика - Прибор №%1").arg(BeU32At(m.img.timer, 124)));
     EXPECT_EQ(firstDiff(host.rtc, withoutEvents(m.img.timer)), -1);
 }
