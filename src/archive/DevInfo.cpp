@@ -47,6 +47,27 @@ float gmaxOf(float nominal, uint8_t code)
     return a * 0.01f;
 }
 
+// Where a family keeps the limits of flow channel c: nominal flow (single)
+// at nominalAt + 4c, Gmin code at gminAt + c, Gmax code at gmaxAt + c.
+struct LimitMap
+{
+    int nominalAt, gminAt, gmaxAt;
+};
+
+// Flow limits and Ду of the flow slots 1..3 that hold a channel.
+void flowLimits(const QByteArray &rtc, const LimitMap &m, int32_t (*du)(const QByteArray &, int), TSystemInfo &s)
+{
+    for (int k = 1; k <= 3; ++k) {
+        const int c = s.G[k];
+        if (c == 0)
+            continue;
+        const float nominal = BeFloatAt(rtc, m.nominalAt + 4 * c);
+        s.Gmin[k] = gminOf(nominal, ByteAt(rtc, m.gminAt + c));
+        s.Gmax[k] = gmaxOf(nominal, ByteAt(rtc, m.gmaxAt + c));
+        s.Du[k] = du(rtc, c);
+    }
+}
+
 // Copies slot `from` of system src into slot `to` of dst (flow part only).
 void copyFlowSlot(TSystemInfo &dst, int to, const TSystemInfo &src, int from)
 {
@@ -55,6 +76,16 @@ void copyFlowSlot(TSystemInfo &dst, int to, const TSystemInfo &src, int from)
     dst.Du[to] = src.Du[from];
     dst.Gmin[to] = src.Gmin[from];
     dst.Gmax[to] = src.Gmax[from];
+}
+
+// Device number and version text; the count of configured systems (byte 0),
+// 0 when it lies outside 1..the family's most.
+int passportHead(const QByteArray &rtc, int devType, int versionAt, TDevInfo &d)
+{
+    ReadDevNumber(rtc, devType, d.DevNumber);
+    d.SoftVer = textField(rtc, versionAt, 16);
+    const int n = ByteAt(rtc, 0);
+    return n >= 1 && n <= MaxSystems(devType) ? n : 0;
 }
 
 // ---- 386 family
@@ -122,18 +153,9 @@ void flowSlots386(const QByteArray &rtc, int i, const PulseMasks386 &pulse, TSys
     }
 }
 
-// Flow limits and Ду of the flow slots 1..3.
-void flowLimits386(const QByteArray &rtc, TSystemInfo &s)
+int32_t du386(const QByteArray &rtc, int channel)
 {
-    for (int k = 1; k <= 3; ++k) {
-        const int c = s.G[k];
-        if (c == 0)
-            continue;
-        const float nominal = BeFloatAt(rtc, 304 + 4 * c);
-        s.Gmin[k] = gminOf(nominal, ByteAt(rtc, 1213 + c));
-        s.Gmax[k] = gmaxOf(nominal, ByteAt(rtc, 331 + c));
-        s.Du[k] = BeU16At(rtc, 748 + 2 * c);
-    }
+    return BeU16At(rtc, 748 + 2 * channel);
 }
 
 void system386(const QByteArray &rtc, int i, const PulseMasks386 &pulse, TSystemInfo &s)
@@ -145,7 +167,7 @@ void system386(const QByteArray &rtc, int i, const PulseMasks386 &pulse, TSystem
     fillSlots(s.T, used, ByteAt(rtc, 12 + i));
     used = 0;
     fillSlots(s.P, used, ByteAt(rtc, 18 + i));
-    flowLimits386(rtc, s);
+    flowLimits(rtc, {304, 1213, 331}, du386, s);
     s.MinDeltaT = BeFloatAt(rtc, 64 + 4 * i);
 }
 
@@ -213,10 +235,8 @@ bool mergeMains386(int n, TDevInfo &d)
 void decode386(QByteArray &rtc, const DevInfoOptions &opt, DevInfoResult &r)
 {
     TDevInfo &d = r.info;
-    ReadDevNumber(rtc, DevType386, d.DevNumber);
-    d.SoftVer = textField(rtc, 352, 16);
-    const int n = ByteAt(rtc, 0);
-    if (n < 1 || n > 6)
+    const int n = passportHead(rtc, DevType386, 352, d);
+    if (n == 0)
         return;
 
     const PulseMasks386 pulse{ByteAt(rtc, 25), ByteAt(rtc, 30), opt.Old386};
@@ -241,10 +261,8 @@ void decode386(QByteArray &rtc, const DevInfoOptions &opt, DevInfoResult &r)
 void decode382(QByteArray &rtc, const DevInfoOptions &opt, DevInfoResult &r)
 {
     TDevInfo &d = r.info;
-    ReadDevNumber(rtc, DevType382, d.DevNumber);
-    d.SoftVer = textField(rtc, 2016, 16);
-    const int n = ByteAt(rtc, 0);
-    if (n < 1 || n > 4)
+    const int n = passportHead(rtc, DevType382, 2016, d);
+    if (n == 0)
         return;
     for (int i = 1; i <= n; ++i) {
         const int b = 1536 + 64 * (i - 1);
@@ -261,15 +279,7 @@ void decode382(QByteArray &rtc, const DevInfoOptions &opt, DevInfoResult &r)
             s.T[k] = uint8_t(ByteAt(rtc, b + 12 + k) + 1);
             s.P[k] = uint8_t(ByteAt(rtc, b + 20 + k) + 1);
         }
-        for (int k = 1; k <= 3; ++k) {
-            const int c = s.G[k];
-            if (c == 0)
-                continue;
-            const float nominal = BeFloatAt(rtc, 200 + 4 * c);
-            s.Gmin[k] = gminOf(nominal, ByteAt(rtc, 223 + c));
-            s.Gmax[k] = gmaxOf(nominal, ByteAt(rtc, 219 + c));
-            s.Du[k] = Du_382(rtc, c);
-        }
+        flowLimits(rtc, {200, 223, 219}, Du_382, s);
         s.MinDeltaT = float(ByteAt(rtc, b + 40));
     }
 
