@@ -1,7 +1,7 @@
 #include "archive/ArchiveRings.h"
 
-#include "archive/ByteOrder.h"
 #include "archive/Families.h"
+#include "base/ByteOrder.h"
 
 namespace kelvo {
 

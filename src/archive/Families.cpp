@@ -1,7 +1,7 @@
 #include "archive/Families.h"
 
-#include "app/Settings.h"
 #include "archive/ArchiveRings.h"
+#include "base/Settings.h"
 
 namespace kelvo {
 

@@ -1,8 +1,8 @@
 #include "reading/ReadPlan.h"
 
-#include "archive/BcdDate.h"
-#include "archive/ByteOrder.h"
 #include "archive/Families.h"
+#include "base/BcdDate.h"
+#include "base/ByteOrder.h"
 
 namespace kelvo {
 
