@@ -4,6 +4,8 @@
 #include "base/ByteOrder.h"
 #include "archive/Families.h"
 
+#include <algorithm>
+
 namespace kelvo {
 
 DevInfoOptions DevInfoOptions::fromSettings()
@@ -33,6 +35,27 @@ QString textField(const QByteArray &rtc, int offset, int length)
     return s;
 }
 
+// Where a family keeps the limits of flow channel c: nominal flow (single)
+// at nominalAt + 4c, Gmin code at gminAt + c, Gmax code at gmaxAt + c.
+struct LimitMap
+{
+    int nominalAt, gminAt, gmaxAt;
+};
+
+// Flow limits and Ду of the flow slots 1..3 that hold a channel.
+void flowLimits(const QByteArray &rtc, const LimitMap &m, int32_t (*du)(const QByteArray &, int), TSystemInfo &s)
+{
+    for (int k = 1; k <= 3; ++k) {
+        const int c = s.G[k];
+        if (c == 0)
+            continue;
+        const float nominal = BeFloatAt(rtc, m.nominalAt + 4 * c);
+        s.Gmin[k] = GminOf(nominal, ByteAt(rtc, m.gminAt + c));
+        s.Gmax[k] = GmaxOf(nominal, ByteAt(rtc, m.gmaxAt + c));
+        s.Du[k] = du(rtc, c);
+    }
+}
+
 // Copies slot `from` of system src into slot `to` of dst (flow part only).
 void copyFlowSlot(TSystemInfo &dst, int to, const TSystemInfo &src, int from)
 {
@@ -43,146 +66,178 @@ void copyFlowSlot(TSystemInfo &dst, int to, const TSystemInfo &src, int from)
     dst.Gmax[to] = src.Gmax[from];
 }
 
+// Device number and version text; the count of configured systems (byte 0),
+// 0 when it lies outside 1..the family's most.
+int passportHead(const QByteArray &rtc, int devType, int versionAt, TDevInfo &d)
+{
+    ReadDevNumber(rtc, devType, d.DevNumber);
+    d.SoftVer = textField(rtc, versionAt, 16);
+    const int n = ByteAt(rtc, 0);
+    return n >= 1 && n <= MaxSystems(devType) ? n : 0;
+}
+
 // ---- 386 family
+
+// Pulse inputs: a channel is one when its bit is set in mask A and in mask B
+// ("Old386": in mask A while mask B is not empty).
+struct PulseMasks386
+{
+    uint8_t a = 0, b = 0;
+    bool old = false;
+    bool of(int bit) const
+    {
+        const bool inA = a & (1u << bit);
+        return old ? (inA && b != 0) : (inA && (b & (1u << bit)));
+    }
+};
+
+// Channels of a mask into the slots from slot used + 1 on, at most four in all.
+void fillSlots(std::array<uint8_t, 5> &channels, int &used, uint8_t mask)
+{
+    for (int k = 0; k < 8 && used < 4; ++k)
+        if (mask & (1u << k))
+            channels[++used] = uint8_t(k + 1);
+}
+
+// "Р-Подача" + "Расходомер" (the "Combine382" option): link the flow meter to
+// the first supply system in memory, so a save keeps the link.
+void linkFlowMeter386(QByteArray &rtc, int n)
+{
+    int supply = 0, meter = 0;
+    for (int i = 1; i <= n && !supply; ++i)
+        if (ByteAt(rtc, i) == 2)
+            supply = i;
+    if (supply)
+        for (int i = 1; i <= n && !meter; ++i)
+            if (ByteAt(rtc, i) == 5)
+                meter = i;
+    if (supply && meter && InBounds(rtc, 1159 + supply, 1))
+        rtc[1159 + supply] = char(meter);
+}
+
+// Flow slots from the flow mask, plus the first channel of the auxiliary
+// system when a slot is still free.
+void flowSlots386(const QByteArray &rtc, int i, const PulseMasks386 &pulse, TSystemInfo &s)
+{
+    int used = 0;
+    fillSlots(s.G, used, ByteAt(rtc, 6 + i));
+    for (int k = 1; k <= used; ++k)
+        s.Pulse[k] = pulse.of(s.G[k] - 1);
+
+    const uint8_t aux = ByteAt(rtc, 1159 + i);
+    if (s.Kind == 5 || aux == 0) {
+        s.AuxSystem = 0;
+        return;
+    }
+    s.AuxSystem = aux;
+    const uint8_t auxMask = ByteAt(rtc, 6 + aux);
+    if (used < 4 && auxMask != 0) {
+        int k = 0;
+        while (!(auxMask & (1u << k)))
+            ++k;
+        ++used;
+        s.G[used] = uint8_t(k + 1);
+        s.Pulse[used] = pulse.of(k);
+    }
+}
+
+int32_t du386(const QByteArray &rtc, int channel)
+{
+    return BeU16At(rtc, 748 + 2 * channel);
+}
+
+void system386(const QByteArray &rtc, int i, const PulseMasks386 &pulse, TSystemInfo &s)
+{
+    s.Present = true;
+    s.Kind = ByteAt(rtc, i);
+    flowSlots386(rtc, i, pulse, s);
+    int used = 0;
+    fillSlots(s.T, used, ByteAt(rtc, 12 + i));
+    used = 0;
+    fillSlots(s.P, used, ByteAt(rtc, 18 + i));
+    flowLimits(rtc, {304, 1213, 331}, du386, s);
+    s.MinDeltaT = BeFloatAt(rtc, 64 + 4 * i);
+}
+
+// КЕЛВО-386/2: two flow meters on channels 7 and 8 after the n configured systems.
+void kelvo2FlowMeters(const QByteArray &rtc, int n, const PulseMasks386 &pulse, TDevInfo &d)
+{
+    for (int e = 1; e <= 2; ++e) {
+        TSystemInfo &s = d.Systems[n + e];
+        s.Present = true;
+        s.Sensor = uint8_t(e);
+        s.Kind = 13;
+        s.G[1] = uint8_t(6 + e);
+        s.Pulse[1] = pulse.b & (1u << (5 + e));
+        s.Du[1] = BeU16At(rtc, 760 + 2 * e);
+        s.Gmax[1] = BeFloatAt(rtc, 236 + 4 * e);
+    }
+}
+
+// Source = "Р-Подача" plus "Подача" as its third flow slot ("Combine386").
+// The merge needs system 2 to exist: merging an absent one would turn a lone
+// supply system into a source with an empty slot.
+void combineSupply386(const QByteArray &rtc, TDevInfo &d)
+{
+    if (ByteAt(rtc, 1) != 2 || ByteAt(rtc, 2) != 0 || !d.Systems[2].Present)
+        return;
+    TSystemInfo &s1 = d.Systems[1];
+    const TSystemInfo &s2 = d.Systems[2];
+    s1.Kind = 12;
+    copyFlowSlot(s1, 3, s2, 1);
+    s1.T[3] = s2.T[2];
+    s1.P[3] = s2.P[2];
+    s1.Sources[3] = 2;
+}
+
+// Three mains ("3Magistral386"): the first system of kind 6 becomes a source
+// made of it and the next two mains. True when merged (fMagistral).
+bool mergeMains386(int n, TDevInfo &d)
+{
+    int first = 0, count = 0;
+    for (int i = 1; i <= n; ++i)
+        if (d.Systems[i].Present && d.Systems[i].Kind == 6) {
+            if (!first)
+                first = i;
+            ++count;
+        }
+    if (!first || count < 3)
+        return false;
+    TSystemInfo &m = d.Systems[first];
+    m.Kind = 12;
+    m.Sources[1] = uint8_t(first);
+    int slot = 2;
+    for (int i = first + 1; i <= n && slot <= 3; ++i) {
+        const TSystemInfo &o = d.Systems[i];
+        if (!o.Present || o.Kind != 6)
+            continue;
+        copyFlowSlot(m, slot, o, 1);
+        m.T[slot] = o.T[1];
+        m.P[slot] = o.P[1];
+        m.Sources[slot] = uint8_t(i);
+        ++slot;
+    }
+    return true;
+}
 
 void decode386(QByteArray &rtc, const DevInfoOptions &opt, DevInfoResult &r)
 {
     TDevInfo &d = r.info;
-    d.DevNumber = BeU32At(rtc, 338);
-    d.SoftVer = textField(rtc, 352, 16);
-    const int n = ByteAt(rtc, 0);
-    if (n < 1 || n > 6)
+    const int n = passportHead(rtc, DevType386, 352, d);
+    if (n == 0)
         return;
 
-    const uint8_t maskA = ByteAt(rtc, 25);
-    const uint8_t maskB = ByteAt(rtc, 30);
-    auto pulseOf = [&](int bit) {
-        const bool inA = maskA & (1u << bit);
-        return opt.Old386 ? (inA && maskB != 0) : (inA && (maskB & (1u << bit)));
-    };
-
-    // "Р-Подача" + "Расходомер": link the flow meter to the first supply
-    // system in memory, so a save keeps the link.
-    if (opt.Combine382) {
-        int supply = 0, meter = 0;
-        for (int i = 1; i <= n && !supply; ++i)
-            if (ByteAt(rtc, i) == 2)
-                supply = i;
-        if (supply)
-            for (int i = 1; i <= n && !meter; ++i)
-                if (ByteAt(rtc, i) == 5)
-                    meter = i;
-        if (supply && meter && InBounds(rtc, 1159 + supply, 1))
-            rtc[1159 + supply] = char(meter);
-    }
-
-    for (int i = 1; i <= n; ++i) {
-        if (opt.OneSystem && i > 1)
-            continue;
-        TSystemInfo &s = d.Systems[i];
-        s.Present = true;
-        s.Kind = ByteAt(rtc, i);
-
-        int used = 0;
-        const uint8_t gmask = ByteAt(rtc, 6 + i);
-        for (int k = 0; k < 8 && used < 4; ++k)
-            if (gmask & (1u << k)) {
-                ++used;
-                s.G[used] = uint8_t(k + 1);
-                s.Pulse[used] = pulseOf(k);
-            }
-
-        const uint8_t aux = ByteAt(rtc, 1159 + i);
-        if (s.Kind != 5 && aux > 0) {
-            s.AuxSystem = aux;
-            const uint8_t auxMask = ByteAt(rtc, 6 + aux);
-            if (used < 4 && auxMask != 0) {
-                int k = 0;
-                while (!(auxMask & (1u << k)))
-                    ++k;
-                ++used;
-                s.G[used] = uint8_t(k + 1);
-                s.Pulse[used] = pulseOf(k);
-            }
-        } else {
-            s.AuxSystem = 0;
-        }
-
-        auto fillMask = [](std::array<uint8_t, 5> &slotsOut, uint8_t mask) {
-            int used = 0;
-            for (int k = 0; k < 8 && used < 4; ++k)
-                if (mask & (1u << k))
-                    slotsOut[++used] = uint8_t(k + 1);
-        };
-        fillMask(s.T, ByteAt(rtc, 12 + i));
-        fillMask(s.P, ByteAt(rtc, 18 + i));
-
-        for (int k = 1; k <= 3; ++k) {
-            const int c = s.G[k];
-            if (c == 0)
-                continue;
-            const float nominal = BeFloatAt(rtc, 304 + 4 * c);
-            s.Gmin[k] = GminOf(nominal, ByteAt(rtc, 1213 + c));
-            s.Gmax[k] = GmaxOf(nominal, ByteAt(rtc, 331 + c));
-            s.Du[k] = BeU16At(rtc, 748 + 2 * c);
-        }
-        s.MinDeltaT = BeFloatAt(rtc, 64 + 4 * i);
-    }
-
-    // КЕЛВО-386/2: two flow meters on channels 7 and 8 after the configured systems.
-    if (ByteAt(rtc, ModelCodeOffset) == 4 && ByteAt(rtc, ModCodeOffset) == 0x3E && !opt.OneSystem) {
-        for (int e = 1; e <= 2; ++e) {
-            TSystemInfo &s = d.Systems[n + e];
-            s.Present = true;
-            s.Sensor = uint8_t(e);
-            s.Kind = 13;
-            s.G[1] = uint8_t(6 + e);
-            s.Pulse[1] = maskB & (1u << (5 + e));
-            s.Du[1] = BeU16At(rtc, 760 + 2 * e);
-            s.Gmax[1] = BeFloatAt(rtc, 236 + 4 * e);
-        }
-    }
-
-    // Source = "Р-Подача" plus "Подача" as its third flow slot. The merge needs
-    // system 2 to exist: merging an absent one would turn a lone supply
-    // system into a source with an empty slot.
-    if (opt.Combine386 && ByteAt(rtc, 1) == 2 && ByteAt(rtc, 2) == 0 && d.Systems[2].Present) {
-        TSystemInfo &s1 = d.Systems[1];
-        const TSystemInfo &s2 = d.Systems[2];
-        s1.Kind = 12;
-        copyFlowSlot(s1, 3, s2, 1);
-        s1.T[3] = s2.T[2];
-        s1.P[3] = s2.P[2];
-        s1.Sources[3] = 2;
-    }
-
-    r.fMagistral = false;
-    if (opt.Magistral3_386) {
-        int first = 0, count = 0;
-        for (int i = 1; i <= n; ++i)
-            if (d.Systems[i].Present && d.Systems[i].Kind == 6) {
-                if (!first)
-                    first = i;
-                ++count;
-            }
-        if (first && count >= 3) {
-            r.fMagistral = true;
-            TSystemInfo &m = d.Systems[first];
-            m.Kind = 12;
-            m.Sources[1] = uint8_t(first);
-            int slot = 2;
-            for (int i = first + 1; i <= n && slot <= 3; ++i) {
-                const TSystemInfo &o = d.Systems[i];
-                if (!o.Present || o.Kind != 6)
-                    continue;
-                copyFlowSlot(m, slot, o, 1);
-                m.T[slot] = o.T[1];
-                m.P[slot] = o.P[1];
-                m.Sources[slot] = uint8_t(i);
-                ++slot;
-            }
-        }
-    }
+    const PulseMasks386 pulse{ByteAt(rtc, 25), ByteAt(rtc, 30), opt.Old386};
+    if (opt.Combine382)
+        linkFlowMeter386(rtc, n);
+    for (int i = 1; i <= n; ++i)
+        if (!opt.OneSystem || i == 1)
+            system386(rtc, i, pulse, d.Systems[i]);
+    if (ByteAt(rtc, ModelCodeOffset) == 4 && ByteAt(rtc, ModCodeOffset) == 0x3E && !opt.OneSystem)
+        kelvo2FlowMeters(rtc, n, pulse, d);
+    if (opt.Combine386)
+        combineSupply386(rtc, d);
+    r.fMagistral = opt.Magistral3_386 && mergeMains386(n, d);
 
     for (int i = 1; i <= 6; ++i)
         if (d.Systems[i].Present && d.Systems[i].Kind == 9)
@@ -194,10 +249,8 @@ void decode386(QByteArray &rtc, const DevInfoOptions &opt, DevInfoResult &r)
 void decode382(QByteArray &rtc, const DevInfoOptions &opt, DevInfoResult &r)
 {
     TDevInfo &d = r.info;
-    d.DevNumber = BeU32At(rtc, 124);
-    d.SoftVer = textField(rtc, 2016, 16);
-    const int n = ByteAt(rtc, 0);
-    if (n < 1 || n > 4)
+    const int n = passportHead(rtc, DevType382, 2016, d);
+    if (n == 0)
         return;
     for (int i = 1; i <= n; ++i) {
         const int b = 1536 + 64 * (i - 1);
@@ -214,15 +267,7 @@ void decode382(QByteArray &rtc, const DevInfoOptions &opt, DevInfoResult &r)
             s.T[k] = uint8_t(ByteAt(rtc, b + 12 + k) + 1);
             s.P[k] = uint8_t(ByteAt(rtc, b + 20 + k) + 1);
         }
-        for (int k = 1; k <= 3; ++k) {
-            const int c = s.G[k];
-            if (c == 0)
-                continue;
-            const float nominal = BeFloatAt(rtc, 200 + 4 * c);
-            s.Gmin[k] = GminOf(nominal, ByteAt(rtc, 223 + c));
-            s.Gmax[k] = GmaxOf(nominal, ByteAt(rtc, 219 + c));
-            s.Du[k] = Du_382(rtc, c);
-        }
+        flowLimits(rtc, {200, 223, 219}, Du_382, s);
         s.MinDeltaT = float(ByteAt(rtc, b + 40));
     }
 
@@ -244,40 +289,16 @@ void decode382(QByteArray &rtc, const DevInfoOptions &opt, DevInfoResult &r)
 
 // ---- ФЛК-382-1
 
-bool parseDeviceNumber102(const QByteArray &rtc, uint32_t &number, QString &text)
-{
-    QByteArray raw;
-    for (int i = 0; i < 7; ++i)
-        raw += char(ByteAt(rtc, i));
-    text = QString::fromLatin1(raw);
-    // Blanks around the number; NULs and control bytes count as blanks.
-    qsizetype from = 0, to = raw.size();
-    while (from < to && uint8_t(raw[from]) <= ' ')
-        ++from;
-    while (to > from && uint8_t(raw[to - 1]) <= ' ')
-        --to;
-    const QByteArray digits = raw.mid(from, to - from);
-    if (digits.isEmpty())
-        return false;
-    uint32_t v = 0;
-    for (char ch : digits) {
-        if (ch < '0' || ch > '9')
-            return false;
-        v = v * 10 + uint32_t(ch - '0');
-    }
-    number = v;
-    return true;
-}
-
 void decode102(QByteArray &rtc, DevInfoResult &r)
 {
     TDevInfo &d = r.info;
-    QString shown;
-    if (!parseDeviceNumber102(rtc, d.DevNumber, shown)) {
+    if (!ReadDevNumber(rtc, DevType102, d.DevNumber)) {
         r.ok = false;
         QString printable;
-        for (QChar ch : shown)
-            printable += ch.unicode() < 32 ? QChar(u'?') : ch;
+        for (int i = 0; i < DevNumberChars102; ++i) {
+            const uint8_t b = ByteAt(rtc, i);
+            printable += b < 32 ? QChar(u'?') : QChar(b);
+        }
         r.error = QStringLiteral("Номер прибора ФЛК-382-1 \"%1\" не является десятичным числом").arg(printable);
         return;
     }
@@ -317,6 +338,50 @@ DevInfoResult DecodeDevInfo(QByteArray &rtc, int devType, const DevInfoOptions &
     return r;
 }
 
+bool ReadDevNumber(const QByteArray &rtc, int devType, uint32_t &number)
+{
+    switch (devType) {
+    case DevType386: number = BeU32At(rtc, DevNumberAt386); return true;
+    case DevType382: number = BeU32At(rtc, DevNumberAt382); return true;
+    case DevType102: break;
+    default: return false;
+    }
+    // Blanks around the number; NULs and control bytes count as blanks.
+    int from = 0, to = DevNumberChars102;
+    while (from < to && ByteAt(rtc, from) <= ' ')
+        ++from;
+    while (to > from && ByteAt(rtc, to - 1) <= ' ')
+        --to;
+    if (from == to)
+        return false;
+    uint32_t v = 0;
+    for (int i = from; i < to; ++i) {
+        const uint8_t ch = ByteAt(rtc, i);
+        if (ch < '0' || ch > '9')
+            return false;
+        v = v * 10 + uint32_t(ch - '0');
+    }
+    number = v;
+    return true;
+}
+
+QString SoftVerText(const QString &softVer)
+{
+    const bool printable = !softVer.isEmpty() && std::all_of(softVer.begin(), softVer.end(), [](QChar c) {
+        return c.unicode() >= 0x20 && c.unicode() <= 0x7E;
+    });
+    return printable ? softVer : QStringLiteral("—");
+}
+
+int32_t Du_382(const QByteArray &rtc, int channel)
+{
+    if (channel == 1 || channel == 2)
+        return PipeDiameter(ByteAt(rtc, 195 + channel));
+    if (channel >= 3)
+        return BeU16At(rtc, 194 + 2 * channel);
+    return 0;
+}
+
 // Single precision, as the meter computes them.
 float GminOf(float nominal, uint8_t code)
 {
@@ -327,15 +392,6 @@ float GmaxOf(float nominal, uint8_t code)
 {
     const float a = nominal * float(code);
     return a * 0.01f;
-}
-
-int32_t Du_382(const QByteArray &rtc, int channel)
-{
-    if (channel == 1 || channel == 2)
-        return PipeDiameter(ByteAt(rtc, 195 + channel));
-    if (channel >= 3)
-        return BeU16At(rtc, 194 + 2 * channel);
-    return 0;
 }
 
 bool HasApartments(const QByteArray &rtc)

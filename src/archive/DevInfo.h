@@ -61,6 +61,20 @@ struct DevInfoResult
 // is written into rtc (byte 1159 + system), so a later save keeps it.
 DevInfoResult DecodeDevInfo(QByteArray &rtc, int devType, const DevInfoOptions &opt);
 
+// Where the meter keeps its serial number in the timer image.
+constexpr int DevNumberAt386 = 338;  // big-endian 32 bits
+constexpr int DevNumberAt382 = 124;  // big-endian 32 bits
+constexpr int DevNumberChars102 = 7; // decimal characters at 0..6
+
+// The serial number of a timer image; for the ФЛК-382-1 the decimal number in
+// its 7 characters, with blanks (and NULs or control bytes) around it. False
+// for an unknown family or when those characters are not a number.
+bool ReadDevNumber(const QByteArray &rtc, int devType, uint32_t &number);
+
+// The software version as a passport shows it: the text when it is printable
+// (ASCII 0x20..0x7E), else "—" (a ФЛК-382 may keep RAM bytes in that region).
+QString SoftVerText(const QString &softVer);
+
 // Flow limits of a channel, m³/h: its nominal flow and the limit code (the
 // smallest flow in 0.05 %, the largest in 1 % of the nominal).
 float GminOf(float nominal, uint8_t code);

@@ -1,5 +1,6 @@
 #include "archive/Families.h"
 
+#include "archive/ArchiveRings.h"
 #include "base/Settings.h"
 
 namespace kelvo {
@@ -137,12 +138,8 @@ QString channelLabel(int devType, int kind, int slot, int part)
 
 int RecordSize(int devType)
 {
-    switch (devType) {
-    case DevType386: return 384;
-    case DevType382: return 256;
-    case DevType102: return 64;
-    default: return 0;
-    }
+    const ArchiveLayout *layout = ArchiveLayoutOf(devType, false);
+    return layout ? layout->recordSize : 0;
 }
 
 int MaxSystems(int devType)

@@ -75,29 +75,58 @@ QChar bit(uint32_t value, int b)
 
 // ---- 386 family
 
+// Kind 13: a volume-only flow meter on channel 7 or 8; registers without divisor.
+void flowMeter386(const Pair &x, const TSystemInfo &s, bool hourly, TRecData &rec)
+{
+    const RecView &r = x.cur;
+    const int whole = s.G[1] == 7 ? 346 : 350;
+    const int frac = s.G[1] == 7 ? 338 : 342;
+    rec.Vol[1] = r.split(whole, frac);
+    rec.dVol[1] = x.delta(rec.Vol[1], x.prev.split(whole, frac));
+    rec.Tall = rec.Tnar = x.time(156);
+    rec.dTall = rec.dTnar = x.first ? rec.Tall : (double(r.u32(156)) - double(x.prev.u32(156))) / 3600.0;
+    rec.Err = QString(15, QLatin1Char('0'));
+    if (rec.dTnar < (hourly ? 0.999 : 23.999))
+        rec.Err[8] = QLatin1Char('1');
+}
+
+// Fault flags F of a system: the report marks and the 12 characters of Err.
+void faultFlags386(uint8_t f, TRecData &rec)
+{
+    if (f & 1) rec.ErrG[1] += LessMark;
+    if (f & 2) rec.ErrG[2] += LessMark;
+    if (f & 4) rec.ErrG[1] += MoreMark;
+    if (f & 8) rec.ErrG[2] += MoreMark;
+    if (f & 16) rec.ErrT[1] = rec.ErrT[2] = QStringLiteral("T");
+    if (f & 32) rec.ErrT[1] = rec.ErrT[2] = rec.ErrT[3] = QStringLiteral("E");
+    if (f & 64) rec.ErrP[1] = rec.ErrP[2] = rec.ErrP[3] = QStringLiteral("E");
+    if (f & 128) rec.ErrQ[1] = QStringLiteral("#");
+    QString e;
+    for (int b = 0; b < 8; ++b)
+        e += bit(f, b);
+    e += (f & (32 | 64 | 128)) ? QLatin1Char('1') : QLatin1Char('0');
+    e += bit(f, 4);
+    e += (f & (4 | 8)) ? QLatin1Char('1') : QLatin1Char('0');
+    e += (f & (1 | 2)) ? QLatin1Char('1') : QLatin1Char('0');
+    rec.Err = e;
+}
+
 void decode386(const DecodeContext &ctx, const Pair &x, int sysNo, const TSystemInfo &s, TRecData &rec)
 {
     const bool hourly = ctx.RegionStart == 0;
     const RecView &r = x.cur;
-
     if (s.Kind == 13) {
-        // Volume-only flow meter on channel 7 or 8; registers without divisor.
-        const int whole = s.G[1] == 7 ? 346 : 350;
-        const int frac = s.G[1] == 7 ? 338 : 342;
-        rec.Vol[1] = r.split(whole, frac);
-        rec.dVol[1] = x.delta(rec.Vol[1], x.prev.split(whole, frac));
-        rec.Tall = rec.Tnar = x.time(156);
-        rec.dTall = rec.dTnar = x.first ? rec.Tall : (double(r.u32(156)) - double(x.prev.u32(156))) / 3600.0;
-        rec.Err = QString(15, QLatin1Char('0'));
-        if (rec.dTnar < (hourly ? 0.999 : 23.999))
-            rec.Err[8] = QLatin1Char('1');
+        flowMeter386(x, s, hourly, rec);
         return;
     }
 
     const uint8_t model = ByteAt(*ctx.RTCBuff, ModelCodeOffset);
     const double factor = EnergyUnitFactor(DevType386, ctx.QUnits);
-    // The divisor always comes from the current record.
+    // The divisor always comes from the current record. A slot without a
+    // channel has no heat: channel 0 would read other registers.
     auto energy = [&](const RecView &v, int c) {
+        if (c == 0)
+            return 0.0;
         const double div = EnergyDivider(model, r.u8(279 + c));
         return v.split(120 + 4 * c, 96 + 4 * c) * factor / div;
     };
@@ -148,23 +177,7 @@ void decode386(const DecodeContext &ctx, const Pair &x, int sysNo, const TSystem
     rec.dTall = x.dTime(156);
     readTimes(x, rec, 156 + 4 * sysNo, 180 + 4 * sysNo, 204 + 4 * sysNo, 228 + 4 * sysNo, 252 + 4 * sysNo);
 
-    const uint8_t f = r.u8(361 + sysNo);
-    if (f & 1) rec.ErrG[1] += LessMark;
-    if (f & 2) rec.ErrG[2] += LessMark;
-    if (f & 4) rec.ErrG[1] += MoreMark;
-    if (f & 8) rec.ErrG[2] += MoreMark;
-    if (f & 16) rec.ErrT[1] = rec.ErrT[2] = QStringLiteral("T");
-    if (f & 32) rec.ErrT[1] = rec.ErrT[2] = rec.ErrT[3] = QStringLiteral("E");
-    if (f & 64) rec.ErrP[1] = rec.ErrP[2] = rec.ErrP[3] = QStringLiteral("E");
-    if (f & 128) rec.ErrQ[1] = QStringLiteral("#");
-    QString e;
-    for (int b = 0; b < 8; ++b)
-        e += bit(f, b);
-    e += (f & (32 | 64 | 128)) ? QLatin1Char('1') : QLatin1Char('0');
-    e += bit(f, 4);
-    e += (f & (4 | 8)) ? QLatin1Char('1') : QLatin1Char('0');
-    e += (f & (1 | 2)) ? QLatin1Char('1') : QLatin1Char('0');
-    rec.Err = e;
+    faultFlags386(r.u8(361 + sysNo), rec);
     setTimeCheck(rec, hourly);
 }
 

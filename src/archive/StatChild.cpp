@@ -69,8 +69,14 @@ bool StatChild::ValidRecord(uint32_t ofs) const
 
 void StatChild::ISortStatData()
 {
-    FLongArchive = DevType == DevType386 && DecideLongArchive(RTCBuff, settings().FlashSizeOverride);
+    FLongArchive = DevType == DevType386 && IsLongArchive386(RTCBuff, settings().FlashSizeOverride);
     SortStatData(StatBuff, DevType, FLongArchive, Records);
+}
+
+void StatChild::syncLongArchive()
+{
+    if (DevType == DevType386 && IsLongArchive386(RTCBuff, settings().FlashSizeOverride) != FLongArchive)
+        ISortStatData();
 }
 
 DecodeContext StatChild::context() const

@@ -55,6 +55,9 @@ public:
     bool ValidRecord(uint32_t ofs) const;
     // Decides the long archive (386) and builds and sorts Records.
     void ISortStatData();
+    // Sorts again when the long-archive test no longer agrees with the index
+    // (the "FlashSizeOverride" option may have changed since the sort).
+    void syncLongArchive();
 
     // ---- decoding
     uint32_t ArchiveStart = 0; // archive region start of the ring being decoded

@@ -38,11 +38,8 @@ bool StatChild::FillList(int recType)
         return false;
     if (!HasData)
         return true;
+    syncLongArchive();
     if (DevType == DevType386) {
-        // The option may have changed since the sort: keep the rings and the index in step.
-        const bool longArchive = DecideLongArchive(RTCBuff, settings().FlashSizeOverride);
-        if (longArchive != FLongArchive)
-            ISortStatData();
         LFlash = FLongArchive ? QStringLiteral("1024K") : QStringLiteral("512K");
     }
     ListRange = ListRing(DevType, FLongArchive, recType);

@@ -45,6 +45,11 @@ constexpr uint32_t MakeBcdKey(uint8_t year, uint8_t month, uint8_t day, uint8_t 
 {
     return (uint32_t(year) << 24) | (uint32_t(month) << 16) | (uint32_t(day) << 8) | low;
 }
+// Key of a record's 4-byte time stamp, stored hour, day, month, year.
+constexpr uint32_t StampKey(const uint8_t stamp[4])
+{
+    return MakeBcdKey(stamp[3], stamp[2], stamp[1], stamp[0]);
+}
 
 // Step the BCD day (byte 1), month (byte 2) and year (byte 3) of a 4-byte date
 // one day forward or back; byte 0 is not touched. The year wraps 99 <-> 00.

@@ -46,7 +46,7 @@ QString floats(const std::array<float, 5> &a)
 {
     QStringList l;
     for (int k = 1; k <= 4; ++k)
-        l << numberText(a[k]);
+        l << singleText(a[k]);
     return l.join(u' ');
 }
 
@@ -55,7 +55,7 @@ void printText(const StatChild &c)
     const TDevInfo &d = c.DevInfo;
     out() << "Прибор: " << c.ModelName().trimmed() << " (DevType " << c.DevType << ")\n"
           << "Номер: " << QStringLiteral("%1").arg(d.DevNumber, 8, 10, QLatin1Char('0')) << '\n'
-          << "Версия ПО: " << d.SoftVer << '\n'
+          << "Версия ПО: " << SoftVerText(d.SoftVer) << '\n'
           << "Архив: " << (c.DevType == DevType386 ? (c.FLongArchive ? "1024K" : "512K") : "-") << '\n'
           << "Система температуры воздуха: " << d.TaSystemNo << '\n';
     for (int no = 1; no <= 8; ++no) {
@@ -65,7 +65,7 @@ void printText(const StatChild &c)
         out() << "Система " << no << ": " << s.Kind << " \"" << GetSystemKindName(c.DevType, s.Kind) << "\"\n"
               << "  G: " << list(s.G) << "  T: " << list(s.T) << "  P: " << list(s.P) << '\n'
               << "  Gmin: " << floats(s.Gmin) << "  Gmax: " << floats(s.Gmax)
-              << "  MinDeltaT: " << numberText(s.MinDeltaT) << '\n';
+              << "  MinDeltaT: " << singleText(s.MinDeltaT) << '\n';
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QLocale>
 
+#include <charconv>
 #include <cmath>
 
 namespace kelvo::cli {
@@ -20,6 +21,15 @@ QString numberText(double v)
     if (std::isinf(v))
         return v > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
     return QString::number(v, 'g', QLocale::FloatingPointShortest);
+}
+
+QString singleText(float v)
+{
+    if (!std::isfinite(v))
+        return numberText(double(v));
+    char buf[32];
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v);
+    return QString::fromLatin1(buf, r.ptr - buf);
 }
 
 QString csvField(const QString &s)
@@ -82,11 +92,11 @@ int parseFileArgs(const QString &command, const QStringList &args, QString &file
 int recTypeFromName(const QString &name)
 {
     if (name == QLatin1String("hour"))
-        return 1;
+        return RecHour;
     if (name == QLatin1String("day"))
-        return 2;
+        return RecDay;
     if (name == QLatin1String("month"))
-        return 3;
+        return RecMonth;
     return 0;
 }
 

@@ -33,6 +33,9 @@ QJsonArray slotArray(const std::array<T, N> &a, int count = 4)
 // Shortest text that reads back as the same double; "nan", "inf", "-inf" for
 // the non-finite values.
 QString numberText(double v);
+// Shortest text that reads back as the same single ("3.2", not
+// "3.200000047683716"); for text output of single-precision values.
+QString singleText(float v);
 // A CSV field: quoted when it holds a comma, quote or line break.
 QString csvField(const QString &s);
 

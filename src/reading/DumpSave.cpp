@@ -1,7 +1,7 @@
 #include "reading/DumpSave.h"
 
+#include "archive/DevInfo.h"
 #include "archive/Families.h"
-#include "reading/ReadPlan.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,18 +17,13 @@ namespace kelvo {
 
 static QString serialChars(const QByteArray &rtc)
 {
-    return QString::fromLatin1(rtc.left(7));
+    return QString::fromLatin1(rtc.left(DevNumberChars102));
 }
 
 uint32_t DumpSerial(uint16_t devType, const QByteArray &rtc)
 {
-    if (devType == 386)
-        return BigEndian32(rtc, 338);
-    if (devType == 382)
-        return BigEndian32(rtc, 124);
-    bool ok = false;
-    const uint32_t v = serialChars(rtc).trimmed().toUInt(&ok, 10);
-    return ok ? v : 0;
+    uint32_t serial = 0;
+    return ReadDevNumber(rtc, devType, serial) ? serial : 0;
 }
 
 QString SafeNamePart(const QString &text)

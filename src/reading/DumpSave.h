@@ -9,9 +9,8 @@
 
 namespace kelvo {
 
-// Serial number from the timer image: 386 at 338..341, 382 at 124..127 (both
-// big-endian), 102 the 7 characters at 0..6 as a decimal number (0 when they
-// are not one).
+// Serial number of the timer image as the file and folder names use it
+// (ReadDevNumber); 0 when the ФЛК-382-1 characters are not a number.
 uint32_t DumpSerial(uint16_t devType, const QByteArray &rtc);
 
 // Characters of meter text that may not appear in a file or folder name

@@ -128,24 +128,6 @@ bool guarded(ReportJob &job, F body)
     }
 }
 
-// Daily and monthly rings as the exporter scans them: first index, entries.
-struct RingScan
-{
-    int first = 0;
-    int entries = 0;
-};
-RingScan dayScan(const StatChild &stat, bool isMonth)
-{
-    if (stat.DevType == DevType386) {
-        if (stat.FLongArchive)
-            return isMonth ? RingScan{2464, 240} : RingScan{1728, 736};
-        return isMonth ? RingScan{1232, 120} : RingScan{864, 368};
-    }
-    if (stat.DevType == DevType382 || stat.DevType == DevType102)
-        return isMonth ? RingScan{1920, 143} : RingScan{1536, 384};
-    return {};
-}
-
 } // namespace
 
 ReportExporter &HtmlReportExporter()
@@ -230,9 +212,10 @@ bool ExportDayDataToHTML(ReportJob &job, bool IsMonth)
         HtmlProtocol proto(stat, job.SystemNo, job.ReportHeader, IsMonth ? ProtocolKind::Month : ProtocolKind::Day,
                            job.DateB, job.DateE);
         proto.writeHead();
-        const RingScan scan = dayScan(stat, IsMonth);
+        // The list's positions of the ring: entry k is ring position first + k.
+        const RingRange scan = ListRing(stat.DevType, stat.FLongArchive, IsMonth ? RecMonth : RecDay);
         const int from = settings().HideFirst != 0 ? 1 : 0;
-        const int entries = std::min<int>(scan.entries, int(stat.DayDates.size()));
+        const int entries = std::min<int>(scan.count(), int(stat.DayDates.size()));
         QDate cursor = job.DateB;
         for (int round = 0; round < 31 && cursor.isValid(); ++round) {
             progressStep(job);

@@ -13,12 +13,6 @@ namespace kelvo {
 
 namespace {
 
-// Where the 4-byte time stamp (hour, day, month, year) lies in a record.
-int stampOffset(int devType)
-{
-    return devType == DevType386 ? 373 : devType == DevType382 ? 4 : 0;
-}
-
 struct BusyGuard
 {
     bool &flag;
@@ -31,18 +25,13 @@ struct BusyGuard
 void SelectHourRecords(StatChild &stat, uint32_t dayKey, std::array<uint32_t, 257> &recIndex,
                        std::array<bool, 25> &hours)
 {
-    int count = 0;
-    if (stat.DevType == DevType386) {
-        // The option may have changed since the sort: keep the index in step.
-        const bool longArchive = DecideLongArchive(stat.RTCBuff, settings().FlashSizeOverride);
-        if (longArchive != stat.FLongArchive)
-            stat.ISortStatData();
-        count = stat.FLongArchive ? 1728 : 864;
-    } else if (stat.DevType == DevType382 || stat.DevType == DevType102) {
-        count = 1536;
-    }
+    stat.syncLongArchive();
+    const ArchiveLayout *layout = ArchiveLayoutOf(stat.DevType, stat.FLongArchive);
+    if (!layout)
+        return;
+    const int count = layout->hour.records;
     const bool is102 = stat.DevType == DevType102;
-    const int so = stampOffset(stat.DevType);
+    const int so = layout->stampOffset;
     uint32_t nextDay = dayKey;
     BcdNextDay(nextDay);
     const bool hideFirst = settings().HideFirst != 0;
@@ -54,7 +43,7 @@ void SelectHourRecords(StatChild &stat, uint32_t dayKey, std::array<uint32_t, 25
         const uint8_t *p = BytePtr(stat.StatBuff, at);
         if (!ValidBcdDate(p[1], p[2], p[3]))
             continue;
-        const uint32_t stamp = MakeBcdKey(p[3], p[2], p[1], p[0]);
+        const uint32_t stamp = StampKey(p);
         // The ФЛК-382-1 closes a day with the record stamped 00 h of the next one.
         if (is102 && stamp == nextDay) {
             hours[24] = true;

@@ -173,6 +173,68 @@ TEST_F(DecodeCli, WhatTheSynthesizerDocuments)
     EXPECT_EQ(c.ApartmentCaption(2), QStringLiteral(" Система 2 - Кв.47 - Sidorova"));
 }
 
+TEST_F(DecodeCli, PassportTextPrintsSinglesShortAndOnlyAPrintableVersion)
+{
+    struct Case
+    {
+        const char *variant, *version;
+        QByteArray versionBytes; // written over the version region when not empty
+    } cases[] = {
+        {"386-short", "FLK386 3.05", {}},
+        {"382", "—", QByteArray("@,x\xEB\0", 5)}, // RAM bytes, not a version
+        {"382", "3.1", QByteArray("3.1\0", 4)},
+        {"102", "—", {}},                          // keeps no version
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.variant);
+        const QString path = synth(QLatin1String(k.variant));
+        if (!k.versionBytes.isEmpty()) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            f.seek(StatBuffSize + 2016);
+            f.write(k.versionBytes);
+        }
+        StatChild c;
+        ASSERT_EQ(LoadStatFile(path, c), StatLoadStatus::Ok);
+        ASSERT_TRUE(c.GetDevInfo());
+        const CliRun info = cli({QStringLiteral("info"), path});
+        ASSERT_EQ(info.code, 0) << info.err.toStdString();
+        const QString text = QString::fromUtf8(info.out);
+        EXPECT_TRUE(text.contains(QStringLiteral("Версия ПО: ") + QString::fromUtf8(k.version) + QLatin1Char('\n')))
+            << text.toStdString();
+        // "  Gmin: a b c d  Gmax: e f g h  MinDeltaT: x": each reads back as its
+        // single and is no longer than the fewest 'g' digits that do.
+        const auto fewestDigits = [](float v) {
+            for (int p = 1; p < 9; ++p)
+                if (QString::number(double(v), 'g', p).toFloat() == v)
+                    return QString::number(double(v), 'g', p);
+            return QString::number(double(v), 'g', 9);
+        };
+        const QStringList lines = text.split(QLatin1Char('\n')).filter(QLatin1String("  Gmin:"));
+        int line = 0;
+        for (int no = 1; no <= 8; ++no) {
+            const TSystemInfo &s = c.DevInfo.Systems[no];
+            if (!s.Present)
+                continue;
+            ASSERT_LT(line, lines.size());
+            QList<float> values;
+            for (int i = 1; i <= 4; ++i)
+                values << s.Gmin[i];
+            for (int i = 1; i <= 4; ++i)
+                values << s.Gmax[i];
+            values << s.MinDeltaT;
+            QStringList tokens = lines[line++].split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            tokens.removeIf([](const QString &t) { return t.endsWith(QLatin1Char(':')); });
+            ASSERT_EQ(tokens.size(), values.size()) << lines[line - 1].toStdString();
+            for (int i = 0; i < values.size(); ++i) {
+                EXPECT_EQ(tokens[i].toFloat(), values[i]) << tokens[i].toStdString();
+                EXPECT_LE(tokens[i].size(), fewestDigits(values[i]).size()) << tokens[i].toStdString();
+            }
+        }
+        EXPECT_GT(line, 0);
+    }
+}
+
 TEST_F(DecodeCli, TruncatedFilesAndErrors)
 {
     const QString full = synth(QStringLiteral("386-long"));

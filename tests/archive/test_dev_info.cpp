@@ -345,6 +345,45 @@ TEST(DevInfo102, NumberThatIsNotDecimalIsAClearError)
     }
 }
 
+TEST(DevInfo, OneDeviceNumberReaderForEveryFamily)
+{
+    struct Case
+    {
+        int devType;
+        int at;
+        QByteArray bytes;
+        bool ok;
+        uint32_t number;
+    } cases[] = {
+        {386, 338, QByteArray("\x05\xF5\xE1\x00", 4), true, 100000000u},
+        {382, 124, QByteArray("\x00\x00\x04\xD2", 4), true, 1234u},
+        {102, 0, QByteArray(" 123456", 7), true, 123456u},
+        {102, 0, QByteArray("1234\0\0\0", 7), true, 1234u}, // NULs count as blanks
+        {102, 0, QByteArray("\t99\r\n  ", 7), true, 99u},
+        {102, 0, QByteArray("+123456", 7), false, 0u},
+        {102, 0, QByteArray("       ", 7), false, 0u},
+        {0, 338, QByteArray("\x00\x00\x00\x01", 4), false, 0u},
+    };
+    for (const Case &c : cases) {
+        QByteArray r = rtc0();
+        r.replace(c.at, c.bytes.size(), c.bytes);
+        uint32_t n = 0;
+        EXPECT_EQ(ReadDevNumber(r, c.devType, n), c.ok) << c.devType << " " << c.bytes.toHex().constData();
+        if (c.ok) {
+            EXPECT_EQ(n, c.number) << c.devType;
+        }
+    }
+}
+
+TEST(DevInfo, SoftwareVersionIsShownOnlyWhenPrintable)
+{
+    EXPECT_EQ(SoftVerText(QStringLiteral("FLK386 3.05")), QStringLiteral("FLK386 3.05"));
+    EXPECT_EQ(SoftVerText(QString()), QStringLiteral("—"));
+    // RAM bytes in the version region of a ФЛК-382
+    EXPECT_EQ(SoftVerText(QString::fromLatin1("@,x\xEB")), QStringLiteral("—"));
+    EXPECT_EQ(SoftVerText(QString::fromLatin1("v1\x01")), QStringLiteral("—"));
+}
+
 TEST(DevInfo, OptionsAreReadWhenDecoding)
 {
     StatChild c;

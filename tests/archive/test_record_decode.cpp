@@ -274,6 +274,45 @@ TEST(RecordDecode386, SourceHeatSums)
     EXPECT_EQ(c.RecData.Energy[1], 12.0); // 10 + 3 - 1 for three mains
 }
 
+TEST(RecordDecode386, SlotWithoutFlowChannelHasNoHeat)
+{
+    SettingsGuard g;
+    settings().QUnits = 1;
+    // Bytes 96..99 and 120..123 belong to other registers: channel 0 must not read them.
+    const auto fillOtherRegisters = [](Image386 &im, int pos, uint32_t v) {
+        put32(im.stat, pos * 384 + 120, v);
+        putF(im.stat, pos * 384 + 96, 0.5f);
+        seal(im.stat, 386, pos);
+    };
+    struct Case
+    {
+        const char *what;
+        uint8_t kind, gmask;
+    } cases[] = {
+        {"temperature system", 9, 0x00},
+        {"source whose third slot has no channel", 12, 0x03},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        Image386 im;
+        put8(im.rtc, 1, k.kind);
+        put8(im.rtc, 7, k.gmask);
+        im.record(0, 1, 0, 0.0f, 3600, 3600);
+        im.record(1, 2, 0, 0.0f, 7200, 7200);
+        counter386(im.stat, 1, 124, 100, 7, 0.0f);   // channel 1: 7 MWh
+        fillOtherRegisters(im, 0, 900000000);
+        fillOtherRegisters(im, 1, 900000100);
+        StatChild c = im.child();
+        for (uint32_t index : {0u, 1u}) {
+            c.DecodeRecord(index, 1);
+            const double channel1 = (k.gmask & 1) && index == 1 ? 7.0 : 0.0;
+            EXPECT_EQ(c.RecData.Energy[1], channel1) << index;
+            EXPECT_EQ(c.RecData.dEnergy[1], index == 0 ? 0.0 : channel1) << index;
+            EXPECT_EQ(c.RecData.Energy[4], 0.0) << index;
+        }
+    }
+}
+
 namespace {
 
 // A 382 image with system 1 of the given kind on flow channels 1..3.

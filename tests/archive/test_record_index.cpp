@@ -1,7 +1,8 @@
 // Record checksums, the long archive decision and the sorted index.
-#include "base/Settings.h"
+#include "archive/Families.h"
 #include "archive/RecordIndex.h"
 #include "archive/StatChild.h"
+#include "base/Settings.h"
 #include "support/TestImages.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +56,8 @@ TEST(RecordIndex, LongArchiveDecision)
         {0, true, false, true},          {0, false, false, false},
         {0x200000 + 1727 * 384, true, true, false}, {0x200000 + 1728 * 384, false, true, true},
         {0x1FFFFF, false, true, true},   {0x200000, true, true, false},
+        // a zero pointer lies below the base: a huge unsigned distance
+        {0, true, true, true},           {0x200000 + 1728 * 384, false, false, false},
     };
     for (const Case &c : cases) {
         QByteArray rtc(RTCBuffSize, '\0');
@@ -63,7 +66,7 @@ TEST(RecordIndex, LongArchiveDecision)
             put8(rtc, 360, 0x1F);
             put8(rtc, 361, 0x25);
         }
-        EXPECT_EQ(DecideLongArchive(rtc, c.override_), c.longArchive) << std::hex << c.a;
+        EXPECT_EQ(IsLongArchive386(rtc, c.override_), c.longArchive) << std::hex << c.a;
     }
 }
 
@@ -137,4 +140,30 @@ TEST(RecordIndex, LongImageUsesTheWholeMegabyte)
     // The only valid monthly record sorts to the front of the long monthly ring.
     EXPECT_EQ(c.Records[2464].Ofs, 2500u * 384);
     EXPECT_EQ(c.Records[2464].Key, 0x20010100u);
+}
+
+TEST(ArchiveRings, RingsLieBackToBackInsideTheImage)
+{
+    for (auto [fam, lng] : {std::pair{386, false}, {386, true}, {382, false}, {102, false}}) {
+        SCOPED_TRACE(fam * 10 + lng);
+        const ArchiveLayout *l = ArchiveLayoutOf(fam, lng);
+        ASSERT_NE(l, nullptr);
+        EXPECT_EQ(l->recordSize, RecordSize(fam));
+        EXPECT_EQ(l->hour.first, 0);
+        EXPECT_EQ(l->day.first, l->hour.first + l->hour.pages);
+        EXPECT_EQ(l->month.first, l->day.first + l->day.pages);
+        for (ArchiveKind k : {ArchiveKind::Hour, ArchiveKind::Day, ArchiveKind::Month}) {
+            const ArchiveRing &r = l->ring(k);
+            EXPECT_EQ(ArchiveRingOf(fam, lng, int(k)), &r);
+            EXPECT_LE(r.listed, r.records);
+            EXPECT_LE(r.records, r.pages);
+        }
+        EXPECT_LE(l->month.region().last, l->lastPage);
+        EXPECT_LT(l->lastPage, int(TRecordIndex{}.size()));
+        EXPECT_LE((l->lastPage + 1) * l->recordSize, StatBuffSize);
+        EXPECT_LE(l->stampOffset + 4, l->recordSize);
+    }
+    EXPECT_EQ(ArchiveLayoutOf(0, false), nullptr);
+    EXPECT_EQ(ArchiveRingOf(386, false, 4), nullptr);
+    EXPECT_EQ(ArchiveLayoutOf(382, true), ArchiveLayoutOf(382, false)); // the long archive is the 386's
 }

@@ -39,6 +39,9 @@ TEST(DumpSave, NamesAndExtensions)
     QByteArray r102(8192, '\0');
     r102.replace(0, 7, " 123456");
     EXPECT_EQ(DumpSerial(102, r102), 123456u);
+    r102.replace(0, 7, QByteArray("1234\0\0\0", 7)); // the passport's rule: NULs are blanks
+    EXPECT_EQ(DumpSerial(102, r102), 1234u);
+    r102.replace(0, 7, " 123456");
     EXPECT_EQ(DumpBaseName(102, r102, now), QStringLiteral(" 123456-2024-02-03@09-05"));
 }
 

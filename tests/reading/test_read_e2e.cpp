@@ -1,6 +1,7 @@
 // Whole reading sessions against the simulated meters over TCP: every variant
 // read completely, the newest N records, ranges of dates, and the saved file.
 #include "reading/SessionFixture.h"
+#include "base/ByteOrder.h"
 #include "reading/DumpSave.h"
 
 #include <QDir>
@@ -102,7 +103,7 @@ TEST_F(ReadE2E, NewestRecordsAroundEachRing)
         const uint32_t want[2] = {qMin(c.hours, g.capHour), qMin(c.days, g.capDay)};
         for (int k = 0; k < 2; ++k) {
             const int ring = g.last[k] - g.first[k] + 1;
-            const int next = int((BigEndian32(m.img.timer, ptrAt[k]) - g.ptrBase) / g.pageSize) - g.first[k];
+            const int next = int((BeU32At(m.img.timer, ptrAt[k]) - g.ptrBase) / g.pageSize) - g.first[k];
             ASSERT_GE(next, 0);
             ASSERT_LE(next, ring);
             for (uint32_t i = 0; i < want[k]; ++i)
@@ -217,7 +218,7 @@ TEST_F(ReadE2E, AutoSaveOffWritesNothing)
     EXPECT_TRUE(s.SavedFile().isEmpty());
     EXPECT_FALSE(QDir(home.path() + QStringLiteral("/Data")).exists()
                  && !QDir(home.path() + QStringLiteral("/Data")).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot));
-    EXPECT_EQ(host.capt, QStringLiteral("Статистика - Прибор №%1").arg(BigEndian32(m.img.timer, 338)));
+    EXPECT_EQ(host.capt, QStringLiteral("Статистика - Прибор №%1").arg(BeU32At(m.img.timer, 338)));
 }
 
 TEST_F(ReadE2E, CurrentValuesHandOverTheTimerImage)
@@ -274,7 +275,7 @@ TEST_F(ReadE2E, FailedWriteIsReportedAndTheImagesStillHandedOver)
     EXPECT_TRUE(host.log.last().startsWith(QStringLiteral("Чтение статистики завершено с ошибкой записи файла (")));
     EXPECT_TRUE(s.SavedFile().startsWith(home.path() + QStringLiteral("/user/"))) << s.SavedFile().toStdString();
     EXPECT_EQ(QFileInfo(s.SavedFile()).fileName().left(8),
-              QString::asprintf("%08u", BigEndian32(m.img.timer, 124)));
+              QString::asprintf("%08u", BeU32At(m.img.timer, 124)));
     QFile f(s.SavedFile());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), host.stat + host.rtc);

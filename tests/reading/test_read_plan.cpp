@@ -1,4 +1,4 @@
-// Archive geometry, the long-archive test, newest-N walks and page dates.
+// Archive geometry of the read plans, newest-N walks and page dates.
 #include "reading/ReadPlan.h"
 
 #include <QSet>
@@ -33,24 +33,6 @@ TEST(ReadPlan, GeometryFitsTheImage)
     EXPECT_EQ(archiveGeometry(386, true).last[2], 2719);
     EXPECT_EQ(archiveGeometry(102, false).pageSize, 64u);
     EXPECT_EQ(archiveGeometry(382, false).dateOffset, 4u);
-}
-
-TEST(ReadPlan, LongArchiveDecision)
-{
-    QByteArray rtc(8192, '\0');
-    rtc[360] = char(0x1F);
-    rtc[361] = char(0x25);
-    EXPECT_TRUE(IsLongArchive386(rtc, false));
-    // With the override the pointer decides; a zero pointer (below the base)
-    // is a huge unsigned distance, so it counts as long.
-    EXPECT_TRUE(IsLongArchive386(rtc, true));
-    QByteArray a = rtcWithPointers(1268, 0x200000, 1272, 0);
-    EXPECT_TRUE(IsLongArchive386(a, true));
-    QByteArray s = rtcWithPointers(1268, 0x200000, 1272, 0x200000 + 1727 * 384);
-    EXPECT_FALSE(IsLongArchive386(s, true));
-    QByteArray l = rtcWithPointers(1268, 0x200000, 1272, 0x200000 + 1728 * 384);
-    EXPECT_TRUE(IsLongArchive386(l, true));
-    EXPECT_FALSE(IsLongArchive386(l, false));
 }
 
 TEST(ReadPlan, NewestPagesWalkBackAroundTheRing)
@@ -91,10 +73,10 @@ TEST(ReadPlan, PointerOutsideItsRegionStaysInside)
             const QVector<int> pages = NewestPages(g, rtc, k, 10);
             ASSERT_EQ(pages.size(), 10);
             for (int p : pages) {
-                EXPECT_GE(p, g.first[int(k)]) << ptr;
-                EXPECT_LE(p, g.last[int(k)]) << ptr;
+                EXPECT_GE(p, g.first[ArchiveGeometry::at(k)]) << ptr;
+                EXPECT_LE(p, g.last[ArchiveGeometry::at(k)]) << ptr;
             }
-            EXPECT_EQ(pages.front(), g.last[int(k)]) << ptr;
+            EXPECT_EQ(pages.front(), g.last[ArchiveGeometry::at(k)]) << ptr;
         }
     }
     // Family 102 pointers have no base.
