@@ -1,5 +1,7 @@
 #include "sim/AdapterDevice.h"
 
+#include "sim/RequestLog.h"
+
 #include "adapter/UniUnv.h"
 
 #include <QJsonDocument>
@@ -18,14 +20,8 @@ AdapterDevice::AdapterDevice(AdapterModel model, FaultPlan faults)
 
 bool AdapterDevice::openLog(const QString &path, QString *error)
 {
-    auto f = std::make_unique<QFile>(path);
-    if (!f->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-        if (error)
-            *error = QStringLiteral("Невозможно создать журнал запросов %1: %2").arg(path, f->errorString());
-        return false;
-    }
-    m_log = std::move(f);
-    return true;
+    m_log = openRequestLog(path, error);
+    return m_log != nullptr;
 }
 
 QByteArray AdapterDevice::answer(const QByteArray &r) const

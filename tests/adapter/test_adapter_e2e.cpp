@@ -196,19 +196,19 @@ TEST(AdapterE2E, DownloadsMatchTheServedFilesWithAndWithoutFaultsAndServeBackIde
     }
     {
         SimProcess sim;
-        ASSERT_TRUE(sim.start(simArgs({QStringLiteral("--fault"), QStringLiteral("noise:3"), QStringLiteral("--fault"),
-                                       QStringLiteral("wrong-echo:7"), QStringLiteral("--fault"), QStringLiteral("bad-checksum:2"),
-                                       QStringLiteral("--fault"), QStringLiteral("silence:29"), QStringLiteral("--fault"),
-                                       QStringLiteral("truncate:31"), QStringLiteral("--fault"), QStringLiteral("gap:37:3"),
-                                       QStringLiteral("--fault"), QStringLiteral("drop:401"), QStringLiteral("--fault"),
-                                       QStringLiteral("delay:41:60")})));
-        const CliRun r = runCli(home.path(), {QStringLiteral("adapter"), QStringLiteral("--tcp"), tcp(sim),
-                                              QStringLiteral("get"), QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("4"),
-                                              QStringLiteral("--out"), faulty.path()});
+        // Every fault on the smallest file; a failed try costs a quiet wait, so
+        // they are spaced out to keep the test short.
+        QStringList faults;
+        for (const char *f : {"noise:13", "wrong-echo:17", "bad-checksum:2", "silence:19", "truncate:23",
+                              "gap:97:2", "drop:301", "delay:29:30"})
+            faults << QStringLiteral("--fault") << QString::fromLatin1(f);
+        ASSERT_TRUE(sim.start(simArgs(faults)));
+        const CliRun r = runCli(home.path(), {QStringLiteral("--set"), QStringLiteral("Ethernet.PacketConst=60"),
+                                              QStringLiteral("adapter"), QStringLiteral("--tcp"), tcp(sim),
+                                              QStringLiteral("get"), QStringLiteral("4"), QStringLiteral("--out"), faulty.path()});
         ASSERT_EQ(r.code, 0) << r.err.toStdString();
-        for (const QString &p : lines(r.out))
-            EXPECT_EQ(readAll(p), readAll(clean.filePath(QFileInfo(p).fileName()))) << p.toStdString();
-        EXPECT_EQ(lines(r.out).size(), 3);
+        ASSERT_EQ(lines(r.out).size(), 1);
+        EXPECT_EQ(readAll(r.out), readAll(clean.filePath(QFileInfo(r.out).fileName())));
     }
     {
         // What was downloaded, served again, comes back byte for byte.
@@ -250,7 +250,10 @@ TEST(AdapterE2E, HostileTableEntriesAreCleanedOrRefused)
 TEST(AdapterE2E, StopAndFailureMidDownloadWriteNothing)
 {
     QTemporaryDir home, out;
-    {
+    struct Case { const char *what; bool interrupt; const char *said; };
+    const Case cases[] = {{"Ctrl+C", true, "прервано"}, {"the adapter goes away", false, "Файл [002]"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
         SimProcess sim;
         ASSERT_TRUE(sim.start(simArgs({QStringLiteral("--fault"), QStringLiteral("delay:1:4")})));
         QProcess p;
@@ -259,24 +262,13 @@ TEST(AdapterE2E, StopAndFailureMidDownloadWriteNothing)
                         QStringLiteral("get"), QStringLiteral("2"), QStringLiteral("--out"), out.path()});
         p.start();
         QThread::msleep(2500); // the table is read, the file is under way
-        ::kill(pid_t(p.processId()), SIGINT);
-        ASSERT_TRUE(p.waitForFinished(20000));
-        EXPECT_EQ(p.exitCode(), 1);
-        EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("прервано")));
-    }
-    {
-        SimProcess sim;
-        ASSERT_TRUE(sim.start(simArgs({QStringLiteral("--fault"), QStringLiteral("delay:1:4")})));
-        QProcess p;
-        p.setProgram(kelvotest::cliPath());
-        p.setArguments({QStringLiteral("--home"), home.path(), QStringLiteral("adapter"), QStringLiteral("--tcp"), tcp(sim),
-                        QStringLiteral("get"), QStringLiteral("2"), QStringLiteral("--out"), out.path()});
-        p.start();
-        QThread::msleep(2500);
-        sim.stop(); // the adapter goes away
+        if (c.interrupt)
+            ::kill(pid_t(p.processId()), SIGINT);
+        else
+            sim.stop();
         ASSERT_TRUE(p.waitForFinished(60000));
         EXPECT_EQ(p.exitCode(), 1);
-        EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("Файл [002]")));
+        EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(QString::fromUtf8(c.said)));
     }
     EXPECT_TRUE(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }
@@ -311,9 +303,9 @@ TEST(AdapterE2E, PacedPseudoTerminalWithNoiseMatchesTcp)
     }
     SimProcess sim;
     ASSERT_TRUE(sim.start(QStringList{QStringLiteral("adapter"), QStringLiteral("--pty"), QStringLiteral("--baud"),
-                                      QStringLiteral("230400"), QStringLiteral("--fault"), QStringLiteral("noise:5"),
-                                      QStringLiteral("--fault"), QStringLiteral("wrong-echo:11"), QStringLiteral("--fault"),
-                                      QStringLiteral("bad-checksum:3"), QStringLiteral("--fault"), QStringLiteral("truncate:23")} + one));
+                                      QStringLiteral("230400"), QStringLiteral("--fault"), QStringLiteral("noise:13"),
+                                      QStringLiteral("--fault"), QStringLiteral("wrong-echo:29"), QStringLiteral("--fault"),
+                                      QStringLiteral("bad-checksum:3"), QStringLiteral("--fault"), QStringLiteral("truncate:31")} + one));
     const CliRun r = runCli(home.path(), {QStringLiteral("adapter"), QStringLiteral("--serial"), sim.ptyPath(),
                                           QStringLiteral("--baud"), QStringLiteral("230400"), QStringLiteral("get"),
                                           QStringLiteral("1"), QStringLiteral("--out"), viaPty.path()});

@@ -8,6 +8,7 @@
 #include "support/SimProcess.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>

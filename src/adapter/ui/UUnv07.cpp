@@ -210,7 +210,7 @@ void TFormUnv07::BRefreshClick()
         r = UnvRefresh(runner, ep, table, [&](int done) {
             QMetaObject::invokeMethod(self, [self, done]() {
                 if (self)
-                    self->setProgress(done <= 8 ? done : done - 8, done < 8 ? 8 : 256);
+                    self->setProgress(done < 8 ? done : done - 8, done < 8 ? 8 : 256);
             }, Qt::QueuedConnection);
         });
     });
