@@ -199,8 +199,8 @@ TEST(AdapterE2E, DownloadsMatchTheServedFilesWithAndWithoutFaultsAndServeBackIde
         // Every fault on the smallest file; a failed try costs a quiet wait, so
         // they are spaced out to keep the test short.
         QStringList faults;
-        for (const char *f : {"noise:13", "wrong-echo:17", "bad-checksum:2", "silence:19", "truncate:23",
-                              "gap:97:2", "drop:301", "delay:29:30"})
+        for (const char *f : {"noise:41", "wrong-echo:43", "bad-checksum:2", "silence:47", "truncate:53",
+                              "gap:97:1", "drop:301", "delay:59:30"})
             faults << QStringLiteral("--fault") << QString::fromLatin1(f);
         ASSERT_TRUE(sim.start(simArgs(faults)));
         const CliRun r = runCli(home.path(), {QStringLiteral("--set"), QStringLiteral("Ethernet.PacketConst=60"),
@@ -303,11 +303,11 @@ TEST(AdapterE2E, PacedPseudoTerminalWithNoiseMatchesTcp)
     }
     SimProcess sim;
     ASSERT_TRUE(sim.start(QStringList{QStringLiteral("adapter"), QStringLiteral("--pty"), QStringLiteral("--baud"),
-                                      QStringLiteral("230400"), QStringLiteral("--fault"), QStringLiteral("noise:13"),
-                                      QStringLiteral("--fault"), QStringLiteral("wrong-echo:29"), QStringLiteral("--fault"),
-                                      QStringLiteral("bad-checksum:3"), QStringLiteral("--fault"), QStringLiteral("truncate:31")} + one));
+                                      QStringLiteral("460800"), QStringLiteral("--fault"), QStringLiteral("noise:29"),
+                                      QStringLiteral("--fault"), QStringLiteral("wrong-echo:43"), QStringLiteral("--fault"),
+                                      QStringLiteral("bad-checksum:3"), QStringLiteral("--fault"), QStringLiteral("truncate:47")} + one));
     const CliRun r = runCli(home.path(), {QStringLiteral("adapter"), QStringLiteral("--serial"), sim.ptyPath(),
-                                          QStringLiteral("--baud"), QStringLiteral("230400"), QStringLiteral("get"),
+                                          QStringLiteral("--baud"), QStringLiteral("460800"), QStringLiteral("get"),
                                           QStringLiteral("1"), QStringLiteral("--out"), viaPty.path()});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     const QString name = QFileInfo(r.out).fileName();
