@@ -1,5 +1,6 @@
 #include "adapter/UnvTable.h"
 
+#include "app/IniFile.h"
 #include "archive/ByteOrder.h"
 #include "reading/DumpSave.h"
 
@@ -7,23 +8,24 @@ namespace kelvo {
 
 namespace {
 
-// The characters of bytes whose code is above 32 (list) or every byte with
-// codes below 32 as blanks (details, file names). Bytes are Latin-1 text.
+// The characters of bytes whose code is above 32 (list), or every byte with
+// codes below 32 as blanks (details, file names). The adapter keeps ANSI text.
 QString visibleName(const QByteArray &bytes)
 {
-    QString s;
+    QByteArray kept;
     for (char c : bytes)
         if (uint8_t(c) > 32)
-            s += QChar(uint8_t(c));
-    return s;
+            kept += c;
+    return decodeWindows1251(kept);
 }
 
 QString blankedName(const QByteArray &bytes)
 {
-    QString s;
-    for (char c : bytes)
-        s += uint8_t(c) < 32 ? QChar(u' ') : QChar(uint8_t(c));
-    return s;
+    QByteArray b = bytes;
+    for (char &c : b)
+        if (uint8_t(c) < 32)
+            c = ' ';
+    return decodeWindows1251(b);
 }
 
 } // namespace

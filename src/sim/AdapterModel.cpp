@@ -1,6 +1,7 @@
 #include "sim/AdapterModel.h"
 
 #include "adapter/UnvConvert.h"
+#include "app/IniFile.h"
 #include "archive/Families.h"
 #include "archive/RecordIndex.h"
 #include "reading/DumpSave.h"
@@ -64,7 +65,7 @@ QByteArray deviceText(const QString &path, const StatImage &img)
     static const QRegularExpression unv(QStringLiteral("^(.{1,7})_[0-9A-F]{2}_[0-9A-F]{2}_[0-9A-F]{2}@"));
     QByteArray text;
     if (const auto m = unv.match(name); m.hasMatch())
-        text = m.captured(1).toLatin1();
+        text = encodeWindows1251(m.captured(1)); // the adapter keeps ANSI text
     else if (img.devType == DevType102)
         text = img.timer.left(7);
     else {

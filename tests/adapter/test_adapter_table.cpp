@@ -208,6 +208,7 @@ TEST(UnvSave, NamesAreCleanedAndStayInTheFolder)
         {"0001234 ", "0001234_13_02_24@09_04_05.386"},
         {QByteArray("12\x01\x02" "345", 7), "12  345_13_02_24@09_04_05.386"},
         {"../../x", "______x_13_02_24@09_04_05.386"},
+        {"\xCD\xEE\xEC\xE5\xF0 1", "Номер 1_13_02_24@09_04_05.386"},
         {"/a/b", "_a_b   _13_02_24@09_04_05.386"},
         {QByteArray("a\\b\x7f..", 6), "a_b___ _13_02_24@09_04_05.386"},
     };
@@ -218,7 +219,7 @@ TEST(UnvSave, NamesAreCleanedAndStayInTheFolder)
         UnvTable t;
         kelvotest::addFile(t, s);
         const QString name = UnvStatFileName(t.descriptor(1), QStringLiteral(".386"));
-        EXPECT_EQ(name, QString::fromLatin1(c.file)) << c.name.toHex().constData();
+        EXPECT_EQ(name, QString::fromUtf8(c.file)) << c.name.toHex().constData();
         UnvImage img;
         ASSERT_TRUE(convert(s, kelvotest::contentsFor(s), img));
         QString path, why;
