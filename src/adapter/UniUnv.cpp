@@ -1,6 +1,6 @@
 #include "adapter/UniUnv.h"
 
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "link/SerialTransport.h"
 #include "link/TcpTransport.h"
 

@@ -1,7 +1,7 @@
 #include "adapter/UnvTable.h"
 
-#include "app/IniFile.h"
-#include "archive/ByteOrder.h"
+#include "base/IniFile.h"
+#include "base/ByteOrder.h"
 #include "reading/DumpSave.h"
 
 namespace kelvo {

@@ -2,8 +2,8 @@
 // files of a УНВ-07КС data-collection adapter, listed or saved as statistics
 // files by the rules of the adapter window.
 #include "adapter/UnvFetch.h"
-#include "app/ProgramFolders.h"
-#include "app/Settings.h"
+#include "base/ProgramFolders.h"
+#include "base/Settings.h"
 #include "cli/CliCommand.h"
 #include "cli/JsonOut.h"
 #include "cli/LinkOptions.h"

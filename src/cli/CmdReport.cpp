@@ -1,7 +1,7 @@
 // kelvostat-cli report html FILE --kind hour|day|month --system N --from YYYY-MM-DD
 //   [--to YYYY-MM-DD] [--out DIR]: the HTML protocol report without windows,
 // with the record selection of the statistics window's launch.
-#include "app/MessageLog.h"
+#include "base/MessageLog.h"
 #include "archive/RecordIndex.h"
 #include "archive/StatChild.h"
 #include "cli/CliCommand.h"

@@ -1,13 +1,9 @@
 // kelvostat: the desktop program.
-#include "app/MessageLog.h"
-#include "app/Settings.h"
+#include "base/MessageLog.h"
+#include "base/Settings.h"
 #include "archive/Families.h"
-#include "app/ui/KelvoApplication.h"
-#include "app/ui/GuiHooks.h"
-#include "app/ui/MainFrame.h"
-#include "adapter/ui/UUnv07.h"
-#include "reports/ui/FormSysNames.h"
-#include "views/ui/StatChildFrm.h"
+#include "widgets/KelvoApplication.h"
+#include "app/MainFrame.h"
 
 #include <QMessageBox>
 #include <QStringList>
@@ -35,21 +31,7 @@ int main(int argc, char **argv)
     const bool started = kelvo::startProgram(home, {}, &error);
     kelvo::BuildNamingTables();
 
-    kelvo::ui::registerStatChildFrm();
-    kelvo::ui::installReportDialogHooks();
     kelvo::ui::TMainFrm w;
-    // The adapter window lives as long as the main window; each download opens
-    // through the main window's PopupChild under its list text.
-    auto *adapter = new kelvo::ui::TFormUnv07(&w);
-    adapter->setOpenStatistics([&w](int devType, const QByteArray &rtc, const QByteArray &stat, const QString &caption) {
-        w.tmpRTCBuff = rtc.leftJustified(8192, '\0', true);
-        w.tmpStatBuff = stat.leftJustified(1048576, '\0', true);
-        w.PopupChild(devType, caption);
-    });
-    kelvo::ui::guiHooks().adapter = [adapter](QWidget *) {
-        adapter->Init();
-        adapter->exec();
-    };
     w.setCommandLine(rest);
     w.show();
     if (const QString warning = kelvo::settingsLoadWarning(); !warning.isEmpty())

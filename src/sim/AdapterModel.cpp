@@ -1,7 +1,7 @@
 #include "sim/AdapterModel.h"
 
 #include "adapter/UnvConvert.h"
-#include "app/IniFile.h"
+#include "base/IniFile.h"
 #include "archive/Families.h"
 #include "archive/RecordIndex.h"
 #include "reading/DumpSave.h"

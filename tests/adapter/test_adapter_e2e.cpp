@@ -6,6 +6,7 @@
 #include "archive/Families.h"
 #include "reading/ReadPlan.h"
 #include "support/SimProcess.h"
+#include "support/TestCli.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,26 +24,11 @@ using kelvotest::SimProcess;
 
 namespace {
 
-struct CliRun
-{
-    int code = -1;
-    QString out, err;
-};
+using kelvotest::CliRun;
 
 CliRun runCli(const QString &home, const QStringList &args, int ms = 120000)
 {
-    QProcess p;
-    p.setProgram(kelvotest::cliPath());
-    p.setArguments(QStringList{QStringLiteral("--home"), home} + args);
-    p.start();
-    CliRun r;
-    if (!p.waitForFinished(ms))
-        p.kill();
-    p.waitForFinished();
-    r.code = p.exitCode();
-    r.out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return kelvotest::runCli(QStringList{QStringLiteral("--home"), home} + args, ms);
 }
 
 QByteArray readAll(const QString &path)
@@ -150,7 +136,7 @@ TEST(AdapterE2E, ListShowsEveryFileWithItsDetails)
     ASSERT_TRUE(sim.start(simArgs({}))) << sim.error().toStdString();
     const CliRun r = runCli(home.path(), {QStringLiteral("adapter"), QStringLiteral("--tcp"), tcp(sim),
                                           QStringLiteral("list"), QStringLiteral("--json")});
-    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
     const QJsonArray a = QJsonDocument::fromJson(r.out.toUtf8()).array();
     ASSERT_EQ(a.size(), 4);
     EXPECT_TRUE(a[0][QStringLiteral("Text")].toString().startsWith(QStringLiteral("[001] ЖДК-09 №")));
@@ -168,7 +154,7 @@ TEST(AdapterE2E, ListShowsEveryFileWithItsDetails)
         EXPECT_GT(o[QStringLiteral("H")].toInt(), 0);
     }
     const CliRun plain = runCli(home.path(), {QStringLiteral("adapter"), QStringLiteral("--tcp"), tcp(sim), QStringLiteral("list")});
-    EXPECT_EQ(plain.code, 0);
+    EXPECT_EQ(plain.rc, 0);
     EXPECT_EQ(lines(plain.out).size(), 4);
 }
 
@@ -180,7 +166,7 @@ TEST(AdapterE2E, DownloadsMatchTheServedFilesWithAndWithoutFaultsAndServeBackIde
         ASSERT_TRUE(sim.start(simArgs({})));
         const CliRun r = runCli(home.path(), {QStringLiteral("adapter"), QStringLiteral("--tcp"), tcp(sim),
                                               QStringLiteral("get"), QStringLiteral("--all"), QStringLiteral("--out"), clean.path()});
-        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        ASSERT_EQ(r.rc, 0) << r.err.toStdString();
         const QStringList paths = lines(r.out);
         ASSERT_EQ(paths.size(), 4);
         EXPECT_TRUE(paths[0].endsWith(QStringLiteral("_03_02_24@09_05_00.3m9"))) << paths[0].toStdString();
@@ -190,7 +176,7 @@ TEST(AdapterE2E, DownloadsMatchTheServedFilesWithAndWithoutFaultsAndServeBackIde
         // The passport of the served file shows again.
         const CliRun info = runCli(home.path(), {QStringLiteral("info"), paths[2]});
         const CliRun infoServed = runCli(home.path(), {QStringLiteral("info"), Served::files[2]});
-        ASSERT_EQ(info.code, 0);
+        ASSERT_EQ(info.rc, 0);
         EXPECT_FALSE(info.out.isEmpty());
         EXPECT_EQ(info.out, infoServed.out);
     }
@@ -206,7 +192,7 @@ TEST(AdapterE2E, DownloadsMatchTheServedFilesWithAndWithoutFaultsAndServeBackIde
         const CliRun r = runCli(home.path(), {QStringLiteral("--set"), QStringLiteral("Ethernet.PacketConst=60"),
                                               QStringLiteral("adapter"), QStringLiteral("--tcp"), tcp(sim),
                                               QStringLiteral("get"), QStringLiteral("4"), QStringLiteral("--out"), faulty.path()});
-        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        ASSERT_EQ(r.rc, 0) << r.err.toStdString();
         ASSERT_EQ(lines(r.out).size(), 1);
         EXPECT_EQ(readAll(r.out), readAll(clean.filePath(QFileInfo(r.out).fileName())));
     }
@@ -217,7 +203,7 @@ TEST(AdapterE2E, DownloadsMatchTheServedFilesWithAndWithoutFaultsAndServeBackIde
                                QStringLiteral("--idle-exit"), QStringLiteral("60"), QStringLiteral("--dir"), clean.path()}));
         const CliRun r = runCli(home.path(), {QStringLiteral("adapter"), QStringLiteral("--tcp"), tcp(sim),
                                               QStringLiteral("get"), QStringLiteral("--all"), QStringLiteral("--out"), again.path()});
-        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        ASSERT_EQ(r.rc, 0) << r.err.toStdString();
         ASSERT_EQ(lines(r.out).size(), 4);
         for (const QString &p : lines(r.out))
             EXPECT_EQ(readAll(p), readAll(clean.filePath(QFileInfo(p).fileName()))) << p.toStdString();
@@ -235,7 +221,7 @@ TEST(AdapterE2E, HostileTableEntriesAreCleanedOrRefused)
                                    QStringLiteral("--patch-entry"), QStringLiteral("5:0:00010000210000")})));
     const CliRun r = runCli(home.path(), {QStringLiteral("adapter"), QStringLiteral("--tcp"), tcp(sim),
                                           QStringLiteral("get"), QStringLiteral("--all"), QStringLiteral("--out"), out.path()});
-    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.rc, 1);
     const QStringList saved = lines(r.out);
     ASSERT_EQ(saved.size(), 2) << r.err.toStdString();
     EXPECT_EQ(QFileInfo(saved[0]).fileName(), QStringLiteral("______x_03_02_24@09_05_00.3m9"));
@@ -257,6 +243,7 @@ TEST(AdapterE2E, StopAndFailureMidDownloadWriteNothing)
         SimProcess sim;
         ASSERT_TRUE(sim.start(simArgs({QStringLiteral("--fault"), QStringLiteral("delay:1:4")})));
         QProcess p;
+        p.setProcessEnvironment(kelvotest::cliEnvironment());
         p.setProgram(kelvotest::cliPath());
         p.setArguments({QStringLiteral("--home"), home.path(), QStringLiteral("adapter"), QStringLiteral("--tcp"), tcp(sim),
                         QStringLiteral("get"), QStringLiteral("2"), QStringLiteral("--out"), out.path()});
@@ -283,12 +270,12 @@ TEST(AdapterE2E, UnwritableFolderAndBadUsage)
     ASSERT_TRUE(sim.start(simArgs({})));
     const CliRun r = runCli(home.path(), {QStringLiteral("adapter"), QStringLiteral("--tcp"), tcp(sim), QStringLiteral("get"),
                                           QStringLiteral("4"), QStringLiteral("--out"), home.filePath(QStringLiteral("plain/x"))});
-    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.rc, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("Файл [004]"))) << r.err.toStdString();
     EXPECT_TRUE(r.out.isEmpty());
-    EXPECT_EQ(runCli(home.path(), {QStringLiteral("adapter"), QStringLiteral("--tcp"), tcp(sim), QStringLiteral("get")}).code, 2);
-    EXPECT_EQ(runCli(home.path(), {QStringLiteral("adapter"), QStringLiteral("--tcp"), tcp(sim), QStringLiteral("copy")}).code, 2);
-    EXPECT_EQ(runCli(home.path(), {QStringLiteral("adapter"), QStringLiteral("list")}).code, 2);
+    EXPECT_EQ(runCli(home.path(), {QStringLiteral("adapter"), QStringLiteral("--tcp"), tcp(sim), QStringLiteral("get")}).rc, 2);
+    EXPECT_EQ(runCli(home.path(), {QStringLiteral("adapter"), QStringLiteral("--tcp"), tcp(sim), QStringLiteral("copy")}).rc, 2);
+    EXPECT_EQ(runCli(home.path(), {QStringLiteral("adapter"), QStringLiteral("list")}).rc, 2);
 }
 
 TEST(AdapterE2E, PacedPseudoTerminalWithNoiseMatchesTcp)
@@ -299,7 +286,7 @@ TEST(AdapterE2E, PacedPseudoTerminalWithNoiseMatchesTcp)
         SimProcess sim;
         ASSERT_TRUE(sim.start(QStringList{QStringLiteral("adapter"), QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0")} + one));
         ASSERT_EQ(runCli(home.path(), {QStringLiteral("adapter"), QStringLiteral("--tcp"), tcp(sim), QStringLiteral("get"),
-                                       QStringLiteral("1"), QStringLiteral("--out"), viaTcp.path()}).code, 0);
+                                       QStringLiteral("1"), QStringLiteral("--out"), viaTcp.path()}).rc, 0);
     }
     SimProcess sim;
     ASSERT_TRUE(sim.start(QStringList{QStringLiteral("adapter"), QStringLiteral("--pty"), QStringLiteral("--baud"),
@@ -309,7 +296,7 @@ TEST(AdapterE2E, PacedPseudoTerminalWithNoiseMatchesTcp)
     const CliRun r = runCli(home.path(), {QStringLiteral("adapter"), QStringLiteral("--serial"), sim.ptyPath(),
                                           QStringLiteral("--baud"), QStringLiteral("460800"), QStringLiteral("get"),
                                           QStringLiteral("1"), QStringLiteral("--out"), viaPty.path()});
-    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
     const QString name = QFileInfo(r.out).fileName();
     EXPECT_EQ(readAll(r.out), readAll(viaTcp.filePath(name)));
 }

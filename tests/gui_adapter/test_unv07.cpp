@@ -2,9 +2,9 @@
 // first download, details, downloads opened in list order, stop by Escape,
 // and the error messages.
 #include "adapter/ui/UUnv07.h"
-#include "app/MessageLog.h"
-#include "app/ProgramFolders.h"
-#include "app/Settings.h"
+#include "base/MessageLog.h"
+#include "base/ProgramFolders.h"
+#include "base/Settings.h"
 #include "support/SimProcess.h"
 
 #include <QCheckBox>

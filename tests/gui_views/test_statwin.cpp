@@ -3,10 +3,9 @@
 #include "StatFixtures.h"
 #include "gui_app/GuiTestUtil.h"
 
-#include "app/Settings.h"
-#include "app/ui/GuiHooks.h"
-#include "app/ui/KelvoApplication.h"
-#include "app/ui/MainFrame.h"
+#include "base/Settings.h"
+#include "widgets/KelvoApplication.h"
+#include "app/MainFrame.h"
 #include "views/ui/FormPassword.h"
 #include "views/ui/ServiceDumps.h"
 #include "views/ui/StatChildFrm.h"
@@ -517,7 +516,6 @@ private slots:
 
     void mainWindowPaths()
     {
-        registerStatChildFrm();
         TMainFrm frame;
         frame.show();
         sim::SynthImage img = knownImage("382");
@@ -584,7 +582,6 @@ private slots:
         QCoreApplication::processEvents();
         for (const char *a : {"actTek", "actSetup", "actEvents", "actExport"})
             QVERIFY2(!frame.action(QLatin1String(a))->isEnabled(), a);
-        guiHooks().newStatWindow = nullptr;
     }
 
     void doubleClickMakesHourlyExcelReport()

@@ -1,8 +1,8 @@
 #include "adapter/ui/UUnv07.h"
 
 #include "adapter/UnvFetch.h"
-#include "app/ProgramFolders.h"
-#include "app/Settings.h"
+#include "base/ProgramFolders.h"
+#include "base/Settings.h"
 #include "link/Umod07.h"
 
 #include <QCheckBox>
