@@ -107,28 +107,30 @@ Run runSession(const QString &statFile, bool pty, int baud, bool last, const QSt
 
     QuietHost host;
     TReadThread s;
+    ReadRequest req;
     s.setHost(&host);
-    s.setDevAddr(1);
+    req.devAddr = 1;
     if (pty) {
-        s.setConnectMode(0);
-        s.setSerialDevice(first.mid(4));
-        s.setSerialBaudRate(uint32_t(baud));
+        req.connectMode = ConnectMode::Serial;
+        req.serialDevice = first.mid(4);
+        req.serialBaudRate = uint32_t(baud);
     } else {
-        s.setConnectMode(2);
-        s.setWinsockIP(QStringLiteral("127.0.0.1"));
-        s.setWinsockPort(first.mid(7).toUShort());
+        req.connectMode = ConnectMode::Tcp;
+        req.winsockIP = QStringLiteral("127.0.0.1");
+        req.winsockPort = first.mid(7).toUShort();
     }
     if (last) {
-        s.setReadLast(true);
-        s.setRHour(true);
-        s.setRDay(true);
-        s.setLastCounter(100);
-        s.setLastCounterD(31);
+        req.readLast = true;
+        req.rHour = true;
+        req.rDay = true;
+        req.lastCounter = 100;
+        req.lastCounterD = 31;
     } else {
-        s.setReadAll(true);
+        req.readAll = true;
     }
     QElapsedTimer t;
     t.start();
+    s.setRequest(req);
     s.Execute();
     r.seconds = t.nsecsElapsed() / 1e9;
     r.ok = s.Outcome() == ReadOutcome::Success;

@@ -65,9 +65,12 @@ bool UniUnv::AdapterOpenTcp(const QString &ip, uint16_t port, int connectMs)
         return false;
     }
     TcpTransport::Fail fail = TcpTransport::Fail::None;
-    auto t = TcpTransport::connect(a.s_addr, port, connectMs, m_stop, &fail);
+    int sysErr = 0;
+    auto t = TcpTransport::connect(a.s_addr, port, connectMs, m_stop, &fail, &sysErr);
     if (!t) {
         m_openDetail = QStringLiteral("нет соединения с %1:%2").arg(ip).arg(port);
+        if (const QString why = connectFailureText(sysErr); !why.isEmpty())
+            m_openDetail += QStringLiteral(" (%1)").arg(why);
         return false;
     }
     AttachTransport(std::move(t));

@@ -4,6 +4,8 @@
 #include "adapter/ui/UUnv07.h"
 #include "app/AboutBox.h"
 #include "app/ConnParams.h"
+#include "diagnostics/ui/ComTest.h"
+#include "diagnostics/ui/SerTest.h"
 #include "reports/ui/FormSysNames.h"
 #include "reports/ui/RepParForm.h"
 #include "app/GuiReadHost.h"
@@ -205,9 +207,10 @@ void TMainFrm::buildActions()
     toFolder->setCheckable(true);
     on(toFolder, &TMainFrm::SaveToFolderClick);
     on(makeAction("actPortTest", "Тест последовательного порта", {}),
-       [this] { notAvailable(QStringLiteral("Тест последовательного порта")); });
+       [this] { showModal<TTestFrm>(); });
     on(makeAction("actComPorts", "Доступные COM-порты...", {}),
-       [this] { notAvailable(QStringLiteral("Доступные COM-порты")); });
+       [this] { showModal<TComTestForm>(); });
+    on(makeAction("actBusScan", "Поиск приборов на шине...", {}), &TMainFrm::BusScanClick);
     auto *top = makeAction("actTopMost", "Режим \"Поверх всех окон\"", {});
     top->setCheckable(true);
     on(top, &TMainFrm::TopMostClick);
@@ -253,6 +256,7 @@ void TMainFrm::buildMenus()
     QMenu *more = menuBar()->addMenu(QStringLiteral("Дополнительно"));
     more->addAction(a("actPortTest"));
     more->addAction(a("actComPorts"));
+    more->addAction(a("actBusScan"));
     more->addSeparator();
 
     m_windowMenu = menuBar()->addMenu(QStringLiteral("Окна"));

@@ -22,6 +22,7 @@ class QToolBar;
 
 namespace kelvo {
 class TReadThread;
+struct ReadRequest;
 }
 
 namespace kelvo::ui {
@@ -138,13 +139,22 @@ private:
     void TopMostClick();
     void HelpClick();
     void AboutClick();
+    void BusScanClick();
     void NetAddrSpinChange(int value);
+    // A modal service window of its own, parented to this one.
+    template <class Form>
+    void showModal()
+    {
+        Form f(this);
+        f.exec();
+    }
     // A window that is not part of this build: the command says so.
     void notAvailable(const QString &what);
     // A new, empty statistics window that reports to this window; null on failure.
     StatWindow *newStatWindow();
 
-    kelvo::TReadThread *newSession();
+    // A session for the range in r, with the link of the settings.
+    kelvo::TReadThread *newSession(kelvo::ReadRequest r);
     void startSession(kelvo::TReadThread *t, bool high);
     void sessionEnded();
     void finishSessionForExit();

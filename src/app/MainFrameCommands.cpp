@@ -12,6 +12,8 @@
 #include "widgets/OpenDocument.h"
 #include "app/TekPlaceholder.h"
 #include "widgets/SettingsWrite.h"
+#include "diagnostics/ui/BusScanForm.h"
+#include "diagnostics/ui/UCmdTest.h"
 #include "views/ui/StatChildFrm.h"
 
 #include <QAction>
@@ -85,6 +87,13 @@ void TMainFrm::notAvailable(const QString &what)
 {
     QMessageBox::information(this, QStringLiteral("KelvoStat"),
                              QStringLiteral("Окно \"%1\" в этой сборке программы недоступно.").arg(what));
+}
+
+void TMainFrm::BusScanClick()
+{
+    TBusScanForm f(this);
+    connect(&f, &TBusScanForm::addressChosen, m_addr, &QSpinBox::setValue);
+    f.exec();
 }
 
 void TMainFrm::TekClick()
@@ -198,7 +207,7 @@ void TMainFrm::HelpClick()
 void TMainFrm::AboutClick()
 {
     if (QApplication::keyboardModifiers() & Qt::ControlModifier) {
-        notAvailable(QStringLiteral("Тест протокола"));
+        showModal<TTestPacketFrm>();
         return;
     }
     m_about->exec();

@@ -26,7 +26,7 @@ namespace kelvo::ui {
 namespace {
 const char *const kSessionCommands[] = {"actReadStat", "actAdapter", "actReadCurr", "actRead24",
                                         "actRead31",   "actConn",    "actOpen",     "actSave",
-                                        "actPortTest", "actComPorts", "actReportParams",
+                                        "actPortTest", "actComPorts", "actBusScan", "actReportParams",
                                         "actSysNames"};
 }
 
@@ -142,7 +142,7 @@ kelvo::TReadThread *TMainFrm::session() const
     return m_session.data();
 }
 
-kelvo::TReadThread *TMainFrm::newSession()
+kelvo::TReadThread *TMainFrm::newSession(kelvo::ReadRequest r)
 {
     kelvo::TReadThread *t = nullptr;
     try {
@@ -158,19 +158,20 @@ kelvo::TReadThread *TMainFrm::newSession()
         return nullptr;
     }
     const Settings &s = settings();
+    r.verbose = false; // not quiet: status texts and error boxes
+    r.devAddr = uint8_t(m_addr->value());
+    r.connectMode = kelvo::connectModeFromSetting(s.ConnectMode);
+    r.serialComPort = uint8_t(s.ComPort);
+    r.serialBaudRate = uint32_t(effectiveBaudRate(s));
+    r.phoneNo = s.PhoneNo;
+    r.modemInit = s.InitString;
+    r.modemPulse = !s.Tone;
+    r.winsockIP = s.SockIP;
+    r.winsockPort = uint16_t(s.SockPort);
+    r.retryCount = uint8_t(qBound(1, s.Reconnects, 255));
+    r.packetSize = uint32_t(s.PacketSize);
     t->setHost(m_host);
-    t->setVerbose(false);   // not quiet: status texts and error boxes
-    t->setDevAddr(uint8_t(m_addr->value()));
-    t->setConnectMode(s.ConnectMode);
-    t->setSerialComPort(s.ComPort);
-    t->setSerialBaudRate(uint32_t(effectiveBaudRate(s)));
-    t->setPhoneNo(s.PhoneNo);
-    t->setModemInit(s.InitString);
-    t->setModemPulse(!s.Tone);
-    t->setWinsockIP(s.SockIP);
-    t->setWinsockPort(s.SockPort);
-    t->setRetryCount(uint8_t(qBound(1, s.Reconnects, 255)));
-    t->setPacketSize(uint32_t(s.PacketSize));
+    t->setRequest(r);
     return t;
 }
 
@@ -212,56 +213,46 @@ void TMainFrm::ReadStatClick()
     TSelectStatForm dlg(this);
     if (dlg.exec() != QDialog::Accepted)
         return;
-    const SelectStatResults &r = selectStatResults();
-    kelvo::TReadThread *t = newSession();
-    if (!t)
-        return;
-    t->setReadAll(r.ReadAll);
-    t->setReadInterval(r.ReadInterval);
-    t->setReadLast(r.ReadLast);
-    t->setRHour(r.Hourly);
-    t->setRDay(r.Daily);
-    t->setRMonth(r.Monthly);
-    t->setBegDate(r.BegDate);
-    t->setEndDate(r.EndDate);
-    if (r.Hours != 0)
-        t->setLastCounter(uint32_t(r.Hours) + 1);
-    if (r.Days != 0)
-        t->setLastCounterD(uint32_t(r.Days) + 1);
-    t->setReadCurr(false);
-    startSession(t, true);
+    const SelectStatResults &sel = selectStatResults();
+    kelvo::ReadRequest r;
+    r.readAll = sel.ReadAll;
+    r.readInterval = sel.ReadInterval;
+    r.readLast = sel.ReadLast;
+    r.rHour = sel.Hourly;
+    r.rDay = sel.Daily;
+    r.rMonth = sel.Monthly;
+    r.begDate = sel.BegDate;
+    r.endDate = sel.EndDate;
+    if (sel.Hours != 0)
+        r.lastCounter = uint32_t(sel.Hours) + 1;
+    if (sel.Days != 0)
+        r.lastCounterD = uint32_t(sel.Days) + 1;
+    if (kelvo::TReadThread *t = newSession(r))
+        startSession(t, true);
 }
 
 void TMainFrm::ReadLastClick(int hours, int days)
 {
     if (sessionRunning())
         return;
-    kelvo::TReadThread *t = newSession();
-    if (!t)
-        return;
-    const uint32_t last = hours > 0 ? uint32_t(hours) + 1 : 0;
-    const uint32_t lastD = days > 0 ? uint32_t(days) + 1 : 0;
-    t->setReadAll(false);
-    t->setReadInterval(false);
-    t->setReadLast(true);
-    t->setLastCounter(last);
-    t->setLastCounterD(lastD);
-    t->setRHour(last != 0);
-    t->setRDay(lastD != 0);
-    t->setRMonth(false);
-    t->setReadCurr(false);
-    startSession(t, true);
+    kelvo::ReadRequest r;
+    r.readLast = true;
+    r.lastCounter = hours > 0 ? uint32_t(hours) + 1 : 0;
+    r.lastCounterD = days > 0 ? uint32_t(days) + 1 : 0;
+    r.rHour = r.lastCounter != 0;
+    r.rDay = r.lastCounterD != 0;
+    if (kelvo::TReadThread *t = newSession(r))
+        startSession(t, true);
 }
 
 void TMainFrm::ReadCurrClick()
 {
     if (sessionRunning())
         return;
-    kelvo::TReadThread *t = newSession();
-    if (!t)
-        return;
-    t->setReadCurr(true);
-    startSession(t, false);
+    kelvo::ReadRequest r;
+    r.readCurr = true;
+    if (kelvo::TReadThread *t = newSession(r))
+        startSession(t, false);
 }
 
 void TMainFrm::StopClick()

@@ -1,5 +1,6 @@
 // kelvostat-cli read LINK [--addr N] RANGE [--packet N] [--out FILE]: one reading
 // session with the session code of the desktop program, on the console.
+#include "base/BcdDate.h"
 #include "base/ProgramFolders.h"
 #include "base/Settings.h"
 #include "cli/CliCommand.h"
@@ -21,19 +22,32 @@ namespace {
 using namespace kelvo;
 using namespace kelvo::cli;
 
-void onInterrupt(int)
+void onStopSignal(int)
 {
-    // Ctrl+C is the Stop command; the session ends at its next poll.
+    // Ctrl+C, kill and a closed terminal are the Stop command: the session
+    // ends at its next poll and keeps what it read.
     StopRequested.store(true);
 }
 
-uint32_t bcd(int v) { return uint32_t((v / 10) << 4 | (v % 10)); }
-
-// A date bound as the session compares it: year, month, day in BCD, then 0.
-uint32_t dateBound(const QDate &d)
+// The stop signals are handled for as long as the session runs.
+class StopSignals
 {
-    return bcd(d.year() % 100) << 24 | bcd(d.month()) << 16 | bcd(d.day()) << 8;
-}
+public:
+    StopSignals()
+    {
+        for (size_t i = 0; i < std::size(kSignals); ++i)
+            m_previous[i] = std::signal(kSignals[i], onStopSignal);
+    }
+    ~StopSignals()
+    {
+        for (size_t i = 0; i < std::size(kSignals); ++i)
+            std::signal(kSignals[i], m_previous[i]);
+    }
+
+private:
+    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+    void (*m_previous[std::size(kSignals)])(int) = {};
+};
 
 bool takeCount(QStringList &args, uint32_t &v)
 {
@@ -44,21 +58,104 @@ bool takeCount(QStringList &args, uint32_t &v)
     return ok;
 }
 
-// NAME.partial.EXT beside where the full file would have gone.
-QString partialPath(const TReadThread &s, const ConsoleHost &h, const QString &outFile)
+// What the words after the link options ask for.
+struct ReadOptions
 {
-    if (!outFile.isEmpty()) {
-        const QFileInfo fi(outFile);
-        const QString suffix = fi.suffix();
-        const QString base = suffix.isEmpty() ? fi.fileName() : fi.completeBaseName();
-        return fi.absolutePath() + QLatin1Char('/') + base + QStringLiteral(".partial")
-               + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
+    ReadRequest request;
+    QString outFile;
+    uint32_t packet = 0; // 0: the PacketSize setting
+};
+
+// Fills o from args; an empty text on success, else what is wrong.
+QString takeRangeOptions(QStringList args, ReadOptions &o)
+{
+    ReadRequest &r = o.request;
+    bool range = false;
+    while (!args.isEmpty()) {
+        const QString opt = args.takeFirst();
+        if (opt == QLatin1String("--all")) {
+            r.readAll = r.rHour = r.rDay = r.rMonth = true;
+            range = true;
+        } else if (opt == QLatin1String("--last")) {
+            uint32_t h = 0, d = 0;
+            if (!takeCount(args, h) || !takeCount(args, d))
+                return QStringLiteral("--last ожидает два числа: часовых и суточных записей");
+            r.readLast = true;
+            r.lastCounter = h;
+            r.lastCounterD = d;
+            r.rHour = h > 0;
+            r.rDay = d > 0;
+            range = true;
+        } else if (opt == QLatin1String("--dates")) {
+            if (args.size() < 2)
+                return QStringLiteral("--dates ожидает две даты ГГГГ-ММ-ДД");
+            const QDate from = QDate::fromString(args.takeFirst(), Qt::ISODate);
+            const QDate to = QDate::fromString(args.takeFirst(), Qt::ISODate);
+            if (!from.isValid() || !to.isValid() || from.year() < 2000 || to.year() > 2099)
+                return QStringLiteral("неверная дата в --dates (нужно ГГГГ-ММ-ДД, 2000–2099)");
+            r.readInterval = true;
+            r.begDate = DateToBcdKey(from);
+            r.endDate = DateToBcdKey(to);
+            range = true;
+        } else if (opt == QLatin1String("--kinds")) {
+            if (args.isEmpty())
+                return QStringLiteral("--kinds ожидает буквы h, d, m");
+            const QString k = args.takeFirst();
+            bool okKinds = !k.isEmpty();
+            for (QChar c : k)
+                okKinds = okKinds && QStringLiteral("hdm").contains(c);
+            if (!okKinds)
+                return QStringLiteral("--kinds ожидает буквы h, d, m: %1").arg(k);
+            r.rHour = k.contains(QLatin1Char('h'));
+            r.rDay = k.contains(QLatin1Char('d'));
+            r.rMonth = k.contains(QLatin1Char('m'));
+        } else if (opt == QLatin1String("--current")) {
+            r.readCurr = true;
+            range = true;
+        } else if (opt == QLatin1String("--packet")) {
+            if (!takeCount(args, o.packet) || o.packet == 0)
+                return QStringLiteral("--packet ожидает число байт");
+        } else if (opt == QLatin1String("--out")) {
+            if (args.isEmpty() || args.first().isEmpty())
+                return QStringLiteral("--out ожидает имя файла");
+            o.outFile = args.takeFirst();
+        } else {
+            return QStringLiteral("неизвестный параметр %1").arg(opt);
+        }
     }
-    const uint16_t fam = h.devType() ? h.devType() : s.DevType();
-    const uint32_t serial = DumpSerial(fam, h.rtc());
-    const QString folder = DumpFolder(dataFolder(), settings().SaveToFolder, serial);
-    return folder + QLatin1Char('/') + DumpBaseName(fam, h.rtc(), QDateTime::currentDateTime())
-           + QStringLiteral(".partial") + DumpExtension(fam, h.rtc());
+    if (!range)
+        return QStringLiteral("не задан диапазон: --all, --last Ч С, --dates С ПО --kinds hdm или --current");
+    if (r.readInterval && !r.rHour && !r.rDay && !r.rMonth)
+        return QStringLiteral("для --dates нужен --kinds (h, d, m)");
+    return QString();
+}
+
+// The link part of the request, from the options and the settings.
+void fillLink(ReadRequest &r, const LinkOptions &o, uint32_t packet)
+{
+    const Settings &st = settings();
+    r.packetSize = packet ? packet : uint32_t(qMax(0, st.PacketSize));
+    r.devAddr = o.busAddress();
+    r.retryCount = uint8_t(qBound(0, st.Reconnects, 255));
+    r.serialBaudRate = o.baudRate();
+    switch (o.kind) {
+    case LinkOptions::Tcp:
+        r.connectMode = ConnectMode::Tcp;
+        r.winsockIP = o.host;
+        r.winsockPort = o.port;
+        break;
+    case LinkOptions::Modem:
+        r.connectMode = ConnectMode::Modem;
+        r.serialDevice = o.device;
+        r.phoneNo = o.phone;
+        r.modemPulse = !st.Tone;
+        r.modemInit = st.InitString;
+        break;
+    default:
+        r.connectMode = ConnectMode::Serial;
+        r.serialDevice = o.device;
+        break;
+    }
 }
 
 void printImage(const QByteArray &rtc)
@@ -75,152 +172,99 @@ void printImage(const QByteArray &rtc)
     }
 }
 
-int runRead(const QStringList &argsIn)
+// A current-values read: the grid's image on stdout or the timer image to FILE.
+int currentOutput(const ConsoleHost &host, const QString &outFile)
 {
-    QStringList args = argsIn;
-    LinkOptions o;
-    const QString bad = takeLinkOptions(args, o);
-    if (!bad.isEmpty())
-        return usageError(bad);
-    if (o.kind == LinkOptions::None)
-        return usageError(QStringLiteral("не задана связь: --tcp АДРЕС:ПОРТ, --serial УСТРОЙСТВО или --modem УСТРОЙСТВО --phone НОМЕР"));
-
-    TReadThread s;
-    bool range = false;
-    QString outFile;
-    uint32_t packet = 0;
-    while (!args.isEmpty()) {
-        const QString opt = args.takeFirst();
-        if (opt == QLatin1String("--all")) {
-            s.setReadAll(true);
-            s.setRHour(true);
-            s.setRDay(true);
-            s.setRMonth(true);
-            range = true;
-        } else if (opt == QLatin1String("--last")) {
-            uint32_t h = 0, d = 0;
-            if (!takeCount(args, h) || !takeCount(args, d))
-                return usageError(QStringLiteral("--last ожидает два числа: часовых и суточных записей"));
-            s.setReadLast(true);
-            s.setLastCounter(h);
-            s.setLastCounterD(d);
-            s.setRHour(h > 0);
-            s.setRDay(d > 0);
-            range = true;
-        } else if (opt == QLatin1String("--dates")) {
-            if (args.size() < 2)
-                return usageError(QStringLiteral("--dates ожидает две даты ГГГГ-ММ-ДД"));
-            const QDate from = QDate::fromString(args.takeFirst(), Qt::ISODate);
-            const QDate to = QDate::fromString(args.takeFirst(), Qt::ISODate);
-            if (!from.isValid() || !to.isValid() || from.year() < 2000 || to.year() > 2099)
-                return usageError(QStringLiteral("неверная дата в --dates (нужно ГГГГ-ММ-ДД, 2000–2099)"));
-            s.setReadInterval(true);
-            s.setBegDate(dateBound(from));
-            s.setEndDate(dateBound(to));
-            range = true;
-        } else if (opt == QLatin1String("--kinds")) {
-            if (args.isEmpty())
-                return usageError(QStringLiteral("--kinds ожидает буквы h, d, m"));
-            const QString k = args.takeFirst();
-            bool okKinds = !k.isEmpty();
-            for (QChar c : k)
-                okKinds = okKinds && QStringLiteral("hdm").contains(c);
-            if (!okKinds)
-                return usageError(QStringLiteral("--kinds ожидает буквы h, d, m: %1").arg(k));
-            s.setRHour(k.contains(QLatin1Char('h')));
-            s.setRDay(k.contains(QLatin1Char('d')));
-            s.setRMonth(k.contains(QLatin1Char('m')));
-        } else if (opt == QLatin1String("--current")) {
-            s.setReadCurr(true);
-            range = true;
-        } else if (opt == QLatin1String("--packet")) {
-            uint32_t n = 0;
-            if (!takeCount(args, n) || n == 0)
-                return usageError(QStringLiteral("--packet ожидает число байт"));
-            packet = n;
-        } else if (opt == QLatin1String("--out")) {
-            if (args.isEmpty())
-                return usageError(QStringLiteral("--out ожидает имя файла"));
-            outFile = args.takeFirst();
-        } else {
-            return usageError(QStringLiteral("неизвестный параметр %1").arg(opt));
-        }
+    if (!host.currentHandedOver())
+        return 1;
+    if (outFile.isEmpty()) {
+        printImage(host.rtc());
+        return 0;
     }
-    if (!range)
-        return usageError(QStringLiteral("не задан диапазон: --all, --last Ч С, --dates С ПО --kinds hdm или --current"));
-    if (s.ReadInterval() && !s.RHour() && !s.RDay() && !s.RMonth())
-        return usageError(QStringLiteral("для --dates нужен --kinds (h, d, m)"));
+    QString why;
+    if (!WriteDump(outFile, QByteArray(), host.rtc(), &why)) {
+        err() << "Ошибка записи файла " << outFile << ": " << why << Qt::endl;
+        return 1;
+    }
+    out() << QFileInfo(outFile).absoluteFilePath() << Qt::endl;
+    return 0;
+}
 
-    const Settings &st = settings();
-    s.setPacketSize(packet ? packet : uint32_t(qMax(0, st.PacketSize)));
-    s.setDevAddr(o.busAddress());
-    s.setRetryCount(uint8_t(qBound(0, st.Reconnects, 255)));
-    switch (o.kind) {
-    case LinkOptions::Tcp:
-        s.setConnectMode(2);
-        s.setWinsockIP(o.host);
-        s.setWinsockPort(o.port);
-        break;
-    case LinkOptions::Modem:
-        s.setConnectMode(1);
-        s.setSerialDevice(o.device);
-        s.setPhoneNo(o.phone);
-        s.setModemPulse(!st.Tone);
-        s.setModemInit(st.InitString);
-        break;
+// A session that ended early keeps what it read as NAME.partial.EXT beside
+// where the full file would have gone (or in the fallback folders).
+int partialOutput(const TReadThread &s, const ConsoleHost &h, const QString &outFile)
+{
+    QString folder, base, ext;
+    if (!outFile.isEmpty()) {
+        const QFileInfo fi(outFile);
+        folder = fi.absolutePath();
+        ext = fi.suffix().isEmpty() ? QString() : QLatin1Char('.') + fi.suffix();
+        base = (fi.suffix().isEmpty() ? fi.fileName() : fi.completeBaseName()) + QStringLiteral(".partial");
+    } else {
+        const uint16_t fam = h.devType() ? h.devType() : s.DevType();
+        const uint32_t serial = DumpSerial(fam, h.rtc());
+        folder = DumpFolder(dataFolder(), settings().SaveToFolder, serial);
+        base = DumpBaseName(fam, h.rtc(), QDateTime::currentDateTime()) + QStringLiteral(".partial");
+        ext = DumpExtension(fam, h.rtc());
+    }
+    const DumpSaved saved = SaveDump(folder, base, ext, false, h.stat(), h.rtc());
+    if (!saved.error.isEmpty())
+        err() << "Ошибка записи файла " << QDir::toNativeSeparators(QDir(folder).absoluteFilePath(base + ext))
+              << ": " << saved.error << Qt::endl;
+    if (saved.fallback)
+        err() << "Файл сохранен в запасную папку" << Qt::endl;
+    if (!saved.path.isEmpty())
+        out() << QDir::toNativeSeparators(saved.path) << Qt::endl;
+    return 1;
+}
+
+// A statistics read: the path of the file, exit 0 only when it was read whole
+// and saved where it belongs.
+int statisticsOutput(const TReadThread &s, const ConsoleHost &host, const QString &outFile)
+{
+    switch (s.Outcome()) {
+    case ReadOutcome::Success:
+    case ReadOutcome::SaveFailed:
+        // A file in a fallback folder is still said, with a non-zero exit.
+        if (!s.SavedFile().isEmpty())
+            out() << QDir::toNativeSeparators(s.SavedFile()) << Qt::endl;
+        return s.Outcome() == ReadOutcome::Success && !s.SavedFile().isEmpty() ? 0 : 1;
     default:
-        s.setConnectMode(0);
-        s.setSerialDevice(o.device);
         break;
-    }
-    s.setSerialBaudRate(o.baudRate());
-    s.link().SetGPRSMode(o.gprs || st.GPRS);
-    if (!s.ReadCurr()) {
-        if (outFile.isEmpty())
-            s.setForceSave(true);
-        else
-            s.setOutFile(outFile);
-    }
-
-    ConsoleHost host(err(), isatty(STDERR_FILENO) != 0);
-    s.setHost(&host);
-    auto previous = std::signal(SIGINT, onInterrupt);
-    s.Execute();
-    std::signal(SIGINT, previous);
-    host.finish();
-
-    if (s.ReadCurr()) {
-        if (!host.currentHandedOver())
-            return 1;
-        if (outFile.isEmpty()) {
-            printImage(host.rtc());
-            return 0;
-        }
-        QString why;
-        if (!WriteDump(outFile, QByteArray(), host.rtc(), &why)) {
-            err() << "Ошибка записи файла " << outFile << ": " << why << Qt::endl;
-            return 1;
-        }
-        out() << QFileInfo(outFile).absoluteFilePath() << Qt::endl;
-        return 0;
-    }
-    if (s.Outcome() == ReadOutcome::Success) {
-        if (s.SavedFile().isEmpty())
-            return 1; // the write error is in the log
-        out() << QDir::toNativeSeparators(s.SavedFile()) << Qt::endl;
-        return 0;
     }
     if (!host.statisticsHandedOver())
         return 1;
-    // Ended early: keep what was read.
-    const QString path = partialPath(s, host, outFile);
-    QString why;
-    if (!WriteDump(path, host.stat(), host.rtc(), &why)) {
-        err() << "Ошибка записи файла " << path << ": " << why << Qt::endl;
-        return 1;
+    return partialOutput(s, host, outFile);
+}
+
+int runRead(const QStringList &argsIn)
+{
+    QStringList args = argsIn;
+    LinkOptions link;
+    const QString bad = takeLinkOptions(args, link);
+    if (!bad.isEmpty())
+        return usageError(bad);
+    ReadOptions o;
+    const QString badRange = takeRangeOptions(args, o);
+    if (!badRange.isEmpty())
+        return usageError(badRange);
+    fillLink(o.request, link, o.packet);
+    if (!o.request.readCurr) {
+        o.request.forceSave = o.outFile.isEmpty();
+        o.request.outFile = o.outFile;
     }
-    out() << QDir::toNativeSeparators(path) << Qt::endl;
-    return 1;
+
+    TReadThread s;
+    s.setRequest(o.request);
+    s.link().SetGPRSMode(link.gprs || settings().GPRS);
+    ConsoleHost host(err(), isatty(STDERR_FILENO) != 0);
+    s.setHost(&host);
+    {
+        const StopSignals stopSignals;
+        s.Execute();
+    }
+    host.finish();
+    return s.ReadCurr() ? currentOutput(host, o.outFile) : statisticsOutput(s, host, o.outFile);
 }
 
 const bool registered = registerCommand(

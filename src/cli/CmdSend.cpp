@@ -2,46 +2,30 @@
 // as the packet console sends it (the checksum is always recomputed).
 #include "cli/CliCommand.h"
 #include "cli/LinkOptions.h"
+#include "diagnostics/FrameText.h"
+#include "diagnostics/PacketConsole.h"
 #include "link/Umod07.h"
-
-#include <QRegularExpression>
 
 namespace {
 
 using namespace kelvo;
 using namespace kelvo::cli;
 
-QString hex(const uint8_t *p, int n)
-{
-    QStringList l;
-    for (int i = 0; i < n; ++i)
-        l << QStringLiteral("%1").arg(p[i], 2, 16, QLatin1Char('0')).toUpper();
-    return l.join(QLatin1Char(' '));
-}
-
 int runSend(const QStringList &argsIn)
 {
     QStringList args = argsIn;
     LinkOptions o;
-    const QString bad = takeLinkOptions(args, o);
+    const QString bad = takeDirectLinkOptions(args, o, QStringLiteral("send"));
     if (!bad.isEmpty())
         return usageError(bad);
-    if (o.kind == LinkOptions::Modem)
-        return usageError(QStringLiteral("send работает только через --tcp или --serial"));
-    QString text = args.join(QString());
-    text.remove(QRegularExpression(QStringLiteral("\\s")));
-    if (text.isEmpty())
+    const QString text = args.join(QString());
+    if (text.trimmed().isEmpty())
         return usageError(QStringLiteral("не задан пакет (HEX)"));
-    if (text.size() % 2 != 0 || !QRegularExpression(QStringLiteral("^[0-9A-Fa-f]+$")).match(text).hasMatch())
-        return usageError(QStringLiteral("пакет должен состоять из пар шестнадцатеричных цифр: %1").arg(text));
-    QByteArray frame = QByteArray::fromHex(text.toLatin1());
-    if (frame.size() < 6)
-        return usageError(QStringLiteral("пакет короче заголовка (6 байт)"));
+    QString why;
+    QByteArray frame = diag::parseFrameText(text, &why);
+    if (frame.isEmpty())
+        return usageError(why);
     const int L = uint8_t(frame[5]);
-    if (L > Tmod07::MaxRequestData)
-        return usageError(QStringLiteral("длина данных %1 больше %2").arg(L).arg(Tmod07::MaxRequestData));
-    if (frame.size() < 6 + L)
-        return usageError(QStringLiteral("в пакете %1 байт данных, а указано %2").arg(frame.size() - 6).arg(L));
     if (frame.size() > 7 + L)
         return usageError(QStringLiteral("после контрольной суммы лишние байты"));
     if (o.addr >= 0) {
@@ -53,8 +37,8 @@ int runSend(const QStringList &argsIn)
     Tmod07 link;
     configureLink(link, o);
     // The packet console's deadlines: a reply may start within 0.5 s.
-    link.SetTimeout_ByteReceive_ms(200);
-    link.SetTimeout_PktReceive_ms(500);
+    link.SetTimeout_ByteReceive_ms(diag::kConsoleByteMs);
+    link.SetTimeout_PktReceive_ms(diag::kConsolePacketMs);
     QString error;
     if (!openLink(link, o, &error)) {
         err() << "Ошибка: " << error << Qt::endl;
@@ -64,14 +48,15 @@ int runSend(const QStringList &argsIn)
     const int n = link.SendAny(reinterpret_cast<const uint8_t *>(frame.constData()), uint8_t(frame.size()), reply);
     link.ClosePort();
 
-    out() << "Запрос: " << hex(link.bufOut(), 7 + L) << '\n';
-    out() << "Ответ: " << (n > 0 ? hex(reply, n) : QStringLiteral("(нет)")) << '\n';
+    const QString sp = QStringLiteral(" ");
+    out() << "Запрос: " << diag::hexText(link.bufOut(), 7 + L, sp) << '\n';
+    out() << "Ответ: " << (n > 0 ? diag::hexText(reply, n, sp) : QStringLiteral("(нет)")) << '\n';
     if (n >= 6) {
-        const int RL = reply[5] == 0 ? 256 : reply[5];
+        const int RL = diag::frameLength(reply[5]) - 7;
         if (n >= 7 + RL) {
             const uint8_t cs = Tmod07::Checksum(reply, 6 + RL);
-            out() << "CS: " << hex(&cs, 1) << '\n';
-            out() << "Stored: " << hex(reply + 6 + RL, 1) << '\n';
+            out() << "CS: " << diag::hexText(&cs, 1) << '\n';
+            out() << "Stored: " << diag::hexText(reply + 6 + RL, 1) << '\n';
         }
     }
     out() << "Err Code: " << link.LastError();

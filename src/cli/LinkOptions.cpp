@@ -1,5 +1,6 @@
 #include "cli/LinkOptions.h"
 
+#include "base/OptionTable.h"
 #include "base/Settings.h"
 #include "link/Umod07.h"
 
@@ -9,16 +10,6 @@
 namespace kelvo::cli {
 
 namespace {
-
-bool toInt(const QString &s, int lo, int hi, int *v)
-{
-    bool ok = false;
-    const int n = s.toInt(&ok, 10);
-    if (!ok || n < lo || n > hi)
-        return false;
-    *v = n;
-    return true;
-}
 
 // Dotted IPv4 text for HOST; a name is looked up once (IPv4 only).
 QString ipv4Text(const QString &host)
@@ -57,57 +48,69 @@ uint32_t LinkOptions::baudRate() const
 
 QString takeLinkOptions(QStringList &args, LinkOptions &o)
 {
-    QStringList rest;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString a = args[i];
-        auto value = [&](QString *v) {
-            if (i + 1 >= args.size())
-                return false;
-            *v = args[++i];
-            return true;
-        };
-        QString v;
-        if (a == QLatin1String("--gprs")) {
-            o.gprs = true;
-        } else if (a == QLatin1String("--tcp") || a == QLatin1String("--serial") || a == QLatin1String("--modem")) {
+    auto link = [&o](LinkOptions::Kind kind) {
+        return [&o, kind](const QString &v) {
             if (o.kind != LinkOptions::None)
                 return QStringLiteral("задано больше одного соединения");
-            if (!value(&v))
-                return QStringLiteral("не задано значение ключа %1").arg(a);
-            if (a == QLatin1String("--tcp")) {
-                const int colon = v.lastIndexOf(QLatin1Char(':'));
-                int port = 0;
-                if (colon <= 0 || !toInt(v.mid(colon + 1), 1, 65535, &port))
-                    return QStringLiteral("адрес TCP должен иметь вид HOST:PORT: %1").arg(v);
-                o.host = ipv4Text(v.left(colon));
-                if (o.host.isEmpty())
-                    return QStringLiteral("неизвестный адрес %1").arg(v.left(colon));
-                o.port = uint16_t(port);
-                o.kind = LinkOptions::Tcp;
-            } else {
+            if (kind != LinkOptions::Tcp) {
+                if (v.isEmpty())
+                    return QStringLiteral("не задано имя устройства для %1")
+                        .arg(kind == LinkOptions::Serial ? QLatin1String("--serial") : QLatin1String("--modem"));
                 o.device = v;
-                o.kind = a == QLatin1String("--serial") ? LinkOptions::Serial : LinkOptions::Modem;
+                o.kind = kind;
+                return QString();
             }
-        } else if (a == QLatin1String("--baud")) {
-            if (!value(&v) || !toInt(v, 50, 4000000, &o.baud))
-                return QStringLiteral("неверная скорость порта: %1").arg(v);
-        } else if (a == QLatin1String("--phone")) {
-            if (!value(&o.phone) || o.phone.isEmpty())
-                return QStringLiteral("не задан номер телефона");
-        } else if (a == QLatin1String("--addr")) {
-            if (!value(&v) || !toInt(v, 0, 127, &o.addr))
-                return QStringLiteral("сетевой адрес должен быть числом от 0 до 127: %1").arg(v);
-        } else {
-            rest << a;
-        }
-    }
+            const int colon = v.lastIndexOf(QLatin1Char(':'));
+            int port = 0;
+            if (colon <= 0 || !parseCmdNumber(v.mid(colon + 1), 1, 65535, &port))
+                return QStringLiteral("адрес TCP должен иметь вид HOST:PORT: %1").arg(v);
+            o.host = ipv4Text(v.left(colon));
+            if (o.host.isEmpty())
+                return QStringLiteral("неизвестный адрес %1").arg(v.left(colon));
+            o.port = uint16_t(port);
+            o.kind = LinkOptions::Tcp;
+            return QString();
+        };
+    };
+    const QString badBaud = QStringLiteral("неверная скорость порта: %1");
+    const QString badAddr = QStringLiteral("сетевой адрес должен быть числом от 0 до 127: %1");
+    const QList<CmdOption> table = {
+        {QStringLiteral("--gprs"), false, [&o](const QString &) { o.gprs = true; return QString(); }},
+        {QStringLiteral("--tcp"), true, link(LinkOptions::Tcp)},
+        {QStringLiteral("--serial"), true, link(LinkOptions::Serial)},
+        {QStringLiteral("--modem"), true, link(LinkOptions::Modem)},
+        {QStringLiteral("--baud"), true,
+         [&](const QString &v) { return parseCmdNumber(v, 50, 4000000, &o.baud) ? QString() : badBaud.arg(v); },
+         badBaud.arg(QString())},
+        {QStringLiteral("--phone"), true,
+         [&o](const QString &v) {
+             o.phone = v;
+             return v.isEmpty() ? QStringLiteral("не задан номер телефона") : QString();
+         },
+         QStringLiteral("не задан номер телефона")},
+        {QStringLiteral("--addr"), true,
+         [&](const QString &v) { return parseCmdNumber(v, 0, 127, &o.addr) ? QString() : badAddr.arg(v); },
+         badAddr.arg(QString())},
+    };
+    if (const QString bad = takeCmdOptions(args, table, {QStringLiteral("не задано значение ключа %1"), {}});
+        !bad.isEmpty())
+        return bad;
     if (o.kind == LinkOptions::None)
         return QStringLiteral("не задано соединение: --tcp HOST:PORT, --serial DEV или --modem DEV --phone NUM");
     if (o.kind == LinkOptions::Modem && o.phone.isEmpty())
         return QStringLiteral("для --modem нужен --phone NUM");
     if (o.kind == LinkOptions::Tcp && o.baud > 0)
         return QStringLiteral("--baud не применяется к --tcp");
-    args = rest;
+    return QString();
+}
+
+QString takeDirectLinkOptions(QStringList &args, LinkOptions &o, const QString &command)
+{
+    const QString bad = takeLinkOptions(args, o);
+    if (!bad.isEmpty())
+        return bad;
+    if (o.kind == LinkOptions::Modem)
+        return QStringLiteral("%1 работает только через --tcp или --serial").arg(command);
     return QString();
 }
 

@@ -32,6 +32,10 @@ struct LinkOptions
 // empty text on success, else what is wrong (in Russian, for the user).
 QString takeLinkOptions(QStringList &args, LinkOptions &o);
 
+// takeLinkOptions for a command that talks to the meter straight away
+// (send, scan): a modem link, which needs dialling first, is refused.
+QString takeDirectLinkOptions(QStringList &args, LinkOptions &o, const QString &command);
+
 // Sets up the link for o: transport, endpoint, GPRS framing, the timings of
 // the matching settings section (Serial, Modem or Ethernet) and the
 // AdditionalDelay setting. Does not open it.

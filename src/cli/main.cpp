@@ -4,8 +4,24 @@
 #include "cli/CliCommand.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 
 using namespace kelvo::cli;
+
+// --home must name a folder that exists or can be made: settings, data and
+// reports would otherwise go nowhere (or next to a file of that name).
+static QString homeProblem(const QString &home)
+{
+    if (home.isEmpty())
+        return QStringLiteral("--home: не задана папка программы");
+    const QFileInfo fi(home);
+    if (fi.exists() && !fi.isDir())
+        return QStringLiteral("--home: %1 не является папкой").arg(home);
+    if (!fi.exists() && !QDir().mkpath(home))
+        return QStringLiteral("--home: не удалось создать папку %1").arg(home);
+    return QString();
+}
 
 static void printHelp()
 {
@@ -32,8 +48,11 @@ int main(int argc, char **argv)
         }
         if (args.isEmpty())
             return usageError(QStringLiteral("не задано значение ключа %1").arg(opt));
-        if (opt == QLatin1String("--home"))
+        if (opt == QLatin1String("--home")) {
             home = args.takeFirst();
+            if (const QString bad = homeProblem(home); !bad.isEmpty())
+                return usageError(bad);
+        }
         else if (opt == QLatin1String("--set"))
             sets << args.takeFirst();
         else

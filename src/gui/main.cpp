@@ -7,6 +7,14 @@
 
 #include <QMessageBox>
 #include <QStringList>
+#include <QTimer>
+#include <atomic>
+#include <csignal>
+
+namespace {
+std::atomic<bool> closeRequested{false};
+void onCloseSignal(int) { closeRequested.store(true); }
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -38,5 +46,17 @@ int main(int argc, char **argv)
         kelvo::messageLog().AddEvent(warning);
     if (!started && !error.isEmpty())
         QMessageBox::warning(&w, QStringLiteral("KelvoStat"), error);
+    // kill and a closed session end the program as its close does: a running
+    // read is stopped and keeps what it read, the log is saved.
+    std::signal(SIGTERM, onCloseSignal);
+    std::signal(SIGHUP, onCloseSignal);
+    QTimer closeWatch;
+    QObject::connect(&closeWatch, &QTimer::timeout, &w, [&w] {
+        if (closeRequested.exchange(false)) {
+            QApplication::closeAllWindows();
+            w.close();
+        }
+    });
+    closeWatch.start(100);
     return app.exec();
 }

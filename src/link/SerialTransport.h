@@ -12,10 +12,16 @@ namespace kelvo {
 class SerialTransport final : public LinkTransport
 {
 public:
-    // Opens DEVICE for exclusive use, raw 8N1 at br bit/s. nullptr and an
-    // explanation in *why when the device cannot be opened.
+    // Opens DEVICE for exclusive use, raw 8N1 at br bit/s. nullptr and the
+    // reason in Russian in *why when the device cannot be opened (no rights,
+    // held by another program, absent).
     static std::unique_ptr<SerialTransport> open(const QString &device, uint32_t br,
                                                  QString *why = nullptr);
+    // Opens DEVICE exclusively as open() does and closes it at once, leaving
+    // its line settings alone. false and the same reason when it cannot;
+    // *absent tells a missing device (or a UART node with no chip) from one
+    // that is there but busy or forbidden.
+    static bool probe(const QString &device, QString *why = nullptr, bool *absent = nullptr);
     ~SerialTransport() override;
 
     int read(uint8_t *dst, int max, int waitMs) override;

@@ -1,6 +1,9 @@
 #include "link/TcpTransport.h"
 
+#include "link/WriteWithin.h"
+
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -11,10 +14,14 @@
 namespace kelvo {
 
 std::unique_ptr<TcpTransport> TcpTransport::connect(uint32_t addrNet, uint16_t port, int connectMs,
-                                                    const std::atomic<bool> *stop, Fail *fail)
+                                                    const std::atomic<bool> *stop, Fail *fail,
+                                                    int *sysErr)
 {
+    int why = 0;
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
+        if (sysErr)
+            *sysErr = errno;
         *fail = Fail::Socket;
         return nullptr;
     }
@@ -23,7 +30,10 @@ std::unique_ptr<TcpTransport> TcpTransport::connect(uint32_t addrNet, uint16_t p
     sa.sin_port = htons(port);
     sa.sin_addr.s_addr = addrNet;
     bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa) == 0;
-    if (!ok && errno == EINPROGRESS) {
+    if (!ok)
+        why = errno;
+    if (!ok && why == EINPROGRESS) {
+        why = ETIMEDOUT;
         // Wait in short slices: an unreachable endpoint must not hold the
         // session for minutes, and a stop request ends the wait.
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(connectMs);
@@ -34,16 +44,25 @@ std::unique_ptr<TcpTransport> TcpTransport::connect(uint32_t addrNet, uint16_t p
                 int err = 0;
                 socklen_t len = sizeof err;
                 ok = getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0;
+                why = err;
                 break;
             }
-            if (r < 0 && errno != EINTR)
+            if (r < 0 && errno != EINTR) {
+                why = errno;
                 break;
-            if ((stop && stop->load()) || std::chrono::steady_clock::now() >= end)
+            }
+            if (stop && stop->load()) {
+                why = 0;
+                break;
+            }
+            if (std::chrono::steady_clock::now() >= end)
                 break;
         }
     }
     if (!ok) {
         ::close(fd);
+        if (sysErr)
+            *sysErr = why;
         *fail = Fail::Connect;
         return nullptr;
     }
@@ -80,27 +99,9 @@ int TcpTransport::read(uint8_t *dst, int max, int waitMs)
 
 int TcpTransport::write(const uint8_t *src, int n, int waitMs)
 {
-    if (m_gone)
-        return -1;
-    int done = 0;
-    int waited = 0;
-    while (done < n) {
-        const ssize_t w = ::send(m_fd, src + done, size_t(n - done), MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (w > 0) {
-            done += int(w);
-            continue;
-        }
-        if (w < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-            m_gone = true;
-            return done > 0 ? done : -1;
-        }
-        if (waited >= waitMs)
-            break;
-        pollfd p{m_fd, POLLOUT, 0};
-        ::poll(&p, 1, 20);
-        waited += 20;
-    }
-    return done;
+    return writeWithin(m_fd, src, n, waitMs, m_gone, [](int fd, const uint8_t *p, size_t k) {
+        return ::send(fd, p, k, MSG_NOSIGNAL | MSG_DONTWAIT);
+    });
 }
 
 void TcpTransport::purge()
@@ -115,6 +116,26 @@ void TcpTransport::purge()
                 m_gone = true;
             break;
         }
+    }
+}
+
+} // namespace kelvo
+
+namespace kelvo {
+
+QString connectFailureText(int sysErr)
+{
+    switch (sysErr) {
+    case 0: return QString();
+    case ECONNREFUSED: return QStringLiteral("соединение отклонено (на этом порту никто не принимает соединений)");
+    case ETIMEDOUT: return QStringLiteral("нет ответа от узла");
+    case EHOSTUNREACH: return QStringLiteral("узел недоступен");
+    case ENETUNREACH: return QStringLiteral("сеть недоступна");
+    case ECONNRESET: return QStringLiteral("соединение сброшено");
+    case EACCES:
+    case EPERM: return QStringLiteral("соединение запрещено системой");
+    case EADDRNOTAVAIL: return QStringLiteral("адрес недоступен");
+    default: return QString::fromLocal8Bit(strerror(sysErr));
     }
 }
 

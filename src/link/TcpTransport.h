@@ -3,6 +3,7 @@
 // TCP_NODELAY set.
 #include "link/LinkTransport.h"
 
+#include <QString>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -14,9 +15,11 @@ class TcpTransport final : public LinkTransport
 public:
     enum class Fail { None, Socket, Connect };
     // Connects to the IPv4 address (network byte order) and port. Gives up
-    // after connectMs or when *stop becomes true.
+    // after connectMs (*sysErr ETIMEDOUT) or when *stop becomes true (*sysErr 0);
+    // otherwise *sysErr is the system's reason for a failure.
     static std::unique_ptr<TcpTransport> connect(uint32_t addrNet, uint16_t port, int connectMs,
-                                                 const std::atomic<bool> *stop, Fail *fail);
+                                                 const std::atomic<bool> *stop, Fail *fail,
+                                                 int *sysErr = nullptr);
     ~TcpTransport() override;
 
     int read(uint8_t *dst, int max, int waitMs) override;
@@ -29,5 +32,8 @@ private:
     int m_fd = -1;
     bool m_gone = false;
 };
+
+// The system's reason why a connection failed, in Russian for the log (empty for 0).
+QString connectFailureText(int sysErr);
 
 } // namespace kelvo

@@ -113,9 +113,11 @@ bool Tmod07::openTcp()
         return false;
     }
     TcpTransport::Fail fail = TcpTransport::Fail::None;
-    auto t = TcpTransport::connect(addr, FPort, kConnectMs, FStop, &fail);
+    int sysErr = 0;
+    auto t = TcpTransport::connect(addr, FPort, kConnectMs, FStop, &fail, &sysErr);
     if (!t) {
         FLastError = fail == TcpTransport::Fail::Socket ? ErrSocket : ErrConnect;
+        FOpenDetail = connectFailureText(sysErr);
         return false;
     }
     FTransport = std::move(t);
@@ -139,6 +141,7 @@ void Tmod07::ClosePort()
     FTransport.reset();
     rxHead = rxTail = 0;
     rxGone = false;
+    forgetOwed();
     FPortOpen = false;
 }
 
@@ -148,6 +151,13 @@ void Tmod07::ClearPort()
         return;
     FTransport->purge();
     rxHead = rxTail = 0;
+    forgetOwed();
+}
+
+void Tmod07::forgetOwed()
+{
+    FOwed.clear();
+    FLineDirty = false;
 }
 
 bool Tmod07::sleepInterruptible(uint32_t ms)
@@ -168,6 +178,12 @@ bool Tmod07::sleepInterruptible(uint32_t ms)
 // timing was made for. Bytes already there cost no wait.
 Tmod07::Rx Tmod07::receiveByte(uint8_t &b, uint32_t T)
 {
+    return receiveByteBy(b, T, Clock::time_point::max());
+}
+
+// The same, never waiting past cap (the deadline of the whole reply).
+Tmod07::Rx Tmod07::receiveByteBy(uint8_t &b, uint32_t T, Clock::time_point cap)
+{
     if (stopRequested())
         return Rx::Stopped;
     if (rxHead < rxTail) {
@@ -176,7 +192,7 @@ Tmod07::Rx Tmod07::receiveByte(uint8_t &b, uint32_t T)
     }
     if (!FTransport)
         return FSocket ? Rx::NoSocket : Rx::Timeout;
-    const auto end = Clock::now() + std::chrono::milliseconds((uint64_t(T) / 20 + 1) * 20);
+    const auto end = std::min(cap, Clock::now() + std::chrono::milliseconds((uint64_t(T) / 20 + 1) * 20));
     for (;;) {
         if (rxGone)
             return Rx::Timeout; // the line is gone: nothing more will come
@@ -197,25 +213,34 @@ Tmod07::Rx Tmod07::receiveByte(uint8_t &b, uint32_t T)
     }
 }
 
+int Tmod07::rxCode(Rx r)
+{
+    switch (r) {
+    case Rx::Byte:
+    case Rx::Stopped: return ErrOk;
+    case Rx::NoSocket: return ErrSocket;
+    case Rx::Timeout: break;
+    }
+    return ErrTimeout;
+}
+
+uint32_t Tmod07::wireMs(int bytes) const
+{
+    // A TCP peer is usually a converter to a serial line: count 9600 bit/s.
+    const uint32_t baud = (!FSocket && FPortBaudRate > 0) ? FPortBaudRate : 9600;
+    return uint32_t(uint64_t(bytes) * 10000 / baud);
+}
+
 void Tmod07::ReceiveBytes(uint8_t *out, uint8_t BytesCount)
 {
     FLastError = ErrOk;
     for (int i = 0; i < BytesCount; ++i) {
         uint8_t b = 0;
-        switch (receiveByte(b, i == 0 ? FTimeout_PktReceive_ms : FTimeout_ByteReceive_ms)) {
-        case Rx::Byte:
-            out[i] = b;
-            break;
-        case Rx::Stopped:
-            FLastError = ErrOk;
+        const Rx r = receiveByte(b, i == 0 ? FTimeout_PktReceive_ms : FTimeout_ByteReceive_ms);
+        FLastError = rxCode(r);
+        if (r != Rx::Byte)
             return;
-        case Rx::NoSocket:
-            FLastError = ErrSocket;
-            return;
-        case Rx::Timeout:
-            FLastError = ErrTimeout;
-            return;
-        }
+        out[i] = b;
     }
 }
 
@@ -226,10 +251,7 @@ void Tmod07::SendBytes(const uint8_t *data, uint8_t BytesCount)
         FLastError = FSocket ? ErrSocket : ErrSend;
         return;
     }
-    int wait = kWriteSlackMs;
-    if (!FSocket && FPortBaudRate > 0)
-        wait += int(uint64_t(BytesCount) * 10000 / FPortBaudRate);
-    const int n = FTransport->write(data, BytesCount, wait);
+    const int n = FTransport->write(data, BytesCount, int(wireMs(BytesCount)) + kWriteSlackMs);
     if (n != BytesCount)
         FLastError = ErrSend;
 }
@@ -249,11 +271,9 @@ void Tmod07::ModemSendCommand(const QString &cmd, uint8_t append)
     }
     FTransport->purge();
     rxHead = rxTail = 0;
-    int wait = kWriteSlackMs;
-    if (FPortBaudRate > 0)
-        wait += int(uint64_t(bytes.size()) * 10000 / FPortBaudRate);
+    forgetOwed();
     const int n = FTransport->write(reinterpret_cast<const uint8_t *>(bytes.constData()),
-                                    int(bytes.size()), wait);
+                                    int(bytes.size()), int(wireMs(int(bytes.size()))) + kWriteSlackMs);
     FLastError = n == bytes.size() ? ErrOk : ErrTimeout;
 }
 
@@ -279,6 +299,7 @@ QString Tmod07::ModemRead()
     }
     FTransport->purge();
     rxHead = rxTail = 0;
+    forgetOwed();
     return QString::fromLatin1(got);
 }
 

@@ -6,7 +6,9 @@
 #include <QString>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <span>
 
@@ -150,22 +152,44 @@ public:
     void AttachTransport(std::unique_ptr<LinkTransport> t);
 
 private:
+    using Clock = std::chrono::steady_clock;
     enum class Rx { Byte, Timeout, Stopped, NoSocket };
+    static int rxCode(Rx r); // the result code a receive ends with
     Rx receiveByte(uint8_t &b, uint32_t T);
+    Rx receiveByteBy(uint8_t &b, uint32_t T, Clock::time_point cap);
     bool stopRequested() const { return FStop->load(std::memory_order_relaxed); }
     bool sleepInterruptible(uint32_t ms); // false when a stop request ended it
     bool openSerial(const QString &device, uint8_t index, uint32_t br);
     bool openTcp();
 
+    // What a reply to the request in bufout must echo; -1 = not compared.
+    struct Echo
+    {
+        int bus = -1, b3 = -1, b4 = -1, len = -1;
+        bool matches(const uint8_t *frame) const;
+    };
+    // A request sent on this line whose reply has not been taken yet. Meters
+    // answer in order, so a late reply belongs to the oldest of these.
+    struct Owed
+    {
+        QByteArray request;  // the frame sent
+        Echo echo;
+        QByteArray reply;    // known once a retry of the same request was answered
+    };
+
     void Transact(uint8_t BusAddr);
     void SendPacket(uint8_t Count);
     void ReceivePacket();
+    bool lateReply();    // the frame in bufin answers an older request
+    void settleWaiting();
+    void forgetOwed();
     void putRequest(uint8_t group, uint8_t code, const uint8_t *data, int n);
     void readCommand(uint8_t BusAddr, std::span<uint8_t> buf, uint8_t Len, bool gprsCheck,
                      uint8_t addrHi, uint8_t addrLo);
     void writeCommand(uint8_t BusAddr, std::span<uint8_t> buf);
     QString textCommand(uint8_t BusAddr, uint8_t code);
     int replyDataLength() const { return bufin[5] ? bufin[5] : 256; }
+    uint32_t wireMs(int bytes) const;
 
     std::unique_ptr<LinkTransport> FTransport;
     std::atomic<bool> *FStop = &StopRequested;
@@ -193,6 +217,9 @@ private:
     uint32_t FTimeout_RepeatCount = 5;
     int FReplyLen = 0;
     uint32_t FSentWireMs = 0; // serial: time the last frame needs on the wire
+    Echo FExpect;             // set by the command before Transact
+    std::deque<Owed> FOwed;
+    bool FLineDirty = false;  // a broken frame may still be arriving
     std::array<uint8_t, BufSize> bufin{};
     std::array<uint8_t, BufSize> bufout{};
     std::array<uint8_t, 256> buf{};

@@ -28,6 +28,13 @@ void Tmod07::readCommand(uint8_t BusAddr, std::span<uint8_t> out, uint8_t Len, b
         FLastError = ErrSize;
         return;
     }
+    // A late answer to another read must not pass for this one.
+    if (gprsCheck || !FGPRSMode)
+        FExpect.len = Len;
+    if (gprsCheck && FGPRSMode) {
+        FExpect.b3 = addrHi;
+        FExpect.b4 = addrLo;
+    }
     Transact(BusAddr);
     if (FLastError != ErrOk || stopRequested())
         return;

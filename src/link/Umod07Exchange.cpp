@@ -4,6 +4,7 @@
 
 #include "link/LinkTransport.h"
 
+#include <QByteArray>
 #include <cstring>
 
 namespace kelvo {
@@ -50,16 +51,22 @@ QString Tmod07::GetLastErrorStr() const
 void Tmod07::SendPacket(uint8_t Count)
 {
     FSentWireMs = 0;
+    // Whatever waits on the line is dropped before a request; when requests
+    // are still owed an answer, the whole frames in it settle them first.
+    if (FTransport && !FOwed.empty() && !FLineDirty)
+        settleWaiting();
+    if (FTransport && (FOwed.empty() || FLineDirty)) {
+        FTransport->purge();
+        rxHead = rxTail = 0;
+        FOwed.clear();
+        FLineDirty = false;
+    }
     if (FSocket) {
         FLastError = ErrOk;
         if (!FTransport) {
             FLastError = ErrSocket;
             return;
         }
-        // A late reply to an earlier attempt must not pass for the reply to
-        // this frame: the echo check alone cannot tell two page reads apart.
-        FTransport->purge();
-        rxHead = rxTail = 0;
         if (FTransport->write(bufout.data(), Count, kTcpWriteMs) != Count) {
             FLastError = ErrSend;
             return;
@@ -68,11 +75,7 @@ void Tmod07::SendPacket(uint8_t Count)
     } else {
         int written = -1;
         if (FTransport) {
-            FTransport->purge();
-            rxHead = rxTail = 0;
-            uint32_t wire = 0;
-            if (FPortBaudRate > 0)
-                wire = uint32_t(uint64_t(Count) * 10000 / FPortBaudRate);
+            const uint32_t wire = wireMs(Count);
             written = FTransport->write(bufout.data(), Count, int(wire) + kWriteSlackMs);
             // The bytes leave the line only after this; the meter's reply
             // deadline counts from the end of the frame.
@@ -94,6 +97,18 @@ void Tmod07::ReceivePacket()
         FLastError = ErrOk;
         return;
     }
+    // However the bytes trickle in, a reply ends: its start byte must come
+    // within the packet time-out plus the wire time of the longest frame
+    // (noise before it included), and the frame must then be whole within its
+    // wire time plus a byte time-out for each of its bytes.
+    const auto t0 = Clock::now();
+    const auto startCap = t0 + std::chrono::milliseconds(uint64_t(FTimeout_PktReceive_ms) + wire
+                                                         + wireMs(MaxReplyFrame) + FTimeout_ByteReceive_ms);
+    auto frameCap = [this](Clock::time_point from, int frameLen) {
+        return from + std::chrono::milliseconds(wireMs(frameLen) + uint64_t(frameLen) * FTimeout_ByteReceive_ms);
+    };
+    Clock::time_point cap = startCap;
+    Clock::time_point started;
     int E = 7;
     int i = 0;
     int skipped = 0;
@@ -102,18 +117,13 @@ void Tmod07::ReceivePacket()
         if (i == 0)
             T = FTimeout_PktReceive_ms + (skipped == 0 ? wire : 0);
         uint8_t b = 0;
-        switch (receiveByte(b, T)) {
-        case Rx::Byte:
-            break;
-        case Rx::Stopped:
-            FLastError = ErrOk;
-            return;
-        case Rx::NoSocket:
-            FLastError = ErrSocket;
-            return;
-        case Rx::Timeout:
-            FLastError = ErrTimeout;
-            ++FPacketErrors;
+        const Rx r = receiveByteBy(b, T, cap);
+        if (r != Rx::Byte) {
+            FLastError = rxCode(r);
+            if (r == Rx::Timeout) {
+                ++FPacketErrors;
+                FLineDirty = FLineDirty || i > 0;
+            }
             return;
         }
         bufin[size_t(i)] = b;
@@ -122,13 +132,16 @@ void Tmod07::ReceivePacket()
             if (E > MaxReplyFrame) {
                 FLastError = ErrSize;
                 ++FPacketErrors;
+                FLineDirty = true;
                 return;
             }
+            cap = frameCap(started, E);
         }
         if (i == 2 && uint8_t(~bufin[2]) != bufin[1]) {
             FReplyLen = 3;
             FLastError = ErrAddress;
             ++FPacketErrors;
+            FLineDirty = true;
             return;
         }
         if (i == 0 && b != 0xAA) {
@@ -140,6 +153,10 @@ void Tmod07::ReceivePacket()
             }
             continue;
         }
+        if (i == 0) {
+            started = Clock::now();
+            cap = frameCap(started, MaxReplyFrame);
+        }
         FReplyLen = ++i;
     }
     ++FPacketsReceived;
@@ -149,6 +166,65 @@ void Tmod07::ReceivePacket()
         FLastError = ErrChecksum;
         ++FPacketErrors;
     }
+}
+
+// A frame that is already here cannot answer the request about to go out:
+// each one settles the oldest request still owed an answer.
+void Tmod07::settleWaiting()
+{
+    const uint32_t pkt = FTimeout_PktReceive_ms, byte = FTimeout_ByteReceive_ms;
+    FTimeout_PktReceive_ms = 0;
+    FTimeout_ByteReceive_ms = 0;
+    FSentWireMs = 0;
+    while (!FOwed.empty()) {
+        const uint32_t errors = FPacketErrors;
+        ReceivePacket();
+        if (FLastError != ErrOk && FLastError != ErrChecksum) {
+            if (FLastError == ErrTimeout)
+                FPacketErrors = errors; // nothing more was waiting: no fault
+            break;
+        }
+        if (FReplyLen == 0)
+            break;
+        FOwed.pop_front();
+    }
+    FTimeout_PktReceive_ms = pkt;
+    FTimeout_ByteReceive_ms = byte;
+}
+
+bool Tmod07::Echo::matches(const uint8_t *f) const
+{
+    return (bus < 0 || f[1] == bus) && (b3 < 0 || f[3] == b3) && (b4 < 0 || f[4] == b4)
+           && (len < 0 || f[5] == len);
+}
+
+// Meters answer requests in order. After a time-out the meter may still
+// answer the request it missed, and that late answer would come before the
+// answer to the next request; the echo alone cannot tell two page reads of
+// one length apart. Every request sent since the line was last clean is
+// remembered; a good frame belongs to the oldest one that could have
+// produced it. True when the frame in bufin answers an older request.
+bool Tmod07::lateReply()
+{
+    const QByteArray frame(reinterpret_cast<const char *>(bufin.data()), FReplyLen);
+    const QByteArray current(reinterpret_cast<const char *>(bufout.data()), bufout[5] + 7);
+    while (!FOwed.empty()) {
+        const Owed &o = FOwed.front();
+        if (o.request == current) {
+            FOwed.pop_front();
+            // The other tries of this request still owe their (same) answer.
+            for (Owed &r : FOwed)
+                if (r.request == current)
+                    r.reply = frame;
+            return false;
+        }
+        const bool could = o.reply.isEmpty() ? o.echo.matches(bufin.data()) : o.reply == frame;
+        FOwed.pop_front();
+        if (could)
+            return true;
+        // That request's answer was lost: the frame is for a later one.
+    }
+    return false;
 }
 
 void Tmod07::Transact(uint8_t BusAddr)
@@ -165,19 +241,37 @@ void Tmod07::Transact(uint8_t BusAddr)
         bufout[3] |= 0x80;
     bufout[size_t(6 + L)] = Checksum(bufout.data(), 6 + L);
 
+    // What the answer must echo: the bus address and the command, or in GPRS
+    // mode for the memory reads the requested address; the length of a read.
     const int key = ((bufout[3] & 0x7F) << 8) | bufout[4];
-    const bool gprsUnchecked = FGPRSMode && (key == 0x0F01 || key == 0x0F02 || key == 0x0F03 || key == 0x0C01);
+    const bool gprsRead = FGPRSMode && (key == 0x0F01 || key == 0x0F02 || key == 0x0F03 || key == 0x0C01);
+    Echo echo = FExpect;
+    echo.bus = BusAddr;
+    if (!gprsRead) {
+        echo.b3 = bufout[3];
+        echo.b4 = bufout[4];
+    }
+    const int lenCode = gprsRead ? ErrAddress : ErrSize;
+    const QByteArray request(reinterpret_cast<const char *>(bufout.data()), L + 7);
+    FExpect = Echo();
+
     for (uint32_t attempt = 0; attempt < FTimeout_RepeatCount; ++attempt) {
         SendPacket(uint8_t(L + 7));
-        ReceivePacket();
+        if (FTransport)
+            FOwed.push_back({request, echo, {}});
+        do
+            ReceivePacket();
+        while (FLastError == ErrOk && FReplyLen > 0 && !stopRequested() && lateReply());
         if (FLastError == ErrOk) {
             if (stopRequested())
                 return;
-            if (gprsUnchecked || (bufin[3] == bufout[3] && bufin[4] == bufout[4]))
+            Echo command = echo;
+            command.len = -1;
+            if (command.matches(bufin.data()) && echo.matches(bufin.data()))
                 return;
-            // A well-formed reply to another command: never hand it over as
-            // the answer to this one.
-            FLastError = ErrAddress;
+            // A well-formed reply to another command or of another length:
+            // never hand it over as the answer to this one.
+            FLastError = command.matches(bufin.data()) ? lenCode : ErrAddress;
         }
         if (attempt + 1 < FTimeout_RepeatCount) {
             if (!sleepInterruptible((FTimeout_PktReceive_ms / 20 + 1) * 20)) {
@@ -196,6 +290,7 @@ int Tmod07::SendAny(const uint8_t *cmd, uint8_t len, std::span<uint8_t> out)
         return 0;
     }
     std::memcpy(bufout.data(), cmd, len);
+    forgetOwed(); // the console's raw frame: whatever waits is dropped
     const int L = bufout[5];
     bufout[size_t(6 + L)] = Checksum(bufout.data(), 6 + L);
     SendPacket(uint8_t(L + 7));

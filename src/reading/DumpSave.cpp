@@ -6,6 +6,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace kelvo {
 
@@ -80,6 +86,95 @@ bool WriteDump(const QString &path, const QByteArray &stat, const QByteArray &rt
         return false;
     }
     return true;
+}
+
+namespace {
+
+// Gives the finished temporary file its name, failing when the name is taken
+// (a link there counts as taken and is left alone). EEXIST: try another name.
+int claimName(const QByteArray &tmp, const QByteArray &name)
+{
+    if (::link(tmp.constData(), name.constData()) == 0)
+        return 0;
+    if (errno == EEXIST)
+        return EEXIST;
+    // A file system without hard links: reserve the name, then move onto it.
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return errno;
+    ::close(fd);
+    if (::rename(tmp.constData(), name.constData()) != 0) {
+        const int e = errno;
+        ::unlink(name.constData());
+        return e;
+    }
+    return 0;
+}
+
+} // namespace
+
+QString WriteNewDump(const QString &folder, const QString &base, const QString &ext,
+                     const QByteArray &stat, const QByteArray &rtc, QString *error)
+{
+    auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return QString();
+    };
+    const QString dir = QDir(folder).absolutePath();
+    if (!QDir().mkpath(dir))
+        return fail(QStringLiteral("не удалось создать папку %1").arg(QDir::toNativeSeparators(dir)));
+    QTemporaryFile tmp(dir + QStringLiteral("/.kelvostat-XXXXXX.tmp"));
+    if (!tmp.open() || tmp.write(stat) != stat.size() || tmp.write(rtc) != rtc.size() || !tmp.flush()
+        || ::fsync(tmp.handle()) != 0)
+        return fail(tmp.errorString());
+    const QByteArray tmpName = QFile::encodeName(tmp.fileName());
+    for (int n = 1; n < 10000; ++n) {
+        const QString name = dir + QLatin1Char('/') + base
+                             + (n == 1 ? QString() : QStringLiteral("-%1").arg(n)) + ext;
+        const int e = claimName(tmpName, QFile::encodeName(name));
+        if (e == 0)
+            return name; // the temporary name goes with tmp
+        if (e != EEXIST)
+            return fail(QString::fromLocal8Bit(strerror(e)));
+    }
+    return fail(QStringLiteral("все имена %1-N%2 заняты").arg(base, ext));
+}
+
+QStringList FallbackDumpFolders()
+{
+    QStringList r;
+    const QString user = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    if (!user.isEmpty())
+        r << user + QStringLiteral("/Data");
+    r << QDir::tempPath();
+    return r;
+}
+
+DumpSaved SaveDump(const QString &folder, const QString &base, const QString &ext, bool replace,
+                   const QByteArray &stat, const QByteArray &rtc)
+{
+    DumpSaved r;
+    if (replace) {
+        const QString path = QDir(folder).absoluteFilePath(base + ext);
+        if (WriteDump(path, stat, rtc, &r.error)) {
+            r.path = path;
+            return r;
+        }
+    } else {
+        r.path = WriteNewDump(folder, base, ext, stat, rtc, &r.error);
+        if (!r.path.isEmpty())
+            return r;
+    }
+    for (const QString &f : FallbackDumpFolders()) {
+        QString ignored;
+        r.path = WriteNewDump(f, base, ext, stat, rtc, &ignored);
+        if (!r.path.isEmpty()) {
+            r.fallback = true;
+            return r;
+        }
+    }
+    return r;
 }
 
 } // namespace kelvo

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 namespace kelvo {
@@ -28,8 +29,34 @@ QString DumpExtension(uint16_t devType, const QByteArray &rtc);
 QString DumpFolder(const QString &dataFolder, bool saveToFolder, uint32_t serial);
 
 // Writes stat then rtc to `path` (parents created) without ever leaving a
-// half-written file; on failure returns false with a Russian reason.
+// half-written file, replacing what is there (a file the user named); on
+// failure returns false with a Russian reason.
 bool WriteDump(const QString &path, const QByteArray &stat, const QByteArray &rtc,
                QString *error);
+
+// Writes a new file folder/base+ext (folder created) without ever replacing
+// anything: when the name is taken (by a file, a folder or a link) the next
+// free one base-2+ext, base-3+ext, ... is used, and a link is never followed.
+// Two writers at once both keep their files. Returns the path written, or an
+// empty text and the reason in *error.
+QString WriteNewDump(const QString &folder, const QString &base, const QString &ext,
+                     const QByteArray &stat, const QByteArray &rtc, QString *error);
+
+// Where a statistics file goes when its own folder cannot be written: the
+// user's per-user data folder, then the system's temporary folder.
+QStringList FallbackDumpFolders();
+
+struct DumpSaved
+{
+    QString path;        // the file written; empty when nothing could be
+    QString error;       // why the first place failed (empty when it did not)
+    bool fallback = false;
+};
+
+// Saves the images as folder/base+ext: a new file (WriteNewDump), or with
+// replace the named file itself (WriteDump). When that fails, a new file of
+// the same name in the first FallbackDumpFolders() folder that takes it.
+DumpSaved SaveDump(const QString &folder, const QString &base, const QString &ext, bool replace,
+                   const QByteArray &stat, const QByteArray &rtc);
 
 } // namespace kelvo

@@ -57,6 +57,17 @@ void ApplyTVersionMark(ModelCodes &c, uint8_t b32, uint8_t b35)
     }
 }
 
+QString IdentFailureDetail(const QString &lastErrorStr, const QString &id, bool stopped)
+{
+    if (stopped)
+        return QStringLiteral("Прервано пользователем");
+    if (!lastErrorStr.isEmpty())
+        return lastErrorStr;
+    if (!id.trimmed().isEmpty())
+        return QStringLiteral("неизвестный тип прибора \"%1\"").arg(id.trimmed());
+    return QStringLiteral("прибор не ответил");
+}
+
 QString ReadingText(uint16_t devType, const ModelCodes &c)
 {
     if (devType == 382)

@@ -27,6 +27,10 @@ void ApplyTimerMark(ModelCodes &c, uint8_t b32, uint8_t b35);
 // Timer bytes 32 and 35 read again for a version text containing "t".
 void ApplyTVersionMark(ModelCodes &c, uint8_t b32, uint8_t b35);
 
+// What follows "Дополнительная информация: " when no family was found: the
+// link's code text, else the unknown identity text, else why nothing came.
+QString IdentFailureDetail(const QString &lastErrorStr, const QString &idUpper, bool stopped);
+
 // "Чтение данных (…)" for an identified family.
 QString ReadingText(uint16_t devType, const ModelCodes &c);
 

@@ -29,12 +29,13 @@ static std::span<uint8_t> at(QByteArray &img, int offset, uint32_t len)
 bool TReadThread::Identify()
 {
     const Settings &st = settings();
-    const int tries = qMax(2, st.DevIDRetryCount);
+    const int tries = m_devIdTries;
     uint16_t family = 0;
+    QString id;
     for (int i = 1; i <= tries; ++i) {
         LogEvent(QStringLiteral("[%1] Определение типа устройства...").arg(i));
         SetStatus(QStringLiteral("Определение типа устройства..."));
-        const QString id = mod07->GetDevID(FDevAddr).toUpper();
+        id = mod07->GetDevID(R.devAddr).toUpper();
         family = ClassifyDevId(id, st.Old386 != 0);
         if (IsAdapterId(id))
             FAdapter = true;
@@ -49,7 +50,7 @@ bool TReadThread::Identify()
         mod07->ClosePort();
         ShowPacketStats();
         LogError(QStringLiteral("Ошибка идентификации прибора.\r\nДополнительная информация: ")
-                 + mod07->LastErrorStr());
+                 + IdentFailureDetail(mod07->LastErrorStr(), id, stopRequested()));
         EnableUI();
         SetStatus(addressText());
         return false;
@@ -65,18 +66,18 @@ bool TReadThread::ModelCodes386()
     ModelCodes c;
     if (FAdapter) {
         uint8_t b = 0;
-        mod07->Read_Rtc2k(FDevAddr, 1776, {&b, 1}, 1);
+        mod07->Read_Rtc2k(R.devAddr, 1776, {&b, 1}, 1);
         c.model = b;
     } else {
         uint8_t clk[4] = {0, 0, 0, 0};
-        mod07->Read_Rtc128(FDevAddr, 128, {clk, 4}, 4);
+        mod07->Read_Rtc128(R.devAddr, 128, {clk, 4}, 4);
         c.model = ClockMarkModel(clk);
-        const QString ver = mod07->GetSoftVer(FDevAddr).toLower();
+        const QString ver = mod07->GetSoftVer(R.devAddr).toLower();
         if (!ver.isEmpty()) {
             if (ver.contains(QLatin1String("v7")))
                 c.model = 5;
             auto read32 = [this] {
-                mod07->Read_Rtc2k(FDevAddr, 32, at(tmpRTCBuff, 32, 4), 4);
+                mod07->Read_Rtc2k(R.devAddr, 32, at(tmpRTCBuff, 32, 4), 4);
             };
             if (!Guarded(read32, Phase::Ident))
                 return false;
@@ -101,9 +102,9 @@ bool TReadThread::ReadTimerMemory()
 {
     TimerPlanInput in;
     in.devType = FDevType;
-    in.packetSize = FPacketSize;
+    in.packetSize = R.packetSize;
     in.model = FModelCode;
-    in.readAll = FReadAll;
+    in.readAll = R.readAll;
     in.adapter = FAdapter;
     in.verOutput = settings().VerOutput != 0;
     const TimerPlan plan = timerPlan(in);
@@ -120,22 +121,22 @@ bool TReadThread::ReadTimerMemory()
             SetStatus(text);
         switch (s.op) {
         case TimerStep::Rtc2k:
-            if (!Guarded([&] { mod07->Read_Rtc2k(FDevAddr, s.addr, at(tmpRTCBuff, s.imageAt, s.len), lenByte(s.len)); },
+            if (!Guarded([&] { mod07->Read_Rtc2k(R.devAddr, s.addr, at(tmpRTCBuff, s.imageAt, s.len), lenByte(s.len)); },
                          Phase::Timer))
                 return false;
             break;
         case TimerStep::Rtc128:
-            if (!Guarded([&] { mod07->Read_Rtc128(FDevAddr, uint8_t(s.addr), at(tmpRTCBuff, s.imageAt, s.len), lenByte(s.len)); },
+            if (!Guarded([&] { mod07->Read_Rtc128(R.devAddr, uint8_t(s.addr), at(tmpRTCBuff, s.imageAt, s.len), lenByte(s.len)); },
                          Phase::Timer))
                 return false;
             break;
         case TimerStep::Ram:
-            if (!Guarded([&] { mod07->Read_RAM(FDevAddr, s.addr, at(tmpRTCBuff, s.imageAt, s.len), lenByte(s.len)); },
+            if (!Guarded([&] { mod07->Read_RAM(R.devAddr, s.addr, at(tmpRTCBuff, s.imageAt, s.len), lenByte(s.len)); },
                          Phase::Timer))
                 return false;
             break;
         case TimerStep::SoftVer: {
-            const QString ver = mod07->GetSoftVer(FDevAddr);
+            const QString ver = mod07->GetSoftVer(R.devAddr);
             ShowPacketStats();
             std::memset(tmpRTCBuff.data() + s.imageAt, 0, s.len);
             // A longer text runs on into the following bytes, never past the image.
@@ -165,9 +166,9 @@ bool TReadThread::readFlash(uint32_t addr, uint8_t *dst, uint32_t len)
     return Guarded(
         [&] {
             if (FDevType == 102)
-                mod07->Read_DataFlash3821(FDevAddr, addr, {dst, len}, lenByte(len));
+                mod07->Read_DataFlash3821(R.devAddr, addr, {dst, len}, lenByte(len));
             else
-                mod07->Read_DataFlash(FDevAddr, addr, {dst, len}, lenByte(len));
+                mod07->Read_DataFlash(R.devAddr, addr, {dst, len}, lenByte(len));
         },
         Phase::Archive);
 }
@@ -191,14 +192,14 @@ bool TReadThread::readPage(uint32_t addr, uint32_t pageSize, uint32_t piece,
 bool TReadThread::ReadArchive()
 {
     const ArchiveGeometry g = archiveGeometry(FDevType, FLongArchive);
-    const uint32_t piece = ArchivePiece(FDevType, FPacketSize);
+    const uint32_t piece = ArchivePiece(FDevType, R.packetSize);
     const uint32_t ps = g.pageSize;
     const bool is386 = FDevType == 386;
     SetProgressRange(0, g.progressMax);
     SetProgress(0);
     auto flashText = [](uint64_t n) { return QStringLiteral("Чтение памяти Flash: %1 байт").arg(n); };
 
-    if (FReadAll) {
+    if (R.readAll) {
         for (int p = 0; p <= g.scanLast; ++p) {
             const uint32_t addr = uint32_t(p) * ps;
             if (!is386)
@@ -225,12 +226,12 @@ bool TReadThread::ReadArchive()
         return true;
     }
 
-    if (FReadLast) {
-        FLastCounter = qMin(FLastCounter, g.capHour);
-        FLastCounterD = qMin(FLastCounterD, g.capDay);
+    if (R.readLast) {
+        R.lastCounter = qMin(R.lastCounter, g.capHour);
+        R.lastCounterD = qMin(R.lastCounterD, g.capDay);
         const struct { bool on; ArchiveKind kind; uint32_t n; const char *text; } rings[] = {
-            {FRHour, ArchiveKind::Hour, FLastCounter, "Чтение часовых : запись %1 из %2"},
-            {FRDay, ArchiveKind::Day, FLastCounterD, "Чтение суточных : запись %1 из %2"},
+            {R.rHour, ArchiveKind::Hour, R.lastCounter, "Чтение часовых : запись %1 из %2"},
+            {R.rDay, ArchiveKind::Day, R.lastCounterD, "Чтение суточных : запись %1 из %2"},
         };
         for (const auto &r : rings) {
             if (!r.on)
@@ -247,7 +248,7 @@ bool TReadThread::ReadArchive()
         return true;
     }
 
-    const bool kinds[3] = {FRHour, FRDay, FRMonth};
+    const bool kinds[3] = {R.rHour, R.rDay, R.rMonth};
     for (int k = 0; k < 3; ++k) {
         if (!kinds[k])
             continue;
@@ -258,7 +259,7 @@ bool TReadThread::ReadArchive()
             if (!readFlash(addr + g.dateOffset, date, 4))
                 return false;
             const uint32_t d = PageDate(date);
-            if (FBegDate <= d && d <= FEndDate && !readPage(addr, ps, piece, {}, {}))
+            if (R.begDate <= d && d <= R.endDate && !readPage(addr, ps, piece, {}, {}))
                 return false;
             SetProgress(is386 ? p * 6 : p);
         }
@@ -272,28 +273,44 @@ void TReadThread::SaveAndFinish()
 {
     const Settings &st = settings();
     const uint32_t serial = DumpSerial(FDevType, tmpRTCBuff);
-    const QString noFile = QStringLiteral("Прибор №") + QString::number(serial);
-    QString captText = noFile;
-    if (FDevType == 102 || st.AutoSave || FForceSave || !FOutFile.isEmpty()) {
-        QString path = FOutFile;
-        if (path.isEmpty()) {
-            const QString folder = DumpFolder(dataFolder(), st.SaveToFolder, serial);
-            path = folder + QLatin1Char('/') + DumpBaseName(FDevType, tmpRTCBuff, QDateTime::currentDateTime())
-                   + DumpExtension(FDevType, tmpRTCBuff);
-        }
-        path = QFileInfo(path).absoluteFilePath();
-        QString why;
-        if (WriteDump(path, tmpStatBuff, tmpRTCBuff, &why)) {
-            FSavedFile = path;
-            captText = QDir::toNativeSeparators(path);
+    QString captText = QStringLiteral("Прибор №") + QString::number(serial);
+    FOutcome = ReadOutcome::Success;
+    if (FDevType == 102 || st.AutoSave || R.forceSave || !R.outFile.isEmpty()) {
+        QString folder, base, ext;
+        if (!R.outFile.isEmpty()) {
+            const QFileInfo fi(R.outFile);
+            folder = fi.absolutePath();
+            base = fi.suffix().isEmpty() ? fi.fileName() : fi.completeBaseName();
+            ext = fi.suffix().isEmpty() ? QString() : QLatin1Char('.') + fi.suffix();
         } else {
+            folder = DumpFolder(dataFolder(), st.SaveToFolder, serial);
+            base = DumpBaseName(FDevType, tmpRTCBuff, QDateTime::currentDateTime());
+            ext = DumpExtension(FDevType, tmpRTCBuff);
+        }
+        const DumpSaved saved = SaveDump(folder, base, ext, !R.outFile.isEmpty(), tmpStatBuff, tmpRTCBuff);
+        if (!saved.error.isEmpty()) {
+            FOutcome = ReadOutcome::SaveFailed;
             LogError(QStringLiteral("Ошибка записи файла статистики %1: %2")
-                         .arg(QDir::toNativeSeparators(path), why));
+                         .arg(QDir::toNativeSeparators(QDir(folder).absoluteFilePath(base + ext)), saved.error));
+            if (saved.fallback)
+                LogEvent(QStringLiteral("Файл статистики сохранен в запасную папку: ")
+                         + QDir::toNativeSeparators(saved.path));
+            else
+                LogEvent(QStringLiteral("Файл статистики не удалось сохранить и в запасные папки"));
+        }
+        if (!saved.path.isEmpty()) {
+            FSavedFile = saved.path;
+            captText = QDir::toNativeSeparators(saved.path);
         }
     }
-    FOutcome = ReadOutcome::Success;
-    LogEvent(QStringLiteral("Чтение статистики успешно завершено (") + Elapsed());
-    SetStatus(QStringLiteral("Чтение статистики завершено (") + Elapsed());
+    if (FOutcome == ReadOutcome::Success) {
+        LogEvent(QStringLiteral("Чтение статистики успешно завершено (") + Elapsed());
+        SetStatus(QStringLiteral("Чтение статистики завершено (") + Elapsed());
+    } else {
+        // The data are read, but not where they belong: no word of success.
+        LogEvent(QStringLiteral("Чтение статистики завершено с ошибкой записи файла (") + Elapsed());
+        SetStatus(QStringLiteral("Чтение статистики завершено с ошибкой записи файла (") + Elapsed());
+    }
     SetStatus(addressText());
     EnableUI();
     ModemHangUp();

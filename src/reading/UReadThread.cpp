@@ -5,6 +5,7 @@
 #include "base/Settings.h"
 #include "link/Umod07.h"
 #include "reading/ReadHost.h"
+#include "reading/SessionLimits.h"
 
 #include <QRegularExpression>
 
@@ -32,12 +33,17 @@ void TReadThread::setStopFlag(std::atomic<bool> *flag)
     mod07->SetStopFlag(m_stop);
 }
 
-void TReadThread::setPacketSize(uint32_t v)
+void TReadThread::setRequest(const ReadRequest &r)
 {
-    uint32_t r = 8;
-    while (r < v && r < 256)
-        r *= 2;
-    FPacketSize = r;
+    const ReadRequest before = R;
+    R = r;
+    if (R.serialComPort == 0)
+        R.serialComPort = before.serialComPort;
+    if (R.serialBaudRate == 0)
+        R.serialBaudRate = before.serialBaudRate;
+    if (!R.winsockIP.contains(QLatin1Char('.')))
+        R.winsockIP.clear();
+    R.packetSize = RoundPacketSize(R.packetSize);
 }
 
 void TReadThread::run() { Execute(); }
@@ -56,13 +62,13 @@ void TReadThread::LogEvent(const QString &text)
 void TReadThread::LogError(const QString &text)
 {
     LogEvent(text);
-    if (!FVerbose && m_host && !text.isEmpty())
+    if (!R.verbose && m_host && !text.isEmpty())
         m_host->ShowErrorBox(text);
 }
 
 void TReadThread::SetStatus(const QString &text)
 {
-    if (FVerbose || text.isEmpty())
+    if (R.verbose || text.isEmpty())
         return;
     LogMsg = text;
     if (m_host)
@@ -122,6 +128,20 @@ void TReadThread::ReleaseTekForm()
         m_host->ReleaseTekForm(*this);
 }
 
+// "Ошибка … .\r\nДополнительная информация: " + the code's text and, when
+// the system gave one, its reason (a refused connection, a missing device).
+QString TReadThread::openFailureText() const
+{
+    QString more = QStringLiteral(".\r\nДополнительная информация: ") + mod07->LastErrorStr();
+    if (!mod07->OpenErrorDetail().isEmpty())
+        more += QStringLiteral(": ") + mod07->OpenErrorDetail();
+    if (R.connectMode == ConnectMode::Tcp)
+        return QStringLiteral("Ошибка WINSOCK соединения") + more;
+    if (!R.serialDevice.isEmpty())
+        return QStringLiteral("Ошибка открытия порта ") + R.serialDevice + more;
+    return QStringLiteral("Ошибка открытия порта COM") + QString::number(R.serialComPort) + more;
+}
+
 QString TReadThread::addressText() const { return settings().Address.left(128); }
 
 QString TReadThread::Elapsed() const
@@ -134,9 +154,9 @@ QString TReadThread::Elapsed() const
 
 bool TReadThread::openPort()
 {
-    if (FConnectMode != 2 && !FSerialDevice.isEmpty())
-        return mod07->OpenPort(FSerialDevice, FSerialBaudRate);
-    return mod07->OpenPort(FSerialComPort, FSerialBaudRate);
+    if (R.connectMode != ConnectMode::Tcp && !R.serialDevice.isEmpty())
+        return mod07->OpenPort(R.serialDevice, R.serialBaudRate);
+    return mod07->OpenPort(R.serialComPort, R.serialBaudRate);
 }
 
 void TReadThread::Execute()
@@ -159,28 +179,28 @@ void TReadThread::Execute()
     DisableUI();
 
     const Settings &st = settings();
-    const TimingSet &t = FConnectMode == 0 ? st.Serial : FConnectMode == 1 ? st.Modem : st.Ethernet;
-    mod07->SetTimeout_ByteReceive_ms(uint32_t(qMax(0, t.ByteConst)));
-    mod07->SetTimeout_PktReceive_ms(uint32_t(qMax(0, t.PacketConst)));
-    mod07->SetTimeout_RepeatCount(uint32_t(qMax(0, t.PacketRetry)));
-    mod07->SetUseSocket(FConnectMode == 2);
-    mod07->SetSockIP(FWinsockIP);
-    mod07->SetSockPort(FWinsockPort);
+    const TimingSet &t = R.connectMode == ConnectMode::Serial ? st.Serial
+                         : R.connectMode == ConnectMode::Modem ? st.Modem
+                                                               : st.Ethernet;
+    SessionCounts counts{st.DevIDRetryCount, t.PacketRetry, t.PacketConst, t.ByteConst};
+    for (const QString &line : LimitSessionCounts(counts))
+        LogEvent(line);
+    m_devIdTries = counts.devIdTries;
+    mod07->SetTimeout_ByteReceive_ms(uint32_t(counts.byteConst));
+    mod07->SetTimeout_PktReceive_ms(uint32_t(counts.packetConst));
+    mod07->SetTimeout_RepeatCount(uint32_t(counts.packetRetry));
+    mod07->SetUseSocket(R.connectMode == ConnectMode::Tcp);
+    mod07->SetSockIP(R.winsockIP);
+    mod07->SetSockPort(R.winsockPort);
     mod07->SetStatsEnabled(st.ShowStats);
 
     if (!openPort()) {
         EnableUI();
         FOutcome = ReadOutcome::OpenFailed;
-        const QString more = QStringLiteral(".\r\nДополнительная информация: ") + mod07->LastErrorStr();
-        if (FConnectMode == 2)
-            LogError(QStringLiteral("Ошибка WINSOCK соединения") + more);
-        else if (!FSerialDevice.isEmpty())
-            LogError(QStringLiteral("Ошибка открытия порта ") + FSerialDevice + more);
-        else
-            LogError(QStringLiteral("Ошибка открытия порта COM") + QString::number(FSerialComPort) + more);
+        LogError(openFailureText());
         return;
     }
-    if (FConnectMode == 1 && !ModemConnect(FRetryCount)) {
+    if (R.connectMode == ConnectMode::Modem && !ModemConnect(R.retryCount)) {
         mod07->ClosePort();
         EnableUI();
         FTekForm = nullptr;
@@ -191,7 +211,7 @@ void TReadThread::Execute()
         return;
     if (!ReadTimerMemory())
         return;
-    if (FReadCurr) {
+    if (R.readCurr) {
         FinishCurrent();
         return;
     }
@@ -223,21 +243,21 @@ bool TReadThread::Guarded(const std::function<void()> &cmd, Phase phase)
 
 bool TReadThread::Reconnect(const QString &errorText)
 {
-    if (!FVerbose) {
-        if (FConnectMode == 1) {
+    if (!R.verbose) {
+        if (R.connectMode == ConnectMode::Modem) {
             ModemHangUp();
-            while (FRetryCount > 0) {
-                --FRetryCount;
-                LogEvent(QStringLiteral("Восстановление связи (осталось попыток:%1)").arg(FRetryCount));
+            while (R.retryCount > 0) {
+                --R.retryCount;
+                LogEvent(QStringLiteral("Восстановление связи (осталось попыток:%1)").arg(R.retryCount));
                 // The last unit of the budget still dials once.
-                if (ModemConnect(qMax<int>(1, FRetryCount)))
+                if (ModemConnect(qMax<int>(1, R.retryCount)))
                     return true;
             }
             ModemHangUp();
         } else {
-            while (FRetryCount > 0) {
-                --FRetryCount;
-                LogEvent(QStringLiteral("Восстановление связи (осталось попыток:%1)").arg(FRetryCount));
+            while (R.retryCount > 0) {
+                --R.retryCount;
+                LogEvent(QStringLiteral("Восстановление связи (осталось попыток:%1)").arg(R.retryCount));
                 mod07->ClosePort();
                 if (openPort())
                     return true;
@@ -248,11 +268,11 @@ bool TReadThread::Reconnect(const QString &errorText)
     SetStatus(addressText());
     EnableUI();
     mod07->ClosePort();
-    if (!FVerbose) {
+    if (!R.verbose) {
         LogError(errorText);
         LogEvent(QStringLiteral("Опрос остановлен"));
     }
-    if (FReadCurr)
+    if (R.readCurr)
         ReleaseTekForm();
     else
         HandOverStatistics();
@@ -262,15 +282,15 @@ bool TReadThread::Reconnect(const QString &errorText)
 void TReadThread::UserStop(bool HandOver)
 {
     FOutcome = ReadOutcome::Stopped;
-    if (!FVerbose)
+    if (!R.verbose)
         LogEvent(QStringLiteral("Текущая операция прервана по желанию пользователя"));
     m_stop->store(false);
     SetStatus(addressText());
     EnableUI();
-    if (FConnectMode == 1)
+    if (R.connectMode == ConnectMode::Modem)
         ModemHangUp();
     mod07->ClosePort();
-    if (!FVerbose && HandOver)
+    if (!R.verbose && HandOver)
         HandOverStatistics();
 }
 
@@ -291,7 +311,7 @@ void TReadThread::abortDialling()
     LogEvent(QStringLiteral(" "));
     LogEvent(QStringLiteral("!!!Прервано пользователем"));
     LogEvent(QStringLiteral(" "));
-    FRetryCount = 0;
+    R.retryCount = 0;
     ModemHangUp();
 }
 
@@ -308,7 +328,7 @@ static QString withoutEcho(const QString &answer)
 
 bool TReadThread::ModemConnect(int attempts)
 {
-    if (FConnectMode != 1)
+    if (R.connectMode != ConnectMode::Modem)
         return true;
     LogEvent(QStringLiteral("Инициализация модема..."));
     LogEvent(QStringLiteral(">>>AT"));
@@ -323,23 +343,23 @@ bool TReadThread::ModemConnect(int attempts)
         return false;
     }
     LogEvent(init.trimmed());
-    if (FPhoneNo.isEmpty()) {
+    if (R.phoneNo.isEmpty()) {
         LogEvent(QStringLiteral("!!!ОШИБКА: Отсутствует номер телефона."));
         return false;
     }
     if (attempts <= 0)
         return true;
-    const QString cantDial = QStringLiteral("!!!ОШИБКА: Невозможно дозвониться по номеру ") + FPhoneNo;
+    const QString cantDial = QStringLiteral("!!!ОШИБКА: Невозможно дозвониться по номеру ") + R.phoneNo;
     for (int k = 1; k <= attempts; ++k) {
         const bool last = k == attempts;
         LogEvent(QStringLiteral(" "));
         LogEvent(QStringLiteral("-=[Попытка дозвона %1 из %2]=-").arg(k).arg(attempts));
         LogEvent(QStringLiteral(" "));
-        const QString cmd = (FModemPulse ? QStringLiteral("ATDP") : QStringLiteral("ATDT")) + FPhoneNo;
+        const QString cmd = (R.modemPulse ? QStringLiteral("ATDP") : QStringLiteral("ATDT")) + R.phoneNo;
         LogEvent(QStringLiteral(">>>") + cmd);
         mod07->ModemSendCommand(cmd, 1);
         QString answer;
-        for (uint32_t w = 0; w < FModemWait && answer.isEmpty(); ++w) {
+        for (uint32_t w = 0; w < R.modemWait && answer.isEmpty(); ++w) {
             if (!waitSteps(10)) {
                 abortDialling();
                 return false;
@@ -382,7 +402,7 @@ bool TReadThread::ModemConnect(int attempts)
 
 void TReadThread::ModemHangUp()
 {
-    if (FConnectMode != 1)
+    if (R.connectMode != ConnectMode::Modem)
         return;
     LogEvent(QStringLiteral(">>>+++ATH0"));
     QThread::msleep(500);

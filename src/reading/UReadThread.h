@@ -2,7 +2,7 @@
 // TReadThread: one reading session. Opens the link, dials a modem, identifies the
 // meter, reads its memories into the timer image and the archive image, saves the
 // statistics file and hands the result to its host, then closes the link.
-// Create it, set the properties and the host, then start() it (or call Execute()
+// Create it, give it its request and host, then start() it (or call Execute()
 // in the calling thread). The host is called synchronously (see ReadHost.h).
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -14,6 +14,8 @@
 #include <functional>
 #include <memory>
 
+#include "reading/ReadRequest.h"
+
 namespace kelvo {
 
 class Tmod07;
@@ -23,6 +25,7 @@ class ReadHost;
 enum class ReadOutcome {
     Running,
     Success,          // everything asked for was read
+    SaveFailed,       // read, but the file is not where it belongs (or nowhere)
     Stopped,          // the user's Stop command
     LinkFailed,       // read error and the reconnection budget spent
     OpenFailed,       // port, connection or dialling failed
@@ -47,72 +50,28 @@ public:
     // session in the current thread.
     void Execute();
 
-    // ---- properties (setter rules as the read parameters need them)
+    // The session's parameters; given once, before the session starts.
+    // Values the old property setters dropped keep their meaning: a COM port
+    // or baud rate of 0 names no port or speed, so the defaults (COM1, 9600)
+    // stay; a TCP address without a "." is refused at the open (code 111);
+    // the packet size is rounded up (RoundPacketSize) so that a page is read
+    // in whole pieces.
+    void setRequest(const ReadRequest &r);
+    const ReadRequest &Request() const { return R; }
+
     uint16_t DevType() const { return FDevType; }
-    void setDevType(uint16_t v) { FDevType = v; }
-    uint8_t DevAddr() const { return FDevAddr; }
-    void setDevAddr(uint8_t v) { FDevAddr = v; }
+    uint8_t DevAddr() const { return R.devAddr; }
     bool LongArchive() const { return FLongArchive; }
-    bool RHour() const { return FRHour; }
-    void setRHour(bool v) { FRHour = v; }
-    bool RDay() const { return FRDay; }
-    void setRDay(bool v) { FRDay = v; }
-    bool RMonth() const { return FRMonth; }
-    void setRMonth(bool v) { FRMonth = v; }
-    bool ReadCurr() const { return FReadCurr; }
-    void setReadCurr(bool v) { FReadCurr = v; }
-    bool ReadAll() const { return FReadAll; }
-    void setReadAll(bool v) { FReadAll = v; }
-    bool ReadLast() const { return FReadLast; }
-    void setReadLast(bool v) { FReadLast = v; }
-    bool ReadInterval() const { return FReadInterval; }
-    void setReadInterval(bool v) { FReadInterval = v; }
-    uint32_t LastCounter() const { return FLastCounter; }
-    void setLastCounter(uint32_t v) { FLastCounter = v; }
-    uint32_t LastCounterD() const { return FLastCounterD; }
-    void setLastCounterD(uint32_t v) { FLastCounterD = v; }
-    uint8_t ConnectMode() const { return FConnectMode; }
-    void setConnectMode(uint8_t v) { FConnectMode = v > 2 ? 0 : v; }
-    uint8_t SerialComPort() const { return FSerialComPort; }
-    void setSerialComPort(uint8_t v) { if (v != 0) FSerialComPort = v; }
-    uint32_t SerialBaudRate() const { return FSerialBaudRate; }
-    void setSerialBaudRate(uint32_t v) { if (v != 0) FSerialBaudRate = v; }
-    QString WinsockIP() const { return FWinsockIP; }
-    void setWinsockIP(const QString &v) { if (v.contains(QLatin1Char('.'))) FWinsockIP = v; }
-    uint16_t WinsockPort() const { return FWinsockPort; }
-    void setWinsockPort(uint16_t v) { FWinsockPort = v; }
-    QString ModemInit() const { return FModemInit; }
-    void setModemInit(const QString &v) { FModemInit = v; }
-    bool ModemPulse() const { return FModemPulse; }
-    void setModemPulse(bool v) { FModemPulse = v; }
-    uint32_t ModemWait() const { return FModemWait; }
-    void setModemWait(uint32_t v) { FModemWait = v; }
-    QString PhoneNo() const { return FPhoneNo; }
-    void setPhoneNo(const QString &v) { FPhoneNo = v; }
-    uint8_t RetryCount() const { return FRetryCount; }
-    void setRetryCount(uint8_t v) { FRetryCount = v; }
-    uint32_t BegDate() const { return FBegDate; }
-    void setBegDate(uint32_t v) { FBegDate = v; }
-    uint32_t EndDate() const { return FEndDate; }
-    void setEndDate(uint32_t v) { FEndDate = v; }
-    bool Verbose() const { return FVerbose; }
-    void setVerbose(bool v) { FVerbose = v; }
-    // The current readings window of a quiet session (GUI thread only).
+    bool ReadCurr() const { return R.readCurr; }
+    bool Verbose() const { return R.verbose; }
+    ConnectMode connectMode() const { return R.connectMode; }
+    // What is left of the reconnection budget.
+    uint8_t RetryCount() const { return R.retryCount; }
+    uint32_t PacketSize() const { return R.packetSize; }
+    // The current readings window of a quiet session (GUI thread only; the
+    // window clears it when it closes during the session).
     QObject *TekForm() const { return FTekForm.data(); }
     void setTekForm(QObject *v) { FTekForm = v; }
-    uint32_t PacketSize() const { return FPacketSize; }
-    void setPacketSize(uint32_t v);
-
-    // Serial port device path; empty → the ComPort rule of the serial layer.
-    QString SerialDevice() const { return FSerialDevice; }
-    void setSerialDevice(const QString &v) { FSerialDevice = v; }
-
-    // Save the statistics file even when AutoSave is off (the console tool).
-    bool ForceSave() const { return FForceSave; }
-    void setForceSave(bool v) { FForceSave = v; }
-    // Save to this file instead of the data folder's name (implies saving).
-    QString OutFile() const { return FOutFile; }
-    void setOutFile(const QString &v) { FOutFile = v; }
 
     // ---- results, valid in host calls and after the session
     const QByteArray &RTCImage() const { return tmpRTCBuff; }
@@ -160,6 +119,7 @@ private:
     void abortDialling();
     QString Elapsed() const;
     QString addressText() const;
+    QString openFailureText() const;
 
     bool Identify();
     bool ModelCodes386();
@@ -173,30 +133,10 @@ private:
     void FinishCurrent();
 
     std::unique_ptr<Tmod07> mod07;
+    ReadRequest R;
     uint16_t FDevType = 386;
-    uint8_t FDevAddr = 0;
     bool FLongArchive = false;
-    bool FRHour = false, FRDay = false, FRMonth = false;
-    bool FReadCurr = false;
-    bool FReadAll = false, FReadLast = false, FReadInterval = false;
-    uint32_t FLastCounter = 0, FLastCounterD = 0;
-    uint8_t FConnectMode = 0;
-    uint8_t FSerialComPort = 1;
-    uint32_t FSerialBaudRate = 9600;
-    QString FWinsockIP;
-    uint16_t FWinsockPort = 10001;
-    QString FModemInit;
-    bool FModemPulse = false;
-    uint32_t FModemWait = 60;
-    QString FPhoneNo;
-    uint8_t FRetryCount = 3;
-    uint32_t FBegDate = 0, FEndDate = 0xA0000000u;
-    bool FVerbose = false;
     QPointer<QObject> FTekForm;
-    uint32_t FPacketSize = 64;
-    QString FSerialDevice;
-    bool FForceSave = false;
-    QString FOutFile;
     QString LogMsg;
     QString FCapt;
     QByteArray tmpRTCBuff;
@@ -207,6 +147,7 @@ private:
     uint8_t FModelCode = 0, FModCode = 0;
     bool FAdapter = false;
     ReadHost *m_host = nullptr;
+    int m_devIdTries = 2;
     std::atomic<bool> *m_stop = nullptr;
     QElapsedTimer m_started;
 };

@@ -63,6 +63,14 @@ bool SaveReportFile(const QString &path, const QByteArray &bytes, QString *error
             *error = QStringLiteral("Невозможно создать папку \"%1\"").arg(QDir::toNativeSeparators(folder));
         return false;
     }
+    // A link planted at the report's name is replaced, never its target
+    // written (the temporary file would otherwise be renamed over the target).
+    if (QFileInfo(path).isSymLink() && !QFile::remove(path)) {
+        if (error)
+            *error = QStringLiteral("Невозможно записать файл \"%1\": ссылку на его месте не удалось удалить")
+                         .arg(QDir::toNativeSeparators(path));
+        return false;
+    }
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
         if (error)

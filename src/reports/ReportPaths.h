@@ -22,7 +22,8 @@ QDate ReportToday();
 void setReportClock(std::function<QDate()> clock);
 
 // Writes bytes to path: the folder with all missing parents, then a temporary
-// file and a rename over an existing report. False with a Russian reason.
+// file and a rename over an existing report; a link at path is replaced, its
+// target left alone. False with a Russian reason.
 bool SaveReportFile(const QString &path, const QByteArray &bytes, QString *error);
 
 } // namespace kelvo

@@ -1,7 +1,7 @@
 #include "sim/SimApp.h"
 
+#include "base/OptionTable.h"
 #include "sim/AdapterApp.h"
-
 #include "sim/MeterDevice.h"
 #include "sim/MeterModel.h"
 #include "sim/ModemDevice.h"
@@ -10,6 +10,7 @@
 
 #include <QTextStream>
 #include <cstdio>
+#include <functional>
 
 namespace kelvo::sim {
 
@@ -38,14 +39,86 @@ void fail(const QString &text)
     err << "kelvostat-sim: " << text << Qt::endl;
 }
 
-bool toInt(const QString &s, int lo, int hi, int &v)
+enum Mode : unsigned { Meter = 1, Modem = 2, Synth = 4, Served = Meter | Modem, Any = Served | Synth };
+
+// One option of the table: the modes it belongs to and the row itself.
+struct SimOption
 {
-    bool ok = false;
-    const qlonglong x = s.toLongLong(&ok);
-    if (!ok || x < lo || x > hi)
-        return false;
-    v = int(x);
-    return true;
+    unsigned modes;
+    CmdOption option;
+};
+
+// Every option of the simulator. A new mode adds its bit and its rows.
+QList<SimOption> optionTable(Args &r)
+{
+    auto text = [](QString &to) {
+        return [&to](const QString &v) { to = v; return QString(); };
+    };
+    auto number = [](const char *name, int lo, int hi, int &to) {
+        return [name, lo, hi, &to](const QString &v) {
+            if (parseCmdNumber(v, lo, hi, &to))
+                return QString();
+            return QStringLiteral("неверное значение %1 \"%2\" (допустимо %3..%4)")
+                .arg(QLatin1String(name), v)
+                .arg(lo)
+                .arg(hi);
+        };
+    };
+    auto row = [](unsigned modes, const char *name, bool value, std::function<QString(const QString &)> take) {
+        return SimOption{modes, {QLatin1String(name), value, std::move(take)}};
+    };
+    return {
+        row(Any, "--seed", true,
+            [&r](const QString &v) {
+                bool ok = false;
+                r.seed = v.toUInt(&ok);
+                return ok ? QString() : QStringLiteral("неверное значение --seed \"%1\"").arg(v);
+            }),
+        row(Synth, "--out", true, text(r.out)),
+        row(Served, "--pty", false, [&r](const QString &) { r.server.pty = true; return QString(); }),
+        row(Served, "--tcp", true,
+            [&r](const QString &v) {
+                r.tcp = true;
+                const int colon = v.lastIndexOf(QLatin1Char(':'));
+                if (colon >= 0)
+                    r.server.host = v.left(colon).isEmpty() ? r.server.host : v.left(colon);
+                int port = 0;
+                if (!parseCmdNumber(v.mid(colon + 1), 0, 65535, &port))
+                    return QStringLiteral("неверный адрес TCP \"%1\" (ожидается АДРЕС:ПОРТ)").arg(v);
+                r.server.port = quint16(port);
+                return QString();
+            }),
+        row(Served, "--file", true, text(r.file)),
+        row(Served, "--synth", true, text(r.synth)),
+        row(Served, "--addr", true, number("--addr", 0, 127, r.addr)),
+        row(Served, "--any-addr", false, [&r](const QString &) { r.anyAddr = true; return QString(); }),
+        row(Served, "--baud", true, number("--baud", 0, 4000000, r.server.baud)),
+        row(Served, "--idle-exit", true, number("--idle-exit", 0, 86400 * 365, r.server.idleExitS)),
+        row(Served, "--ident", true, text(r.ov.ident)),
+        row(Served, "--softver", true,
+            [&r](const QString &v) {
+                r.ov.softVer = v;
+                r.ov.softVerSet = true;
+                return QString();
+            }),
+        row(Served, "--model", true, number("--model", 0, 255, r.ov.modelCode)),
+        row(Served, "--modif", true, number("--modif", 0, 255, r.ov.modifCode)),
+        row(Served, "--fault", true,
+            [&r](const QString &v) {
+                QString err;
+                return r.faults.add(v, &err) ? QString() : err;
+            }),
+        row(Served, "--log", true, text(r.log)),
+        row(Modem, "--connect-delay", true, number("--connect-delay", 0, 600000, r.modem.connectDelayMs)),
+        row(Modem, "--busy", true, number("--busy", 0, 1000, r.modem.busyDials)),
+        row(Modem, "--no-carrier", true, number("--no-carrier", 0, 1000, r.modem.noCarrierDials)),
+        row(Modem, "--guard", true, number("--guard", 0, 60000, r.modem.guardMs)),
+        row(Modem, "--connect-text", true,
+            [&r](const QString &v) {
+                r.modem.connectText = v.toLatin1();
+                return QString();
+            }),
+    };
 }
 
 bool parse(const QStringList &a, Args &r, QString &err)
@@ -55,130 +128,31 @@ bool parse(const QStringList &a, Args &r, QString &err)
         return false;
     }
     r.mode = a.first();
-    if (r.mode != QLatin1String("meter") && r.mode != QLatin1String("modem") && r.mode != QLatin1String("synth")) {
+    const unsigned mode = r.mode == QLatin1String("meter")   ? Meter
+                          : r.mode == QLatin1String("modem") ? Modem
+                          : r.mode == QLatin1String("synth") ? Synth
+                                                             : 0u;
+    if (mode == 0) {
         err = QStringLiteral("неизвестный режим \"%1\" (meter, modem или synth)").arg(r.mode);
         return false;
     }
-    int i = 1;
-    if (r.mode == QLatin1String("synth")) {
-        if (a.size() < 2 || a.at(1).startsWith(QLatin1String("--"))) {
+    QStringList rest = a.mid(1);
+    if (mode == Synth) {
+        if (rest.isEmpty() || rest.first().startsWith(QLatin1String("--"))) {
             err = QStringLiteral("не задан вариант образа");
             return false;
         }
-        r.variant = a.at(1);
-        i = 2;
+        r.variant = rest.takeFirst();
     }
-    const bool isModem = r.mode == QLatin1String("modem");
-    const bool isSynth = r.mode == QLatin1String("synth");
-    for (; i < a.size(); ++i) {
-        const QString opt = a.at(i);
-        const auto value = [&](QString &v) {
-            if (i + 1 >= a.size()) {
-                err = QStringLiteral("параметр %1 требует значения").arg(opt);
-                return false;
-            }
-            v = a.at(++i);
-            return true;
-        };
-        const auto number = [&](int lo, int hi, int &v) {
-            QString s;
-            if (!value(s))
-                return false;
-            if (!toInt(s, lo, hi, v)) {
-                err = QStringLiteral("неверное значение %1 \"%2\" (допустимо %3..%4)").arg(opt, s).arg(lo).arg(hi);
-                return false;
-            }
-            return true;
-        };
-        QString s;
-        int n = 0;
-        if (opt == QLatin1String("--seed")) {
-            if (!value(s))
-                return false;
-            bool ok = false;
-            r.seed = s.toUInt(&ok);
-            if (!ok) {
-                err = QStringLiteral("неверное значение --seed \"%1\"").arg(s);
-                return false;
-            }
-        } else if (isSynth && opt == QLatin1String("--out")) {
-            if (!value(r.out))
-                return false;
-        } else if (isSynth) {
-            err = QStringLiteral("неизвестный параметр %1").arg(opt);
-            return false;
-        } else if (opt == QLatin1String("--pty")) {
-            r.server.pty = true;
-        } else if (opt == QLatin1String("--tcp")) {
-            if (!value(s))
-                return false;
-            r.tcp = true;
-            const int colon = s.lastIndexOf(QLatin1Char(':'));
-            if (colon >= 0)
-                r.server.host = s.left(colon).isEmpty() ? r.server.host : s.left(colon);
-            if (!toInt(s.mid(colon + 1), 0, 65535, n)) {
-                err = QStringLiteral("неверный адрес TCP \"%1\" (ожидается АДРЕС:ПОРТ)").arg(s);
-                return false;
-            }
-            r.server.port = quint16(n);
-        } else if (opt == QLatin1String("--file")) {
-            if (!value(r.file))
-                return false;
-        } else if (opt == QLatin1String("--synth")) {
-            if (!value(r.synth))
-                return false;
-        } else if (opt == QLatin1String("--addr")) {
-            if (!number(0, 127, r.addr))
-                return false;
-        } else if (opt == QLatin1String("--any-addr")) {
-            r.anyAddr = true;
-        } else if (opt == QLatin1String("--baud")) {
-            if (!number(0, 4000000, r.server.baud))
-                return false;
-        } else if (opt == QLatin1String("--idle-exit")) {
-            if (!number(0, 86400 * 365, r.server.idleExitS))
-                return false;
-        } else if (opt == QLatin1String("--ident")) {
-            if (!value(r.ov.ident))
-                return false;
-        } else if (opt == QLatin1String("--softver")) {
-            if (!value(r.ov.softVer))
-                return false;
-            r.ov.softVerSet = true;
-        } else if (opt == QLatin1String("--model")) {
-            if (!number(0, 255, r.ov.modelCode))
-                return false;
-        } else if (opt == QLatin1String("--modif")) {
-            if (!number(0, 255, r.ov.modifCode))
-                return false;
-        } else if (opt == QLatin1String("--fault")) {
-            if (!value(s) || !r.faults.add(s, &err))
-                return false;
-        } else if (opt == QLatin1String("--log")) {
-            if (!value(r.log))
-                return false;
-        } else if (isModem && opt == QLatin1String("--connect-delay")) {
-            if (!number(0, 600000, r.modem.connectDelayMs))
-                return false;
-        } else if (isModem && opt == QLatin1String("--busy")) {
-            if (!number(0, 1000, r.modem.busyDials))
-                return false;
-        } else if (isModem && opt == QLatin1String("--no-carrier")) {
-            if (!number(0, 1000, r.modem.noCarrierDials))
-                return false;
-        } else if (isModem && opt == QLatin1String("--guard")) {
-            if (!number(0, 60000, r.modem.guardMs))
-                return false;
-        } else if (isModem && opt == QLatin1String("--connect-text")) {
-            if (!value(s))
-                return false;
-            r.modem.connectText = s.toLatin1();
-        } else {
-            err = QStringLiteral("неизвестный параметр %1").arg(opt);
-            return false;
-        }
-    }
-    if (isSynth) {
+    QList<CmdOption> table;
+    for (SimOption &o : optionTable(r))
+        if (o.modes & mode)
+            table << std::move(o.option);
+    err = takeCmdOptions(rest, table,
+                         {QStringLiteral("параметр %1 требует значения"), QStringLiteral("неизвестный параметр %1")});
+    if (!err.isEmpty())
+        return false;
+    if (mode == Synth) {
         if (r.out.isEmpty()) {
             err = QStringLiteral("не задан файл результата (--out FILE)");
             return false;

@@ -254,13 +254,13 @@ void MainFrameTest::modifiersChooseTheDialog()
     w.action("actConn")->trigger();
     QCOMPARE(opened, QStringLiteral("ConnParForm"));
 
-    // Ctrl + "О программе...": the packet console; not in this build, so a notice.
-    guitest::BoxCatcher boxes;
+    // Ctrl + "О программе...": the packet console.
+    opened.clear();
+    guitest::whenModal<QDialog>([&](QDialog *d) { opened = d->objectName(); d->reject(); });
     QTest::keyPress(&w, Qt::Key_Control, Qt::ControlModifier);
     w.action("actAbout")->trigger();
     QTest::keyRelease(&w, Qt::Key_Control, Qt::NoModifier);
-    QCOMPARE(boxes.texts.size(), 1);
-    QVERIFY(boxes.texts[0].contains(QStringLiteral("недоступно")));
+    QCOMPARE(opened, QStringLiteral("TTestPacketFrm"));
 
     // After the hidden options' OK the auto-save item shows their box.
     guitest::whenModal<TFormHiddenOpt>([&](TFormHiddenOpt *d) {

@@ -27,7 +27,7 @@ namespace {
 
 const QStringList kSessionCommands = {"actReadStat", "actAdapter", "actReadCurr", "actRead24",
                                       "actRead31", "actConn", "actOpen", "actSave", "actPortTest",
-                                      "actComPorts", "actReportParams", "actSysNames"};
+                                      "actComPorts", "actBusScan", "actReportParams", "actSysNames"};
 const QStringList kFreeCommands = {"actNew", "actExit", "actCascade", "actTopMost", "actHelp",
                                    "actAutoSave", "actSaveToFolder"};
 

@@ -23,6 +23,7 @@ struct FakeLine
     bool gone = false;            // the line has vanished
     bool socket = false;
     int reads = 0;                // read calls that found bytes
+    int readDelayMs = 0;          // pause before each chunk is handed out (a trickle)
     std::atomic<bool> *raiseOnIdleRead = nullptr; // set when a read finds nothing
 };
 
@@ -41,6 +42,8 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
             return 0;
         }
+        if (m->readDelayMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min(m->readDelayMs, waitMs)));
         const int n = std::min({max, m->chunk, int(m->pending.size())});
         std::copy_n(m->pending.constData(), n, dst);
         m->pending.remove(0, n);

@@ -19,9 +19,23 @@ struct LayoutCase
 
 class CommandLayout : public LinkTest, public ::testing::WithParamInterface<LayoutCase> {};
 
+// The data count a request asks for (0 = 256), where its layout has one.
+int askedCount(const QByteArray &req)
+{
+    const int group = uint8_t(req[3]) & 0x7F, code = uint8_t(req[4]);
+    int n = 4;
+    if ((group == 0x0F && code == 0x01) || (group == 0x0C && code == 0x01))
+        n = uint8_t(req[8]);
+    else if (group == 0x0F && code == 0x02)
+        n = uint8_t(req[7]);
+    else if (group == 0x0F && code == 0x03)
+        n = uint8_t(req[6]) ? uint8_t(req[6]) : uint8_t(req[10]);
+    return n == 0 ? 256 : n;
+}
+
 TEST_P(CommandLayout, SendsTheFrameByteForByte)
 {
-    answerWith(4);
+    line->responder = [](const QByteArray &req) { return echoReply(req, askedCount(req)); };
     GetParam().call(link);
     ASSERT_EQ(line->writes.size(), 1);
     EXPECT_EQ(line->writes[0].toHex(' '), hexBytes(GetParam().frame).toHex(' '));

@@ -129,23 +129,31 @@ protected:
         st.Serial = {100, 400, 5};
         st.Modem = {400, 1500, 5};
         StopRequested.store(false);
+        // A save that fails goes to the per-user data folder: keep it in here.
+        oldDataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/user")).toLocal8Bit());
     }
     void TearDown() override
     {
         settings() = saved;
         StopRequested.store(false);
+        if (oldDataHome.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", oldDataHome);
     }
 
-    static void overTcp(TReadThread &s, const Meter &m)
+    static void overTcp(ReadRequest &req, const Meter &m)
     {
-        s.setConnectMode(2);
-        s.setWinsockIP(QStringLiteral("127.0.0.1"));
-        s.setWinsockPort(m.sim.port());
-        s.setDevAddr(1);
+        req.connectMode = ConnectMode::Tcp;
+        req.winsockIP = QStringLiteral("127.0.0.1");
+        req.winsockPort = m.sim.port();
+        req.devAddr = 1;
     }
 
     QTemporaryDir home;
     Settings saved;
+    QByteArray oldDataHome;
 };
 
 inline bool erased(const QByteArray &flash, int at)

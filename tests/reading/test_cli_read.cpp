@@ -43,6 +43,15 @@ CliRun finish(QProcess &p, int ms = 120000)
 
 QString tcp(const SimProcess &s) { return QStringLiteral("127.0.0.1:%1").arg(s.port()); }
 
+// A simulated meter of the variant on a TCP port of its own.
+bool startMeter(SimProcess &sim, const QString &variant, const QStringList &extra = {})
+{
+    return sim.start(QStringList{QStringLiteral("meter"), QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"),
+                                 QStringLiteral("--synth"), variant, QStringLiteral("--idle-exit"),
+                                 QStringLiteral("60")}
+                     + extra);
+}
+
 } // namespace
 
 TEST(CliRead, FullReadPrintsTheSavedFile)
@@ -102,14 +111,15 @@ TEST(CliRead, CurrentValuesToFileAndUsageErrors)
     }
 }
 
-TEST(CliRead, InterruptKeepsAPartialFile)
+// Ctrl+C, kill and a closed terminal are the Stop command.
+class CliStop : public ::testing::TestWithParam<int> {};
+
+TEST_P(CliStop, KeepsAPartialFile)
 {
     QTemporaryDir home;
     SimProcess sim;
-    // Slow replies so that Ctrl+C lands in the archive pages.
-    ASSERT_TRUE(sim.start({QStringLiteral("meter"), QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"),
-                           QStringLiteral("--synth"), QStringLiteral("386-long"), QStringLiteral("--fault"),
-                           QStringLiteral("delay:1:15"), QStringLiteral("--idle-exit"), QStringLiteral("60")}));
+    // Slow replies so that the stop lands in the archive pages.
+    ASSERT_TRUE(startMeter(sim, QStringLiteral("386-long"), {QStringLiteral("--fault"), QStringLiteral("delay:1:15")}));
     const QString out = home.path() + QStringLiteral("/meter.386");
     QProcess p;
     startCli(p, home.path(), {QStringLiteral("read"), QStringLiteral("--tcp"), tcp(sim), QStringLiteral("--addr"),
@@ -122,9 +132,10 @@ TEST(CliRead, InterruptKeepsAPartialFile)
     }
     ASSERT_TRUE(err.contains(QStringLiteral("Чтение данных (")));
     QThread::msleep(4000);
-    ASSERT_EQ(::kill(pid_t(p.processId()), SIGINT), 0);
+    ASSERT_EQ(::kill(pid_t(p.processId()), GetParam()), 0);
     const CliRun r = finish(p);
-    EXPECT_NE(r.code, 0);
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(r.code, 1);
     EXPECT_TRUE((err + r.err).contains(QStringLiteral("Текущая операция прервана по желанию пользователя")));
     EXPECT_EQ(r.out, QDir::toNativeSeparators(home.path() + QStringLiteral("/meter.partial.386")));
     EXPECT_EQ(QFileInfo(r.out).size(), 1048576 + 8192);
@@ -133,4 +144,91 @@ TEST(CliRead, InterruptKeepsAPartialFile)
     QFile f(r.out);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_NE(f.read(384 * 4), QByteArray(384 * 4, '\0'));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CliStop, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const auto &info) {
+                             return std::string(info.param == SIGINT ? "Int" : info.param == SIGTERM ? "Term" : "Hup");
+                         });
+
+TEST(CliRead, ReadsOfOneMinuteKeepBothFiles)
+{
+    QTemporaryDir home;
+    SimProcess sim;
+    ASSERT_TRUE(startMeter(sim, QStringLiteral("382")));
+    const QStringList args = {QStringLiteral("read"), QStringLiteral("--tcp"), tcp(sim), QStringLiteral("--addr"),
+                              QStringLiteral("1"), QStringLiteral("--last"), QStringLiteral("1"),
+                              QStringLiteral("1")};
+    QStringList paths;
+    QList<QByteArray> bytes;
+    for (int i = 0; i < 2; ++i) {
+        QProcess p;
+        startCli(p, home.path(), args);
+        const CliRun r = finish(p);
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        paths << r.out;
+        QFile f(r.out);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        bytes << f.readAll();
+    }
+    if (QFileInfo(paths[0]).completeBaseName().left(25) != QFileInfo(paths[1]).completeBaseName().left(25))
+        GTEST_SKIP() << "the two reads fell into different minutes";
+    EXPECT_NE(paths[0], paths[1]);
+    EXPECT_TRUE(paths[1].endsWith(QStringLiteral("-2.382"))) << paths[1].toStdString();
+    for (int i = 0; i < 2; ++i) {
+        QFile f(paths[i]);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), bytes[i]);
+    }
+}
+
+TEST(CliRead, FailedSaveSaysWhereTheFileWentAndFails)
+{
+    QTemporaryDir home;
+    SimProcess sim;
+    ASSERT_TRUE(startMeter(sim, QStringLiteral("382")));
+    // --out names a folder.
+    const QString folder = home.path() + QStringLiteral("/out.382");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/user"));
+    p.setProcessEnvironment(env);
+    startCli(p, home.path(), {QStringLiteral("read"), QStringLiteral("--tcp"), tcp(sim), QStringLiteral("--addr"),
+                              QStringLiteral("1"), QStringLiteral("--last"), QStringLiteral("1"),
+                              QStringLiteral("0"), QStringLiteral("--out"), folder});
+    const CliRun r = finish(p);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_FALSE(r.err.contains(QStringLiteral("успешно"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Ошибка записи файла статистики ")));
+    EXPECT_TRUE(r.out.startsWith(home.path() + QStringLiteral("/user/"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.endsWith(QStringLiteral("/out.382")));
+    EXPECT_EQ(QFileInfo(r.out).size(), 1048576 + 8192);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Файл статистики сохранен в запасную папку: ") + r.out));
+}
+
+TEST(CliRead, BadHomeAndEmptyDeviceAreErrors)
+{
+    QTemporaryDir tmp;
+    QFile file(tmp.path() + QStringLiteral("/file"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const struct { QString home; QStringList args; const char *text; } cases[] = {
+        {tmp.path() + QStringLiteral("/file"), {QStringLiteral("settings")}, "не является папкой"},
+        {tmp.path() + QStringLiteral("/file/sub"), {QStringLiteral("settings")}, "не удалось создать папку"},
+        {tmp.path(), {QStringLiteral("read"), QStringLiteral("--serial"), QString(), QStringLiteral("--all")},
+         "не задано имя устройства для --serial"},
+        {tmp.path(), {QStringLiteral("read"), QStringLiteral("--modem"), QString(), QStringLiteral("--phone"),
+                      QStringLiteral("1"), QStringLiteral("--all")},
+         "не задано имя устройства для --modem"},
+    };
+    for (const auto &c : cases) {
+        QProcess p;
+        startCli(p, c.home, c.args);
+        const CliRun r = finish(p);
+        EXPECT_EQ(r.code, 2) << c.text;
+        EXPECT_TRUE(r.out.isEmpty()) << c.text;
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.text))) << r.err.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(tmp.path() + QStringLiteral("/file/sub")));
 }

@@ -1,5 +1,6 @@
 // Family classification, 386 model/modification codes and reading texts.
 #include "reading/Identify.h"
+#include "reading/SessionLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -95,4 +96,41 @@ TEST(Identify, ReadingTexts)
     for (const auto &c : cases)
         EXPECT_EQ(ReadingText(c.family, {c.model, c.mod}), QString::fromUtf8(c.text))
             << c.family << " " << int(c.model) << " " << int(c.mod);
+}
+
+TEST(Identify, FailureDetailIsNeverEmpty)
+{
+    const struct { const char *code, *id; bool stopped; const char *detail; } cases[] = {
+        {"Тайм-аут [2]", "", false, "Тайм-аут [2]"},
+        {"", "ABC-123", false, "неизвестный тип прибора \"ABC-123\""},
+        {"", "  ", false, "прибор не ответил"},
+        {"", "", true, "Прервано пользователем"},
+        {"Тайм-аут [2]", "", true, "Прервано пользователем"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(IdentFailureDetail(QString::fromUtf8(c.code), QString::fromUtf8(c.id), c.stopped),
+                  QString::fromUtf8(c.detail))
+            << c.detail;
+}
+
+TEST(SessionLimits, CountsThatWouldRunForHoursAreLimitedAndSaid)
+{
+    const struct { SessionCounts in, out; int lines; } cases[] = {
+        {{10, 5, 400, 100}, {10, 5, 400, 100}, 0},
+        {{100000, 5, 400, 100}, {100, 5, 400, 100}, 1},
+        {{3, 100000, 9000000, 100000}, {3, 50, 60000, 10000}, 3},
+        {{-5, -1, -1, -1}, {2, 0, 0, 0}, 4},
+    };
+    for (const auto &c : cases) {
+        SessionCounts v = c.in;
+        const QStringList lines = LimitSessionCounts(v);
+        EXPECT_EQ(v.devIdTries, c.out.devIdTries);
+        EXPECT_EQ(v.packetRetry, c.out.packetRetry);
+        EXPECT_EQ(v.packetConst, c.out.packetConst);
+        EXPECT_EQ(v.byteConst, c.out.byteConst);
+        EXPECT_EQ(lines.size(), c.lines) << lines.join(QLatin1Char('\n')).toStdString();
+    }
+    SessionCounts v{100000, 5, 400, 100};
+    EXPECT_EQ(LimitSessionCounts(v).value(0),
+              QStringLiteral("Значение DevIDRetryCount=100000 вне допустимых пределов (2..100), используется 100"));
 }

@@ -32,9 +32,11 @@ TEST_F(ReadE2E, EveryVariantReadCompletely)
         ASSERT_TRUE(m.start(QStringLiteral("meter"), QString::fromLatin1(variant)));
         RecordingHost host;
         TReadThread s;
-        overTcp(s, m);
+        ReadRequest req;
+        overTcp(req, m);
         s.setHost(&host);
-        s.setReadAll(true);
+        req.readAll = true;
+        s.setRequest(req);
         s.Execute();
 
         ASSERT_EQ(s.Outcome(), ReadOutcome::Success) << host.log.join(QLatin1Char('\n')).toStdString();
@@ -80,15 +82,17 @@ TEST_F(ReadE2E, NewestRecordsAroundEachRing)
         ASSERT_TRUE(m.start(QStringLiteral("meter"), QString::fromLatin1(c.variant)));
         RecordingHost host;
         TReadThread s;
-        overTcp(s, m);
+        ReadRequest req;
+        overTcp(req, m);
         s.setHost(&host);
-        s.setReadLast(true);
-        s.setRHour(true);
-        s.setRDay(true);
-        s.setRMonth(true); // not read in this range
-        s.setLastCounter(c.hours);
-        s.setLastCounterD(c.days);
-        s.setPacketSize(c.packet);
+        req.readLast = true;
+        req.rHour = true;
+        req.rDay = true;
+        req.rMonth = true; // not read in this range
+        req.lastCounter = c.hours;
+        req.lastCounterD = c.days;
+        req.packetSize = c.packet;
+        s.setRequest(req);
         s.Execute();
         ASSERT_EQ(s.Outcome(), ReadOutcome::Success) << host.log.join(QLatin1Char('\n')).toStdString();
 
@@ -136,12 +140,13 @@ TEST_F(ReadE2E, PagesWithinDates)
         ASSERT_TRUE(m.start(QStringLiteral("meter"), QString::fromLatin1(c.variant)));
         RecordingHost host;
         TReadThread s;
-        overTcp(s, m);
+        ReadRequest req;
+        overTcp(req, m);
         s.setHost(&host);
-        s.setReadInterval(true);
-        s.setRHour(c.h);
-        s.setRDay(c.d);
-        s.setRMonth(c.mo);
+        req.readInterval = true;
+        req.rHour = c.h;
+        req.rDay = c.d;
+        req.rMonth = c.mo;
         // Bounds from the meter's own hourly pages: the middle third of their dates.
         const bool lng = m.img.devType == 386 && IsLongArchive386(m.img.timer, true);
         const ArchiveGeometry g = archiveGeometry(uint16_t(m.img.devType), lng);
@@ -152,8 +157,9 @@ TEST_F(ReadE2E, PagesWithinDates)
         ASSERT_FALSE(dates.isEmpty());
         std::sort(dates.begin(), dates.end());
         const uint32_t beg = dates[dates.size() / 3], end = dates[dates.size() * 2 / 3];
-        s.setBegDate(beg);
-        s.setEndDate(end);
+        req.begDate = beg;
+        req.endDate = end;
+        s.setRequest(req);
         s.Execute();
         ASSERT_EQ(s.Outcome(), ReadOutcome::Success) << host.log.join(QLatin1Char('\n')).toStdString();
 
@@ -178,12 +184,14 @@ TEST_F(ReadE2E, DatesSelectingNothingStillSave)
     ASSERT_TRUE(m.start(QStringLiteral("meter"), QStringLiteral("382")));
     RecordingHost host;
     TReadThread s;
-    overTcp(s, m);
+    ReadRequest req;
+    overTcp(req, m);
     s.setHost(&host);
-    s.setReadInterval(true);
-    s.setRHour(true);
-    s.setBegDate(0x01010100); // 2001-01-01 .. 2001-01-02
-    s.setEndDate(0x01010200);
+    req.readInterval = true;
+    req.rHour = true;
+    req.begDate = 0x01010100; // 2001-01-01 .. 2001-01-02
+    req.endDate = 0x01010200;
+    s.setRequest(req);
     s.Execute();
     ASSERT_EQ(s.Outcome(), ReadOutcome::Success);
     EXPECT_EQ(host.stat, QByteArray(TReadThread::StatSize, '\0'));
@@ -197,11 +205,13 @@ TEST_F(ReadE2E, AutoSaveOffWritesNothing)
     ASSERT_TRUE(m.start(QStringLiteral("meter"), QStringLiteral("386-short")));
     RecordingHost host;
     TReadThread s;
-    overTcp(s, m);
+    ReadRequest req;
+    overTcp(req, m);
     s.setHost(&host);
-    s.setReadLast(true);
-    s.setRHour(true);
-    s.setLastCounter(2);
+    req.readLast = true;
+    req.rHour = true;
+    req.lastCounter = 2;
+    s.setRequest(req);
     s.Execute();
     ASSERT_EQ(s.Outcome(), ReadOutcome::Success);
     EXPECT_TRUE(s.SavedFile().isEmpty());
@@ -218,9 +228,11 @@ TEST_F(ReadE2E, CurrentValuesHandOverTheTimerImage)
         ASSERT_TRUE(m.start(QStringLiteral("meter"), QString::fromLatin1(variant)));
         RecordingHost host;
         TReadThread s;
-        overTcp(s, m);
+        ReadRequest req;
+        overTcp(req, m);
         s.setHost(&host);
-        s.setReadCurr(true);
+        req.readCurr = true;
+        s.setRequest(req);
         s.Execute();
         ASSERT_EQ(s.Outcome(), ReadOutcome::Success);
         EXPECT_EQ(host.current, 1);
@@ -241,19 +253,32 @@ TEST_F(ReadE2E, FailedWriteIsReportedAndTheImagesStillHandedOver)
     ASSERT_TRUE(m.start(QStringLiteral("meter"), QStringLiteral("382")));
     RecordingHost host;
     TReadThread s;
-    overTcp(s, m);
+    ReadRequest req;
+    overTcp(req, m);
     s.setHost(&host);
-    s.setReadLast(true);
-    s.setRHour(true);
-    s.setLastCounter(3);
+    req.readLast = true;
+    req.rHour = true;
+    req.lastCounter = 3;
+    s.setRequest(req);
     s.Execute();
-    EXPECT_EQ(s.Outcome(), ReadOutcome::Success);
-    EXPECT_TRUE(s.SavedFile().isEmpty());
+    // Read, but not saved where it belongs: no word of success, and the file
+    // goes to the per-user data folder under its own name.
+    EXPECT_EQ(s.Outcome(), ReadOutcome::SaveFailed);
     ASSERT_EQ(host.boxes.size(), 1);
     EXPECT_TRUE(host.boxes[0].startsWith(QStringLiteral("Ошибка записи файла статистики ")));
     EXPECT_TRUE(host.boxes[0].contains(QStringLiteral("/Data/")));
     EXPECT_TRUE(host.log.contains(host.boxes[0]));
-    ASSERT_EQ(host.stats, 1);
-    EXPECT_EQ(host.capt, QStringLiteral("Статистика - Прибор №%1").arg(BigEndian32(m.img.timer, 124)));
+    const QString all = host.log.join(QLatin1Char('\n'));
+    EXPECT_FALSE(all.contains(QStringLiteral("успешно"))) << all.toStdString();
+    EXPECT_TRUE(host.log.contains(QStringLiteral("Файл статистики сохранен в запасную папку: ") + s.SavedFile()));
+    EXPECT_TRUE(host.log.last().startsWith(QStringLiteral("Чтение статистики завершено с ошибкой записи файла (")));
+    EXPECT_TRUE(s.SavedFile().startsWith(home.path() + QStringLiteral("/user/"))) << s.SavedFile().toStdString();
+    EXPECT_EQ(QFileInfo(s.SavedFile()).fileName().left(8),
+              QString::asprintf("%08u", BigEndian32(m.img.timer, 124)));
+    QFile f(s.SavedFile());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), host.stat + host.rtc);
+    ASSERT_EQ(host.stats, 1); // the window still gets what was read
+    EXPECT_EQ(host.capt, QStringLiteral("Статистика - ") + s.SavedFile());
     EXPECT_EQ(firstDiff(host.rtc, withoutEvents(m.img.timer)), -1);
 }

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 using namespace readtest;
 
@@ -39,10 +40,12 @@ TEST_F(ReadFaults, DamagedRepliesWithinBudgetsGiveTheSameImage)
                          QStringLiteral("--fault"), QStringLiteral("drop:1500")}));
     RecordingHost host;
     TReadThread s;
-    overTcp(s, m);
+    ReadRequest req;
+    overTcp(req, m);
     s.setHost(&host);
-    s.setRetryCount(20);
-    s.setReadAll(true);
+    req.retryCount = 20;
+    req.readAll = true;
+    s.setRequest(req);
     s.Execute();
     ASSERT_EQ(s.Outcome(), ReadOutcome::Success) << host.log.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(host.log.contains(QStringLiteral("Восстановление связи (осталось попыток:19)")));
@@ -63,10 +66,12 @@ TEST_F(ReadFaults, MeterGoneForGoodEndsWithPartialImage)
             m.sim.stop();
     };
     TReadThread s;
-    overTcp(s, m);
+    ReadRequest req;
+    overTcp(req, m);
     s.setHost(&host);
-    s.setRetryCount(2);
-    s.setReadAll(true);
+    req.retryCount = 2;
+    req.readAll = true;
+    s.setRequest(req);
     s.Execute();
 
     EXPECT_EQ(s.Outcome(), ReadOutcome::LinkFailed);
@@ -101,10 +106,12 @@ TEST_F(ReadFaults, QuietSessionNeverReconnectsNorShowsBoxes)
             m.sim.stop();
     };
     TReadThread s;
-    overTcp(s, m);
+    ReadRequest req;
+    overTcp(req, m);
     s.setHost(&host);
-    s.setReadCurr(true);
-    s.setVerbose(true);
+    req.readCurr = true;
+    req.verbose = true;
+    s.setRequest(req);
     s.Execute();
     EXPECT_EQ(s.Outcome(), ReadOutcome::LinkFailed);
     EXPECT_EQ(host.releases, 1);
@@ -124,7 +131,7 @@ TEST_F(ReadFaults, StopInEachPhase)
         const char *lastLog;
     } cases[] = {
         {"Определение типа устройства...", ReadOutcome::NotIdentified, 0, 0,
-         "Ошибка идентификации прибора.\r\nДополнительная информация: "},
+         "Ошибка идентификации прибора.\r\nДополнительная информация: Прервано пользователем"},
         {"Чтение памяти таймера: 128 байт", ReadOutcome::Stopped, 0, 1,
          "Текущая операция прервана по желанию пользователя"},
         {"Чтение памяти Flash: 3840 байт", ReadOutcome::Stopped, 1, 0,
@@ -140,9 +147,11 @@ TEST_F(ReadFaults, StopInEachPhase)
                 StopRequested.store(true);
         };
         TReadThread s;
-        overTcp(s, m);
+        ReadRequest req;
+        overTcp(req, m);
         s.setHost(&host);
-        s.setReadAll(true);
+        req.readAll = true;
+        s.setRequest(req);
         s.Execute();
         EXPECT_EQ(s.Outcome(), c.outcome);
         EXPECT_EQ(host.stats, c.stats);
@@ -172,11 +181,13 @@ TEST_F(ReadFaults, AdapterReadsOnlyTimerMemory)
                         {QStringLiteral("--ident"), QStringLiteral("UNV-07KS FLK-386")}));
     RecordingHost host;
     TReadThread s;
-    overTcp(s, m);
+    ReadRequest req;
+    overTcp(req, m);
     s.setHost(&host);
-    s.setReadLast(true);
-    s.setRHour(true);
-    s.setLastCounter(3);
+    req.readLast = true;
+    req.rHour = true;
+    req.lastCounter = 3;
+    s.setRequest(req);
     s.Execute();
     ASSERT_EQ(s.Outcome(), ReadOutcome::Success);
     EXPECT_TRUE(s.AdapterFlag());
@@ -195,16 +206,18 @@ TEST_F(ReadFaults, SerialLinkOnPseudoTerminal)
                          QStringLiteral("--fault"), QStringLiteral("noise:5")}, false));
     RecordingHost host;
     TReadThread s;
-    s.setConnectMode(0);
-    s.setSerialDevice(m.sim.ptyPath());
-    s.setSerialBaudRate(115200);
-    s.setDevAddr(1);
+    ReadRequest req;
+    req.connectMode = ConnectMode::Serial;
+    req.serialDevice = m.sim.ptyPath();
+    req.serialBaudRate = 115200;
+    req.devAddr = 1;
     s.setHost(&host);
-    s.setReadLast(true);
-    s.setRHour(true);
-    s.setRDay(true);
-    s.setLastCounter(20);
-    s.setLastCounterD(5);
+    req.readLast = true;
+    req.rHour = true;
+    req.rDay = true;
+    req.lastCounter = 20;
+    req.lastCounterD = 5;
+    s.setRequest(req);
     s.Execute();
     ASSERT_EQ(s.Outcome(), ReadOutcome::Success) << host.log.join(QLatin1Char('\n')).toStdString();
     const QByteArray file = [&] {
@@ -224,13 +237,15 @@ TEST_F(ReadFaults, ModemDialsReadsAndHangsUp)
                          QStringLiteral("--connect-delay"), QStringLiteral("300")}, false));
     RecordingHost host;
     TReadThread s;
-    s.setConnectMode(1);
-    s.setSerialDevice(m.sim.ptyPath());
-    s.setPhoneNo(QStringLiteral("5551234"));
-    s.setModemWait(5);
-    s.setDevAddr(1);
+    ReadRequest req;
+    req.connectMode = ConnectMode::Modem;
+    req.serialDevice = m.sim.ptyPath();
+    req.phoneNo = QStringLiteral("5551234");
+    req.modemWait = 5;
+    req.devAddr = 1;
     s.setHost(&host);
-    s.setReadAll(true);
+    req.readAll = true;
+    s.setRequest(req);
     s.Execute();
     ASSERT_EQ(s.Outcome(), ReadOutcome::Success) << host.log.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(host.log.mid(0, 2), (QStringList{QStringLiteral("Инициализация модема..."), QStringLiteral(">>>AT")}));
@@ -253,12 +268,14 @@ TEST_F(ReadFaults, StopWhileDialling)
             StopRequested.store(true);
     };
     TReadThread s;
-    s.setConnectMode(1);
-    s.setModemPulse(true);
-    s.setSerialDevice(m.sim.ptyPath());
-    s.setPhoneNo(QStringLiteral("77"));
+    ReadRequest req;
+    req.connectMode = ConnectMode::Modem;
+    req.modemPulse = true;
+    req.serialDevice = m.sim.ptyPath();
+    req.phoneNo = QStringLiteral("77");
     s.setHost(&host);
-    s.setReadAll(true);
+    req.readAll = true;
+    s.setRequest(req);
     s.Execute();
     EXPECT_EQ(s.Outcome(), ReadOutcome::OpenFailed);
     EXPECT_EQ(s.RetryCount(), 0);
@@ -269,4 +286,55 @@ TEST_F(ReadFaults, StopWhileDialling)
     EXPECT_EQ(host.log[at + 2], QStringLiteral(">>>+++ATH0"));
     EXPECT_EQ(host.stats, 0);
     EXPECT_TRUE(host.boxes.isEmpty());
+}
+
+TEST_F(ReadFaults, LateRepliesNeverGiveAWrongCompleteFile)
+{
+    // Eight tries of about 220 ms: a reply a second or more late comes while
+    // the same request is still being tried, and the answers to the other
+    // tries come late while the next requests are asked.
+    settings().Ethernet = {40, 100, 8};
+    auto read = [&](const QStringList &extra, RecordingHost &host, TReadThread &s) {
+        Meter m;
+        if (!m.start(QStringLiteral("meter"), QStringLiteral("382"), extra))
+            return;
+        ReadRequest req;
+        overTcp(req, m);
+        req.readLast = req.rHour = req.rDay = true;
+        req.lastCounter = 2;
+        req.lastCounterD = 1;
+        req.retryCount = 3;
+        s.setHost(&host);
+        s.setRequest(req);
+        s.Execute();
+    };
+    RecordingHost ref;
+    TReadThread clean;
+    read({}, ref, clean);
+    ASSERT_EQ(clean.Outcome(), ReadOutcome::Success);
+
+    // Every K-th request answered D ms late.
+    const struct { int k, ms; } cases[] = {{11, 1000}, {3, 1500}, {1, 6000}};
+    int complete = 0;
+    for (const auto &c : cases) {
+        const QString fault = QStringLiteral("delay:%1:%2").arg(c.k).arg(c.ms);
+        SCOPED_TRACE(fault.toStdString());
+        QDir(home.path() + QStringLiteral("/Data")).removeRecursively();
+        RecordingHost host;
+        TReadThread s;
+        read({QStringLiteral("--fault"), fault}, host, s);
+        if (s.Outcome() == ReadOutcome::Success) {
+            ++complete;
+            EXPECT_EQ(firstDiff(host.stat, ref.stat), -1);
+            EXPECT_EQ(firstDiff(host.rtc, ref.rtc), -1);
+            QFile f(s.SavedFile());
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), ref.stat + ref.rtc);
+        } else {
+            EXPECT_TRUE(s.SavedFile().isEmpty());
+            EXPECT_TRUE(dataEmpty(home.path()));
+        }
+    }
+    // Late answers are waited out, not only refused: the sparse faults end in a whole file.
+    EXPECT_GE(complete, 1);
 }

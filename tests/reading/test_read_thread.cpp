@@ -10,17 +10,18 @@ using namespace kelvo;
 TEST(ReadThread, Defaults)
 {
     TReadThread s;
+    const ReadRequest &r = s.Request();
     EXPECT_EQ(s.DevType(), 386);
-    EXPECT_EQ(s.ConnectMode(), 0);
-    EXPECT_EQ(s.SerialComPort(), 1);
-    EXPECT_EQ(s.SerialBaudRate(), 9600u);
-    EXPECT_TRUE(s.WinsockIP().isEmpty());
-    EXPECT_EQ(s.WinsockPort(), 10001);
-    EXPECT_FALSE(s.ModemPulse());
-    EXPECT_EQ(s.ModemWait(), 60u);
+    EXPECT_EQ(r.connectMode, ConnectMode::Serial);
+    EXPECT_EQ(r.serialComPort, 1);
+    EXPECT_EQ(r.serialBaudRate, 9600u);
+    EXPECT_TRUE(r.winsockIP.isEmpty());
+    EXPECT_EQ(r.winsockPort, 10001);
+    EXPECT_FALSE(r.modemPulse);
+    EXPECT_EQ(r.modemWait, 60u);
     EXPECT_EQ(s.RetryCount(), 3);
-    EXPECT_EQ(s.BegDate(), 0u);
-    EXPECT_EQ(s.EndDate(), 0xA0000000u);
+    EXPECT_EQ(r.begDate, 0u);
+    EXPECT_EQ(r.endDate, 0xA0000000u);
     EXPECT_EQ(s.PacketSize(), 64u);
     EXPECT_FALSE(s.Verbose());
     EXPECT_FALSE(s.ReadCurr());
@@ -29,30 +30,36 @@ TEST(ReadThread, Defaults)
     EXPECT_EQ(s.StatImage().size(), 1048576);
 }
 
-TEST(ReadThread, SetterRules)
+TEST(ReadThread, RequestRules)
 {
+    const struct { int in; ConnectMode out; } modes[] = {
+        {0, ConnectMode::Serial}, {1, ConnectMode::Modem}, {2, ConnectMode::Tcp}, {3, ConnectMode::Serial},
+        {255, ConnectMode::Serial}, {-1, ConnectMode::Serial}};
+    for (auto m : modes)
+        EXPECT_EQ(connectModeFromSetting(m.in), m.out) << m.in;
     TReadThread s;
-    const struct { uint8_t in, out; } modes[] = {{0, 0}, {1, 1}, {2, 2}, {3, 0}, {255, 0}};
-    for (auto m : modes) {
-        s.setConnectMode(m.in);
-        EXPECT_EQ(s.ConnectMode(), m.out) << int(m.in);
-    }
     const struct { uint32_t in, out; } sizes[] = {
         {0, 8}, {8, 8}, {9, 16}, {16, 16}, {33, 64}, {64, 64}, {100, 128}, {128, 128}, {129, 256}, {300, 256},
     };
     for (auto p : sizes) {
-        s.setPacketSize(p.in);
+        ReadRequest r;
+        r.packetSize = p.in;
+        s.setRequest(r);
         EXPECT_EQ(s.PacketSize(), p.out) << p.in;
     }
-    s.setSerialComPort(7);
-    s.setSerialComPort(0);
-    EXPECT_EQ(s.SerialComPort(), 7);
-    s.setSerialBaudRate(115200);
-    s.setSerialBaudRate(0);
-    EXPECT_EQ(s.SerialBaudRate(), 115200u);
-    s.setWinsockIP(QStringLiteral("10.0.0.5"));
-    s.setWinsockIP(QStringLiteral("localhost"));
-    EXPECT_EQ(s.WinsockIP(), QStringLiteral("10.0.0.5"));
+    // A port, speed or address the request cannot mean keeps the default.
+    const struct { uint8_t port; uint32_t baud; const char *ip; uint8_t portOut; uint32_t baudOut; const char *ipOut; }
+        links[] = {{0, 0, "localhost", 1, 9600, ""}, {7, 115200, "10.0.0.5", 7, 115200, "10.0.0.5"}};
+    for (const auto &l : links) {
+        ReadRequest r;
+        r.serialComPort = l.port;
+        r.serialBaudRate = l.baud;
+        r.winsockIP = QString::fromLatin1(l.ip);
+        s.setRequest(r);
+        EXPECT_EQ(s.Request().serialComPort, l.portOut);
+        EXPECT_EQ(s.Request().serialBaudRate, l.baudOut);
+        EXPECT_EQ(s.Request().winsockIP, QString::fromLatin1(l.ipOut));
+    }
 }
 
 TEST(ReadThread, RunsAsAThread)
@@ -76,13 +83,18 @@ TEST(ReadThread, RunsAsAThread)
     } host;
     TReadThread s;
     s.setHost(&host);
-    s.setConnectMode(2);
-    s.setWinsockIP(QStringLiteral("127.0.0.1"));
-    s.setWinsockPort(1); // nothing listens there
-    s.setReadAll(true);
+    ReadRequest req;
+    req.connectMode = ConnectMode::Tcp;
+    req.winsockIP = QStringLiteral("127.0.0.1");
+    req.winsockPort = 1; // nothing listens there
+    req.readAll = true;
+    s.setRequest(req);
     s.start();
     ASSERT_TRUE(s.wait(30000));
     EXPECT_EQ(s.Outcome(), ReadOutcome::OpenFailed);
     ASSERT_EQ(host.log.size(), 1);
-    EXPECT_TRUE(host.log[0].startsWith(QStringLiteral("Ошибка WINSOCK соединения.\r\nДополнительная информация: ")));
+    // The code's text, then the system's reason.
+    EXPECT_EQ(host.log[0], QStringLiteral("Ошибка WINSOCK соединения.\r\nДополнительная информация: "
+                                          "Ошибка соединения WinSock [105]: соединение отклонено "
+                                          "(на этом порту никто не принимает соединений)"));
 }

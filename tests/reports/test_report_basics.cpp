@@ -8,6 +8,7 @@
 #include "reports/ReportSettings.h"
 #include "reports/ReportFixture.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -59,6 +60,23 @@ TEST(ReportNames, SaveReplacesExistingFileAndCreatesParents)
     blocker.close();
     EXPECT_FALSE(SaveReportFile(home.path() + QStringLiteral("/x/y/r.html"), "z", &err));
     EXPECT_TRUE(err.startsWith(QStringLiteral("Невозможно создать папку"))) << err.toStdString();
+}
+
+TEST(ReportPaths, LinkAtTheReportNameIsReplacedNotFollowed)
+{
+    ReportHome home;
+    const QString victim = home.path() + QStringLiteral("/victim.txt");
+    QFile v(victim);
+    ASSERT_TRUE(v.open(QIODevice::WriteOnly));
+    v.write("keep");
+    v.close();
+    const QString path = home.path() + QStringLiteral("/r.html");
+    ASSERT_TRUE(QFile::link(victim, path));
+    QString err;
+    ASSERT_TRUE(SaveReportFile(path, "report", &err)) << err.toStdString();
+    EXPECT_EQ(readText(victim), QStringLiteral("keep"));
+    EXPECT_FALSE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(readText(path), QStringLiteral("report"));
 }
 
 TEST(ReportNumbers, ZeroThresholdInSinglePrecision)
