@@ -1,6 +1,7 @@
 #include "app/MainFrame.h"
 
 #include "base/Settings.h"
+#include "adapter/ui/UUnv07.h"
 #include "app/AboutBox.h"
 #include "app/ConnParams.h"
 #include "diagnostics/ui/ComTest.h"
@@ -118,6 +119,15 @@ TMainFrm::TMainFrm(QWidget *parent)
     addChild(m_log)->resize(369, 250);
     m_about = new AboutBox(this);
     m_hiddenForm = new TFormHiddenOpt(this);
+    // The adapter window lives as long as this one; each downloaded file opens
+    // here under its list text.
+    m_adapterForm = new TFormUnv07(this);
+    m_adapterForm->setOpenStatistics([this](int devType, const QByteArray &rtc, const QByteArray &stat,
+                                            const QString &caption) {
+        tmpRTCBuff = rtc.leftJustified(8192, '\0', true);
+        tmpStatBuff = stat.leftJustified(1048576, '\0', true);
+        PopupChild(devType, caption);
+    });
     m_connForm = new TConnParForm(this);
     EnableControls();
 }

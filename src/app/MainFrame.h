@@ -32,6 +32,7 @@ class GuiReadHost;
 class StatWindow;
 class TConnParForm;
 class TFormHiddenOpt;
+class TFormUnv07;
 class TLogChildForm;
 
 class TMainFrm : public QMainWindow, public ChildHost
@@ -87,6 +88,7 @@ public:
     QAction *action(const QString &name) const { return m_actions.value(name); }
     TConnParForm *connForm() const { return m_connForm; }
     TFormHiddenOpt *hiddenOptForm() const { return m_hiddenForm; }
+    TFormUnv07 *adapterForm() const { return m_adapterForm; }
 
     // Places a widget in a new MDI child and shows it.
     QMdiSubWindow *addChild(QWidget *w);
@@ -178,6 +180,7 @@ private:
     TLogChildForm *m_log = nullptr;
     AboutBox *m_about = nullptr;
     TFormHiddenOpt *m_hiddenForm = nullptr;
+    TFormUnv07 *m_adapterForm = nullptr;
     TConnParForm *m_connForm = nullptr;
     GuiReadHost *m_host = nullptr;
     QPointer<kelvo::TReadThread> m_session;

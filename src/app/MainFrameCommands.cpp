@@ -1,6 +1,8 @@
 // Menu and tool bar commands of TMainFrm that do not read meters or files.
 #include "app/MainFrame.h"
 
+#include "adapter/ui/UUnv07.h"
+
 #include "base/ProgramFolders.h"
 #include "base/Settings.h"
 #include "app/AboutBox.h"
@@ -136,7 +138,8 @@ void TMainFrm::ExportClick()
 
 void TMainFrm::AdapterClick()
 {
-    notAvailable(QStringLiteral("Чтение статистики из адаптера УНВ-07КС"));
+    m_adapterForm->Init();
+    m_adapterForm->exec();
 }
 
 void TMainFrm::ConnClick()

@@ -54,6 +54,15 @@ bool FaultPlan::add(const QString &faultText, QString *error)
     return true;
 }
 
+QList<FaultRule> FaultPlan::rulesFor(qint64 requestNo) const
+{
+    QList<FaultRule> hit;
+    for (const FaultRule &r : m_rules)
+        if (requestNo % r.every == 0)
+            hit << r;
+    return hit;
+}
+
 FaultedReply FaultPlan::apply(qint64 requestNo, const QByteArray &reply) const
 {
     FaultedReply out;

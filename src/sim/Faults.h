@@ -33,6 +33,8 @@ public:
     bool isEmpty() const { return m_rules.isEmpty(); }
     // requestNo counts answered requests from 1.
     FaultedReply apply(qint64 requestNo, const QByteArray &reply) const;
+    // The rules that hit request requestNo, for devices with replies of their own form.
+    QList<FaultRule> rulesFor(qint64 requestNo) const;
 
     static QStringList faultNames();
     static QByteArray noiseBytes();

@@ -1,5 +1,7 @@
 #include "sim/MeterDevice.h"
 
+#include "sim/RequestLog.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,14 +15,8 @@ MeterDevice::MeterDevice(MeterModel &model, FaultPlan faults)
 
 bool MeterDevice::openLog(const QString &path, QString *error)
 {
-    auto f = std::make_unique<QFile>(path);
-    if (!f->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-        if (error)
-            *error = QStringLiteral("Невозможно создать журнал запросов %1: %2").arg(path, f->errorString());
-        return false;
-    }
-    m_log = std::move(f);
-    return true;
+    m_log = openRequestLog(path, error);
+    return m_log != nullptr;
 }
 
 void MeterDevice::received(const QByteArray &in, qint64, QList<OutChunk> &out)

@@ -1,7 +1,7 @@
 #include "sim/SimApp.h"
 
 #include "base/OptionTable.h"
-
+#include "sim/AdapterApp.h"
 #include "sim/MeterDevice.h"
 #include "sim/MeterModel.h"
 #include "sim/ModemDevice.h"
@@ -205,9 +205,11 @@ QString usageText()
 int runSimulator(const QStringList &args)
 {
     if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
-        QTextStream(stdout) << usageText();
+        QTextStream(stdout) << usageText() << adapterUsageText();
         return 0;
     }
+    if (args.value(0) == QLatin1String("adapter"))
+        return runAdapterSimulator(args.mid(1));
     Args a;
     QString err;
     if (!parse(args, a, err)) {

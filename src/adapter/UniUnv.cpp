@@ -1,0 +1,183 @@
+#include "adapter/UniUnv.h"
+
+#include "base/Settings.h"
+#include "link/SerialTransport.h"
+#include "link/TcpTransport.h"
+
+#include <arpa/inet.h>
+#include <chrono>
+
+namespace kelvo {
+
+namespace {
+using Clock = std::chrono::steady_clock;
+constexpr int kSliceMs = 20; // longest wait before the stop flag is looked at again
+constexpr int kWriteMs = 1000;
+
+int msLeft(Clock::time_point end)
+{
+    return int(std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count());
+}
+} // namespace
+
+UniUnv::Request UniUnv::MakeRequest(uint8_t cmd, uint16_t addr)
+{
+    Request r{0xAA, 0xFF, cmd, uint8_t(addr >> 8), uint8_t(addr & 0xFF), 0};
+    unsigned sum = 0;
+    for (int i = 0; i < 5; ++i)
+        sum += r[size_t(i)];
+    r[5] = uint8_t(0xFF - (sum & 0xFF));
+    return r;
+}
+
+void UniUnv::SetStopFlag(std::atomic<bool> *flag)
+{
+    m_stop = flag ? flag : &StopRequested;
+}
+
+bool UniUnv::AdapterOpenPort(uint8_t port, uint32_t baudRate)
+{
+    return AdapterOpenDevice(port == 0 ? QString() : comPortDevice(port), baudRate);
+}
+
+bool UniUnv::AdapterOpenDevice(const QString &device, uint32_t baudRate)
+{
+    AdapterClosePort();
+    m_openDetail.clear();
+    auto t = SerialTransport::open(device, baudRate, &m_openDetail);
+    if (!t) {
+        m_status = StatusNoAnswer;
+        return false;
+    }
+    AttachTransport(std::move(t));
+    return true;
+}
+
+bool UniUnv::AdapterOpenTcp(const QString &ip, uint16_t port, int connectMs)
+{
+    AdapterClosePort();
+    m_openDetail.clear();
+    m_status = StatusNoAnswer;
+    const QByteArray text = ip.toLatin1();
+    in_addr a{};
+    if (inet_pton(AF_INET, text.constData(), &a) != 1) {
+        m_openDetail = QStringLiteral("неверный IP-адрес %1").arg(ip);
+        return false;
+    }
+    TcpTransport::Fail fail = TcpTransport::Fail::None;
+    int sysErr = 0;
+    auto t = TcpTransport::connect(a.s_addr, port, connectMs, m_stop, &fail, &sysErr);
+    if (!t) {
+        m_openDetail = QStringLiteral("нет соединения с %1:%2").arg(ip).arg(port);
+        if (const QString why = connectFailureText(sysErr); !why.isEmpty())
+            m_openDetail += QStringLiteral(" (%1)").arg(why);
+        return false;
+    }
+    AttachTransport(std::move(t));
+    return true;
+}
+
+void UniUnv::AttachTransport(std::unique_ptr<LinkTransport> t)
+{
+    AdapterClosePort();
+    m_port = std::move(t);
+    if (m_port) {
+        m_port->purge();
+        m_status = StatusOk;
+    }
+}
+
+void UniUnv::AdapterClosePort()
+{
+    m_port.reset();
+    m_head = m_tail = 0;
+    m_gone = false;
+}
+
+UniUnv::Rx UniUnv::readByte(uint8_t &b, int waitMs)
+{
+    if (m_head < m_tail) {
+        b = m_rx[size_t(m_head++)];
+        return Rx::Byte;
+    }
+    const auto end = Clock::now() + std::chrono::milliseconds(waitMs);
+    for (;;) {
+        if (stopped())
+            return Rx::Stopped;
+        if (m_gone || !m_port)
+            return Rx::Timeout;
+        const int left = msLeft(end);
+        if (left <= 0)
+            return Rx::Timeout;
+        const int n = m_port->read(m_rx.data(), int(m_rx.size()), std::min(left, kSliceMs));
+        if (n < 0) {
+            m_gone = true;
+        } else if (n > 0) {
+            m_head = 1;
+            m_tail = n;
+            b = m_rx[0];
+            return Rx::Byte;
+        }
+    }
+}
+
+void UniUnv::command(uint8_t cmd, uint16_t addr, uint8_t *out)
+{
+    m_status = StatusNoAnswer;
+    if (!m_port || m_gone || stopped())
+        return;
+    // One purge, then the request in one write: purging before every byte, as
+    // a COM port driver allows, would drop the unsent bytes here.
+    m_port->purge();
+    m_head = m_tail = 0;
+    const Request r = MakeRequest(cmd, addr);
+    const int w = m_port->write(r.data(), int(r.size()), kWriteMs);
+    if (w != int(r.size())) {
+        if (w < 0)
+            m_gone = true;
+        return;
+    }
+    uint8_t b = 0;
+    if (readByte(b, std::max(m_firstWaitMs, ByteWaitMs)) != Rx::Byte)
+        return;
+    if (b != ReplyStart) {
+        m_status = cmd == CmdEeprom ? StatusBadEeprom : StatusBadFlash;
+        return;
+    }
+    for (int i = 0; i < BlockSize; ++i) {
+        if (readByte(b, ByteWaitMs) != Rx::Byte)
+            return; // the bytes so far stay in the caller's buffer
+        out[i] = b;
+    }
+    readByte(b, ByteWaitMs); // the trailing byte: neither its value nor its arrival matters
+    m_status = StatusOk;
+}
+
+void UniUnv::AdapterReadEeprom(uint16_t addr, uint8_t *block)
+{
+    command(CmdEeprom, addr, block);
+}
+
+void UniUnv::AdapterReadFlashBlock(uint16_t block, uint8_t *data)
+{
+    command(CmdFlash, block, data);
+}
+
+void UniUnv::DrainQuiet(int quietMs)
+{
+    m_head = m_tail = 0;
+    uint8_t scratch[512];
+    auto quietUntil = Clock::now() + std::chrono::milliseconds(quietMs);
+    while (m_port && !m_gone && !stopped()) {
+        const int left = msLeft(quietUntil);
+        if (left <= 0)
+            return;
+        const int n = m_port->read(scratch, int(sizeof scratch), std::min(left, kSliceMs));
+        if (n < 0)
+            m_gone = true;
+        else if (n > 0)
+            quietUntil = Clock::now() + std::chrono::milliseconds(quietMs);
+    }
+}
+
+} // namespace kelvo

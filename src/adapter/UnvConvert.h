@@ -1,0 +1,51 @@
+#pragma once
+// An adapter file turned into a statistics file: where its hourly and daily
+// parts and its 2048 timer bytes go in the image, which bytes the conversion
+// sets, the extension and the file name. Pure functions; nothing is written.
+#include "adapter/UnvTable.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace kelvo {
+
+// Where the parts of a file go in the build buffer (zeroed first).
+struct UnvLayout
+{
+    int devType = 386;
+    bool longArchive = false;
+    int dayOffset = 0;    // start of the daily ring in the archive image
+    int timerOffset = 0;  // = archive bytes of the file (1 MiB or 512 KiB)
+    int fileBytes = 0;    // 1,052,672 or 526,336
+};
+
+// Layout of a kind-0 (386) file by its archive length, or of a kind-1 file by
+// its record size (256: 382, 64: 102). ok false for another record size.
+UnvLayout UnvLayout386(bool longArchive);
+bool UnvLayout382(uint16_t recordSize, UnvLayout &out);
+
+// Why an entry cannot be taken, in Russian and naming the file; empty when it
+// can. Checks what the table alone tells (length 1..32 units, blocks within
+// the 16-bit block numbers, the parts within the contents, a kind-1 record
+// size, parts that fit no layout), so a refused file is never downloaded.
+QString UnvEntryProblem(const UnvEntry &e, const UnvDescriptor &d);
+
+struct UnvImage
+{
+    int devType = 386;
+    QByteArray stat;     // archive image: 1 MiB (386 long) or 512 KiB
+    QByteArray rtc;      // the 2048 timer bytes as converted
+    QByteArray tail;     // written after rtc: 2048 zero bytes for a long 386 file
+    QString extension;   // ".386", ".3k2", ".3m9", ".382", ".391"
+};
+
+// Converts downloaded contents (units × 32768 bytes from the first block) of
+// file e. false with a Russian reason (naming the file) when the parts do not
+// fit the layout the timer bytes choose.
+bool ConvertUnvFile(const UnvEntry &e, const UnvDescriptor &d, const QByteArray &contents,
+                    UnvImage &out, QString *error);
+
+// "NAME_DD_MM_YY@HH_MM_SS.ext" (two hex digits of the BCD bytes each).
+QString UnvStatFileName(const UnvDescriptor &d, const QString &extension);
+
+} // namespace kelvo

@@ -1,0 +1,346 @@
+#include "adapter/ui/UUnv07.h"
+
+#include "adapter/UnvFetch.h"
+#include "base/ProgramFolders.h"
+#include "base/Settings.h"
+#include "link/Umod07.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <thread>
+
+namespace kelvo::ui {
+
+namespace {
+const QString kOpenFailed = QStringLiteral("Ошибка открытия порта COM");
+const QString kEepromFailed = QStringLiteral("Ошибка чтения [EEPROM]");
+const QString kFlashFailed = QStringLiteral("Ошибка чтения [FLASH]");
+
+QLineEdit *detailEdit(const char *name)
+{
+    auto *e = new QLineEdit;
+    e->setObjectName(QLatin1String(name));
+    e->setReadOnly(true);
+    return e;
+}
+} // namespace
+
+TFormUnv07::TFormUnv07(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FormUnv07"));
+    setWindowTitle(QStringLiteral("Чтение данных из УНВ-07КС"));
+    setModal(true);
+
+    ListBoxFiles = new QListWidget;
+    ListBoxFiles->setObjectName(QStringLiteral("ListBoxFiles"));
+    ListBoxFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    BRefresh = new QPushButton(QStringLiteral("Обновить список"));
+    BRefresh->setObjectName(QStringLiteral("BRefresh"));
+    BRefresh->setToolTip(QStringLiteral("Получить список файлов из адаптера"));
+    BRead = new QPushButton(QStringLiteral("Считать выбранные файлы"));
+    BRead->setObjectName(QStringLiteral("BRead"));
+    BRead->setToolTip(QStringLiteral("Считать из адаптера выбранные файлы"));
+    auto *files = new QGroupBox(QStringLiteral(" Файлы УНВ "));
+    auto *filesLay = new QVBoxLayout(files);
+    filesLay->addWidget(ListBoxFiles);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(BRefresh);
+    buttons->addWidget(BRead);
+    filesLay->addLayout(buttons);
+
+    CBCOM = new QComboBox;
+    CBCOM->setObjectName(QStringLiteral("CBCOM"));
+    CBCOM->setToolTip(QStringLiteral("Выберите порт, к которому подключен адаптер"));
+    for (int n = 1; n <= 16; ++n)
+        CBCOM->addItem(QStringLiteral("COM%1").arg(n));
+    auto *port = new QGroupBox(QStringLiteral("Порт"));
+    (new QVBoxLayout(port))->addWidget(CBCOM);
+
+    EditDev = detailEdit("EditDev");
+    EditDate = detailEdit("EditDate");
+    EditH = detailEdit("EditH");
+    EditD = detailEdit("EditD");
+    EditSize = detailEdit("EditSize");
+    auto *info = new QGroupBox(QStringLiteral(" Информация "));
+    auto *form = new QFormLayout(info);
+    form->addRow(QStringLiteral("Прибор"), EditDev);
+    form->addRow(QStringLiteral("Дата/вр."), EditDate);
+    form->addRow(QStringLiteral("Часовых"), EditH);
+    form->addRow(QStringLiteral("Суточных"), EditD);
+    form->addRow(QStringLiteral("Размер"), EditSize);
+
+    LabelProgress = new QLabel;
+    LabelProgress->setObjectName(QStringLiteral("LabelProgress"));
+    Progress = new QProgressBar;
+    Progress->setObjectName(QStringLiteral("Progress"));
+    Progress->setVisible(false);
+    CBClose = new QCheckBox(QStringLiteral("Закрыть окно после считывания"));
+    CBClose->setObjectName(QStringLiteral("CBClose"));
+    CBClose->setChecked(true);
+    BClose = new QPushButton(QStringLiteral("Закрыть окно"));
+    BClose->setObjectName(QStringLiteral("BClose"));
+    BClose->setAutoDefault(false);
+
+    auto *right = new QVBoxLayout;
+    right->addWidget(port);
+    right->addWidget(info);
+    right->addStretch(1);
+    right->addWidget(CBClose);
+    right->addWidget(BClose);
+    auto *top = new QHBoxLayout;
+    top->addWidget(files, 3);
+    top->addLayout(right, 2);
+    auto *lay = new QVBoxLayout(this);
+    lay->addLayout(top);
+    lay->addWidget(LabelProgress);
+    lay->addWidget(Progress);
+    resize(620, 400);
+
+    connect(BRefresh, &QPushButton::clicked, this, &TFormUnv07::BRefreshClick);
+    connect(BRead, &QPushButton::clicked, this, &TFormUnv07::BReadClick);
+    connect(BClose, &QPushButton::clicked, this, &TFormUnv07::reject);
+    connect(ListBoxFiles, &QListWidget::itemSelectionChanged, this, &TFormUnv07::ListBoxFilesClick);
+}
+
+TFormUnv07::~TFormUnv07()
+{
+    // A worker still running holds references into this window; the modal loop
+    // never lets it get here, but stop it to be sure.
+    if (m_busy)
+        StopRequested.store(true);
+}
+
+void TFormUnv07::Init()
+{
+    ListBoxFiles->clear();
+    m_map.clear();
+    for (QLineEdit *e : {EditDev, EditDate, EditH, EditD, EditSize})
+        e->clear();
+    m_tableRead = false;
+}
+
+UnvEndpoint TFormUnv07::endpoint() const
+{
+    if (m_endpoint)
+        return m_endpoint();
+    UnvEndpoint ep;
+    ep.device = comPortDevice(CBCOM->currentIndex() + 1);
+    ep.baud = 115200;
+    ep.tries = std::max(0, settings().Serial.PacketRetry) + 1;
+    return ep;
+}
+
+void TFormUnv07::runOffGui(const std::function<void()> &work)
+{
+    QEventLoop loop;
+    std::thread worker([&]() {
+        work();
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+}
+
+void TFormUnv07::setProgress(int done, int max)
+{
+    Progress->setMaximum(max);
+    Progress->setValue(done);
+    Progress->setVisible(true);
+}
+
+void TFormUnv07::hideProgress()
+{
+    Progress->setVisible(false);
+    Progress->setValue(0);
+}
+
+void TFormUnv07::message(const QString &text)
+{
+    if (m_message)
+        m_message(text);
+    else
+        QMessageBox::warning(this, QStringLiteral("KelvoStat"), text);
+}
+
+void TFormUnv07::requestStop()
+{
+    StopRequested.store(true);
+    m_closeWhenDone = true;
+}
+
+void TFormUnv07::finishBusy()
+{
+    m_busy = false;
+    StopRequested.store(false);
+    if (m_closeWhenDone) {
+        m_closeWhenDone = false;
+        QDialog::reject();
+    }
+}
+
+void TFormUnv07::BRefreshClick()
+{
+    if (m_busy)
+        return;
+    m_busy = true;
+    StopRequested.store(false);
+    BRefresh->setEnabled(false);
+    LabelProgress->setText(QStringLiteral("Чтение списка файлов..."));
+    setProgress(0, 8);
+    QPointer<TFormUnv07> self(this);
+    UnvTable table;
+    UnvRunResult r;
+    const UnvEndpoint ep = endpoint();
+    runOffGui([&]() {
+        UniUnv link;
+        UnvRunner runner(link);
+        r = UnvRefresh(runner, ep, table, [&](int done) {
+            QMetaObject::invokeMethod(self, [self, done]() {
+                if (self)
+                    self->setProgress(done < 8 ? done : done - 8, done < 8 ? 8 : 256);
+            }, Qt::QueuedConnection);
+        });
+    });
+    hideProgress();
+    LabelProgress->clear();
+    BRefresh->setEnabled(true);
+    m_tableRead = r.outcome == UnvOutcome::Done;
+    if (m_tableRead) {
+        m_table = table;
+        UpdateUnvFat();
+    } else if (r.outcome == UnvOutcome::OpenFailed) {
+        message(kOpenFailed);
+    } else if (r.outcome == UnvOutcome::ReadFailed) {
+        message(r.cmd == UniUnv::CmdEeprom ? kEepromFailed : kFlashFailed);
+    }
+    finishBusy();
+}
+
+void TFormUnv07::UpdateUnvFat()
+{
+    ListBoxFiles->clear();
+    m_map = m_table.listedFiles();
+    for (int j : m_map)
+        ListBoxFiles->addItem(m_table.listText(j));
+}
+
+void TFormUnv07::ListBoxFilesClick()
+{
+    const QList<QListWidgetItem *> sel = ListBoxFiles->selectedItems();
+    int first = -1;
+    for (QListWidgetItem *it : sel) {
+        const int row = ListBoxFiles->row(it);
+        if (first < 0 || row < first)
+            first = row;
+    }
+    if (first < 0 || first >= m_map.size())
+        return;
+    const int j = m_map.at(first);
+    const UnvDescriptor d = m_table.descriptor(j);
+    EditDev->setText(m_table.deviceText(j));
+    EditDate->setText(m_table.dateText(j));
+    EditH->setText(QString::number(d.hourCount));
+    EditD->setText(QString::number(d.dayCount));
+    EditSize->setText(QString::number(m_table.sizeValue(j)));
+}
+
+void TFormUnv07::BReadClick()
+{
+    if (m_busy)
+        return;
+    if (!m_tableRead) {
+        BRefreshClick();
+        return;
+    }
+    m_busy = true;
+    StopRequested.store(false);
+    BRefresh->setEnabled(false);
+    BRead->setEnabled(false);
+    QList<int> files;
+    for (int p = 0; p < ListBoxFiles->count() && p < m_map.size(); ++p)
+        if (ListBoxFiles->item(p)->isSelected())
+            files << m_map.at(p);
+    const UnvEndpoint ep = endpoint();
+    const QString folder = dataFolder();
+    QPointer<TFormUnv07> self(this);
+    for (int j : files) {
+        if (StopRequested.load())
+            break;
+        LabelProgress->setText(QStringLiteral("Чтение файла #%1").arg(j));
+        UnvFetchResult r;
+        const UnvTable table = m_table;
+        runOffGui([&]() {
+            UniUnv link;
+            UnvRunner runner(link);
+            r = UnvFetchFile(runner, ep, table, j, folder, [&](int done, int total) {
+                QMetaObject::invokeMethod(self, [self, done, total]() {
+                    if (self)
+                        self->setProgress(done, total);
+                }, Qt::QueuedConnection);
+            });
+        });
+        hideProgress();
+        switch (r.outcome) {
+        case UnvFetchOutcome::Saved:
+            break;
+        case UnvFetchOutcome::WriteFailed:
+            message(r.error); // the image still opens, for "Сохранить..."
+            break;
+        case UnvFetchOutcome::OpenFailed:
+            message(kOpenFailed);
+            continue;
+        case UnvFetchOutcome::ReadFailed:
+            message(kFlashFailed);
+            continue;
+        case UnvFetchOutcome::Refused:
+            message(r.error);
+            continue;
+        case UnvFetchOutcome::Stopped:
+            continue;
+        }
+        if (m_open)
+            m_open(r.image.devType, r.image.rtc, r.image.stat, m_table.listText(j));
+    }
+    LabelProgress->clear();
+    BRefresh->setEnabled(true);
+    BRead->setEnabled(true);
+    const bool stopped = StopRequested.load();
+    finishBusy();
+    if (!stopped && CBClose->isChecked() && isVisible())
+        accept();
+}
+
+void TFormUnv07::closeEvent(QCloseEvent *e)
+{
+    if (m_busy) {
+        requestStop();
+        e->ignore();
+        return;
+    }
+    QDialog::closeEvent(e);
+}
+
+void TFormUnv07::reject()
+{
+    // Escape, the close box and "Закрыть окно": a running operation stops first.
+    if (m_busy) {
+        requestStop();
+        return;
+    }
+    QDialog::reject();
+}
+
+} // namespace kelvo::ui

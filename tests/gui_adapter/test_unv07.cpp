@@ -1,0 +1,200 @@
+// TFormUnv07 offscreen against kelvostat-sim adapter: refresh instead of a
+// first download, details, downloads opened in list order, stop by Escape,
+// and the error messages.
+#include "adapter/ui/UUnv07.h"
+#include "base/MessageLog.h"
+#include "base/ProgramFolders.h"
+#include "base/Settings.h"
+#include "support/SimProcess.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using kelvo::ui::TFormUnv07;
+using kelvotest::SimProcess;
+
+namespace {
+
+struct Opened
+{
+    int devType;
+    int rtcSize, statSize;
+    QString caption;
+};
+
+} // namespace
+
+class TestUnv07 : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_files;
+    QStringList m_served;
+    std::unique_ptr<QTemporaryDir> m_home;
+
+    bool startSim(SimProcess &sim, const QStringList &extra = {})
+    {
+        return sim.start(QStringList{QStringLiteral("adapter"), QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"),
+                                     QStringLiteral("--idle-exit"), QStringLiteral("60"), QStringLiteral("--file")}
+                         + m_served + extra);
+    }
+
+    void wire(TFormUnv07 &f, quint16 port, QList<Opened> &opened, QStringList &messages)
+    {
+        f.setEndpointSource([port]() {
+            kelvo::UnvEndpoint ep;
+            ep.host = QStringLiteral("127.0.0.1");
+            ep.port = port;
+            ep.tries = 3;
+            ep.firstByteWaitMs = 150;
+            return ep;
+        });
+        f.setOpenStatistics([&opened](int devType, const QByteArray &rtc, const QByteArray &stat, const QString &caption) {
+            opened.append({devType, int(rtc.size()), int(stat.size()), caption});
+        });
+        f.setMessageSink([&messages](const QString &m) { messages << m; });
+    }
+
+    QStringList dataFiles() const { return QDir(kelvo::dataFolder()).entryList(QDir::Files, QDir::Name); }
+
+private slots:
+    void initTestCase()
+    {
+        for (const char *v : {"102", "382"}) {
+            const QString out = m_files.filePath(QStringLiteral("0000%1-2024-05-06@07-08.%2")
+                                                     .arg(QLatin1String(v), QLatin1String(v[0] == '1' ? "391" : "382")));
+            QProcess p;
+            p.start(kelvotest::simPath(), {QStringLiteral("synth"), QLatin1String(v), QStringLiteral("--out"), out});
+            QVERIFY(p.waitForFinished(60000));
+            m_served << out;
+        }
+    }
+
+    void init()
+    {
+        m_home = std::make_unique<QTemporaryDir>();
+        QString err;
+        QVERIFY(kelvo::startProgram(m_home->path(), {}, &err));
+    }
+
+    void controlsAndTexts()
+    {
+        TFormUnv07 f;
+        QCOMPARE(f.windowTitle(), QStringLiteral("Чтение данных из УНВ-07КС"));
+        auto *b = f.findChild<QPushButton *>(QStringLiteral("BRefresh"));
+        QCOMPARE(b->text(), QStringLiteral("Обновить список"));
+        QCOMPARE(b->toolTip(), QStringLiteral("Получить список файлов из адаптера"));
+        QCOMPARE(f.findChild<QPushButton *>(QStringLiteral("BRead"))->toolTip(),
+                 QStringLiteral("Считать из адаптера выбранные файлы"));
+        QVERIFY(f.findChild<QCheckBox *>(QStringLiteral("CBClose"))->isChecked());
+        QCOMPARE(f.findChild<QComboBox *>(QStringLiteral("CBCOM"))->count(), 16);
+    }
+
+    void firstReadRefreshesThenDownloadsInListOrder()
+    {
+        SimProcess sim;
+        QVERIFY2(startSim(sim), qPrintable(sim.error()));
+        TFormUnv07 f;
+        QList<Opened> opened;
+        QStringList messages;
+        wire(f, sim.port(), opened, messages);
+        f.Init();
+        f.show();
+        f.BReadClick(); // no table yet: a refresh instead
+        QVERIFY(f.tableRead());
+        QVERIFY(opened.isEmpty());
+        auto *list = f.findChild<QListWidget *>(QStringLiteral("ListBoxFiles"));
+        QCOMPARE(list->count(), 2);
+        QVERIFY(list->item(0)->text().startsWith(QStringLiteral("[001] ФЛК-382 №")));
+
+        list->item(1)->setSelected(true);
+        QCOMPARE(f.findChild<QLineEdit *>(QStringLiteral("EditDate"))->text(), QStringLiteral("06.05.24 07:08"));
+        QVERIFY(f.findChild<QLineEdit *>(QStringLiteral("EditDev"))->text().startsWith(QStringLiteral("ФЛК-382 №")));
+        const int h = f.findChild<QLineEdit *>(QStringLiteral("EditH"))->text().toInt();
+        const int d = f.findChild<QLineEdit *>(QStringLiteral("EditD"))->text().toInt();
+        QVERIFY(h > 0);
+        QCOMPARE(f.findChild<QLineEdit *>(QStringLiteral("EditSize"))->text().toInt(), 256 * (h + d));
+        f.grab().save(QDir::temp().filePath(QStringLiteral("unv07-list.png")));
+
+        list->item(0)->setSelected(true);
+        f.findChild<QCheckBox *>(QStringLiteral("CBClose"))->setChecked(false);
+        f.BReadClick();
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
+        QCOMPARE(opened.size(), 2);
+        QCOMPARE(opened[0].caption, list->item(0)->text());
+        QCOMPARE(opened[0].devType, 102);
+        QCOMPARE(opened[1].devType, 382);
+        QCOMPARE(opened[1].rtcSize, 2048);
+        QCOMPARE(opened[1].statSize, 524288);
+        QCOMPARE(dataFiles().size(), 2);
+        QVERIFY(f.isVisible()); // CBClose not ticked
+
+        f.findChild<QCheckBox *>(QStringLiteral("CBClose"))->setChecked(true);
+        f.BReadClick();
+        QVERIFY(!f.isVisible());
+        QCOMPARE(f.result(), int(QDialog::Accepted));
+    }
+
+    void escapeStopsADownloadAndWritesNothing()
+    {
+        SimProcess sim;
+        QVERIFY(startSim(sim, {QStringLiteral("--fault"), QStringLiteral("delay:1:3")}));
+        TFormUnv07 f;
+        QList<Opened> opened;
+        QStringList messages;
+        wire(f, sim.port(), opened, messages);
+        f.Init();
+        f.show();
+        f.BRefreshClick();
+        QVERIFY(f.tableRead());
+        f.findChild<QListWidget *>(QStringLiteral("ListBoxFiles"))->item(1)->setSelected(true);
+        QTimer::singleShot(800, &f, [&f]() {
+            f.grab().save(QDir::temp().filePath(QStringLiteral("unv07-download.png")));
+            QTest::keyClick(&f, Qt::Key_Escape);
+        });
+        f.BReadClick();
+        QVERIFY(!f.busy());
+        QVERIFY(!f.isVisible());
+        QVERIFY(opened.isEmpty());
+        QVERIFY(messages.isEmpty());
+        QVERIFY(dataFiles().isEmpty());
+    }
+
+    void errorsAreShown()
+    {
+        QList<Opened> opened;
+        QStringList messages;
+        {
+            TFormUnv07 f;
+            wire(f, 1, opened, messages); // nothing listens there
+            f.BRefreshClick();
+            QCOMPARE(messages, QStringList{QStringLiteral("Ошибка открытия порта COM")});
+            QVERIFY(!f.tableRead());
+        }
+        messages.clear();
+        SimProcess sim;
+        QVERIFY(startSim(sim, {QStringLiteral("--patch-entry"), QStringLiteral("2:4:00")}));
+        TFormUnv07 f;
+        wire(f, sim.port(), opened, messages);
+        f.BRefreshClick();
+        auto *list = f.findChild<QListWidget *>(QStringLiteral("ListBoxFiles"));
+        list->item(0)->setSelected(true);
+        list->item(1)->setSelected(true);
+        f.findChild<QCheckBox *>(QStringLiteral("CBClose"))->setChecked(false);
+        f.BReadClick();
+        QCOMPARE(messages.size(), 1);
+        QVERIFY(messages[0].startsWith(QStringLiteral("Файл [002]")));
+        QCOMPARE(opened.size(), 1);
+    }
+};
+
+QTEST_MAIN(TestUnv07)
+#include "test_unv07.moc"
