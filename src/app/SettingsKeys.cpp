@@ -152,6 +152,7 @@ void buildReports(TableBuilder &b)
     KEY(DigitsTP, T::Integer);
     KEY(DigitsT, T::Integer);
     KEY(HashKey, T::String);
+    KEY(WorkbookPassword, T::String);
 }
 
 using KindArray = std::array<QString, 16> Settings::*;

@@ -338,18 +338,46 @@ int32_t Du_382(const QByteArray &rtc, int channel)
     return 0;
 }
 
-QString ApartmentCaption(const QByteArray &rtc, int devType, int sysNo)
+bool HasApartments(const QByteArray &rtc, int devType)
 {
-    if (devType != DevType386 || ByteAt(rtc, 990) == 0)
-        return {};
-    QString name;
-    for (int i = 0; i < 8; ++i) {
-        const uint8_t b = ByteAt(rtc, 920 + 8 * sysNo + i);
+    return devType == DevType386 && ByteAt(rtc, 990) != 0;
+}
+
+int ApartmentNumber(const QByteArray &rtc, int sysNo)
+{
+    return BeU16At(rtc, 974 + 2 * sysNo);
+}
+
+namespace {
+// Text bytes up to `max` characters, ending at the first byte below 32.
+QString timerText(const QByteArray &rtc, int offset, int max)
+{
+    QString text;
+    for (int i = 0; i < max; ++i) {
+        const uint8_t b = ByteAt(rtc, offset + i);
         if (b < 32)
             break;
-        name += QChar(b);
+        text += QChar(b);
     }
-    return QStringLiteral(" Система %1 - Кв.%2 - %3").arg(sysNo).arg(BeU16At(rtc, 974 + 2 * sysNo)).arg(name);
+    return text;
+}
+} // namespace
+
+QString ApartmentName(const QByteArray &rtc, int sysNo)
+{
+    return timerText(rtc, 920 + 8 * sysNo, 8);
+}
+
+QString ApartmentAddress(const QByteArray &rtc)
+{
+    return timerText(rtc, 2176, 32);
+}
+
+QString ApartmentCaption(const QByteArray &rtc, int devType, int sysNo)
+{
+    if (!HasApartments(rtc, devType))
+        return {};
+    return QStringLiteral(" Система %1 - Кв.%2 - %3").arg(sysNo).arg(ApartmentNumber(rtc, sysNo)).arg(ApartmentName(rtc, sysNo));
 }
 
 } // namespace kelvo
