@@ -23,28 +23,16 @@ namespace {
 
 void measure(const char *label, StatChild &stat, int kind, QDate b, QDate e, int runs, const QString &out)
 {
-    stat.FillList(kind);
-    std::vector<double> ms;
-    int records = 0;
-    for (int i = 0; i < runs; ++i) {
-        BenchHost host(stat, kind, b, e);
-        TReportLaunch launch(host);
-        launch.outputFolder = out;
-        QElapsedTimer t;
-        t.start();
-        launch.ButtonMakeReportClick(TReportLaunch::Button::Html);
-        ms.push_back(double(t.nsecsElapsed()) / 1e6);
-        if (launch.lastReportPath().isEmpty()) {
-            std::printf("%s: no report made\n", label);
-            return;
-        }
-        QFile f(launch.lastReportPath());
-        f.open(QIODevice::ReadOnly);
-        records = int(f.readAll().count("<RECORD>"));
+    const ReportTimes t = timeReports(stat, kind, b, e, runs, out, TReportLaunch::Button::Html);
+    if (t.lastPath.isEmpty()) {
+        std::printf("%s: no report made\n", label);
+        return;
     }
-    std::sort(ms.begin(), ms.end());
-    std::printf("%-34s records %3d  median %7.2f ms  worst %7.2f ms  (%d runs)\n", label, records, ms[ms.size() / 2],
-                ms.back(), runs);
+    QFile f(t.lastPath);
+    f.open(QIODevice::ReadOnly);
+    const int records = int(f.readAll().count("<RECORD>"));
+    std::printf("%-34s records %3d  median %7.2f ms  worst %7.2f ms  (%d runs)\n", label, records, t.median(),
+                t.worst(), runs);
 }
 
 } // namespace

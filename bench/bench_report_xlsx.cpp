@@ -1,7 +1,9 @@
 // Workbook report figures on synthesized 386 images: one hourly workbook of a
 // day (24 hours), written the fast way (the whole block at once) and the
-// compatibility way (SlowExport, cell by cell), median and worst of N runs.
-// Goal: under 100 ms. Usage: bench_report_xlsx [runs, default 20]
+// compatibility way (SlowExport, cell by cell), and a 31-day daily workbook,
+// median and worst of N runs; then what a report job "-AHD" costs over the
+// systems 1..6 of the image (total). Goals: hourly under 100 ms, daily under
+// 150 ms. Usage: bench_report_xlsx [runs, default 20]
 #include "BenchReportHost.h"
 #include "app/Settings.h"
 #include "sim/Synth.h"
@@ -22,26 +24,13 @@ namespace {
 
 void measure(const char *label, StatChild &stat, int kind, QDate b, QDate e, int runs, const QString &out)
 {
-    stat.FillList(kind);
-    std::vector<double> ms;
-    qint64 bytes = 0;
-    for (int i = 0; i < runs; ++i) {
-        BenchHost host(stat, kind, b, e);
-        TReportLaunch launch(host);
-        launch.outputFolder = out;
-        QElapsedTimer t;
-        t.start();
-        launch.ButtonMakeReportClick(TReportLaunch::Button::Excel);
-        ms.push_back(double(t.nsecsElapsed()) / 1e6);
-        if (launch.lastReportPath().isEmpty()) {
-            std::printf("%s: no workbook made\n", label);
-            return;
-        }
-        bytes = QFileInfo(launch.lastReportPath()).size();
+    const ReportTimes t = timeReports(stat, kind, b, e, runs, out, TReportLaunch::Button::Excel);
+    if (t.lastPath.isEmpty()) {
+        std::printf("%s: no workbook made\n", label);
+        return;
     }
-    std::sort(ms.begin(), ms.end());
-    std::printf("%-34s %7lld bytes  median %7.2f ms  worst %7.2f ms  (%d runs)\n", label, (long long)bytes,
-                ms[ms.size() / 2], ms.back(), runs);
+    std::printf("%-34s %7lld bytes  median %7.2f ms  worst %7.2f ms  (%d runs)\n", label,
+                (long long)QFileInfo(t.lastPath).size(), t.median(), t.worst(), runs);
 }
 
 } // namespace
@@ -73,6 +62,22 @@ int main(int argc, char **argv)
         settings().SlowExport = true;
         measure("  hourly workbook, cell by cell", stat, RecHour, day, day, runs, out);
         settings().SlowExport = false;
+        stat.FillList(RecDay);
+        const QDate first = keyDate(stat.ListEntries[stat.ListEntries.size() / 2].DayKey);
+        measure("  daily workbook, 31 days", stat, RecDay, first, first.addDays(31), runs, out);
+
+        // A job -AHD: hourly and daily reports of every present system 1..6.
+        double total = 0;
+        int reports = 0;
+        for (int sys = 1; sys <= 6; ++sys) {
+            if (!stat.DevInfo.Systems[size_t(sys)].Present)
+                continue;
+            total += timeReports(stat, RecHour, day, day, 1, out, TReportLaunch::Button::Excel, sys).median();
+            total += timeReports(stat, RecDay, first, first.addDays(31), 1, out, TReportLaunch::Button::Excel, sys)
+                         .median();
+            reports += 2;
+        }
+        std::printf("  job -AHD over the systems: %d workbooks, total %7.2f ms\n", reports, total);
     }
     return 0;
 }

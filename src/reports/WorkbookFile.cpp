@@ -185,6 +185,7 @@ bool isBare(const pugi::xml_node &c)
 struct Part
 {
     std::string name;
+    zip_uint64_t index = 0;    // in the template's zip
     QByteArray raw;            // as read (parts we do not parse)
     pugi::xml_document *doc = nullptr;
     bool dropped = false;
@@ -208,6 +209,7 @@ QString WorkbookPasswordHash(const QString &password)
 
 struct WorkbookFile::Impl
 {
+    QByteArray templ;          // the template file as read
     std::vector<Part> parts;
     std::map<std::string, std::unique_ptr<pugi::xml_document>> docs;
     std::string workbookPath;
@@ -462,6 +464,7 @@ bool WorkbookFile::open(const QString &templatePath, QString *error)
         }
         Part p;
         p.name = st.name;
+        p.index = zip_uint64_t(i);
         p.raw.resize(qsizetype(st.size));
         const zip_int64_t got = zip_fread(zf, p.raw.data(), st.size);
         zip_fclose(zf);
@@ -475,6 +478,7 @@ bool WorkbookFile::open(const QString &templatePath, QString *error)
             d->parts.push_back(std::move(p));
     }
     zip_discard(za);
+    d->templ = bytes;
     if (!d->load(&err)) {
         d = std::make_unique<Impl>();
         return false;
@@ -632,26 +636,25 @@ QByteArray WorkbookFile::bytes(QString *error) const
             *error = QStringLiteral("книга не открыта");
         return {};
     }
-    std::vector<QByteArray> contents;
-    contents.reserve(d->parts.size());
-    for (const Part &p : d->parts) {
-        if (p.doc) {
-            StringWriter w;
-            p.doc->save(w, "", pugi::format_raw, pugi::encoding_utf8);
-            contents.push_back(std::move(w.out));
-        } else {
-            contents.push_back(p.raw);
-        }
-    }
-    zip_error_t ze;
-    zip_error_init(&ze);
-    zip_source_t *mem = zip_source_buffer_create(nullptr, 0, 0, &ze);
-    zip_t *za = mem ? zip_open_from_source(mem, ZIP_TRUNCATE, &ze) : nullptr;
     const auto fail = [&](const QString &why) {
         if (error)
             *error = QStringLiteral("невозможно собрать книгу: %1").arg(why);
         return QByteArray();
     };
+    // The template's zip in memory: parts we changed are replaced, the dropped
+    // ones deleted, every other part is copied as it is compressed.
+    std::vector<QByteArray> contents;
+    contents.reserve(d->parts.size());
+    for (const Part &p : d->parts) {
+        StringWriter w;
+        if (p.doc)
+            p.doc->save(w, "", pugi::format_raw, pugi::encoding_utf8);
+        contents.push_back(std::move(w.out));
+    }
+    zip_error_t ze;
+    zip_error_init(&ze);
+    zip_source_t *mem = zip_source_buffer_create(d->templ.constData(), zip_uint64_t(d->templ.size()), 0, &ze);
+    zip_t *za = mem ? zip_open_from_source(mem, 0, &ze) : nullptr;
     if (!za) {
         const QString why = QString::fromLocal8Bit(zip_error_strerror(&ze));
         zip_error_fini(&ze);
@@ -661,26 +664,29 @@ QByteArray WorkbookFile::bytes(QString *error) const
     }
     zip_error_fini(&ze);
     zip_source_keep(mem);
-    for (size_t i = 0; i < d->parts.size(); ++i) {
-        const Part &p = d->parts[i];
-        if (p.dropped)
-            continue;
-        zip_source_t *s = zip_source_buffer(za, contents[i].constData(), zip_uint64_t(contents[i].size()), 0);
-        if (!s || zip_file_add(za, p.name.c_str(), s, ZIP_FL_ENC_UTF_8) < 0) {
-            if (s)
-                zip_source_free(s);
-            const QString why = QString::fromLocal8Bit(zip_strerror(za));
-            zip_discard(za);
-            zip_source_free(mem);
-            return fail(why);
-        }
-    }
-    if (zip_close(za) != 0) {
+    const auto abandon = [&] {
         const QString why = QString::fromLocal8Bit(zip_strerror(za));
         zip_discard(za);
         zip_source_free(mem);
         return fail(why);
+    };
+    for (size_t i = 0; i < d->parts.size(); ++i) {
+        const Part &p = d->parts[i];
+        if (p.dropped) {
+            if (zip_delete(za, p.index) != 0)
+                return abandon();
+        } else if (p.doc) {
+            zip_source_t *s = zip_source_buffer(za, contents[i].constData(), zip_uint64_t(contents[i].size()), 0);
+            if (!s)
+                return abandon();
+            if (zip_file_replace(za, p.index, s, 0) != 0) {
+                zip_source_free(s);
+                return abandon();
+            }
+        }
     }
+    if (zip_close(za) != 0)
+        return abandon();
     QByteArray out;
     zip_stat_t st;
     if (zip_source_stat(mem, &st) == 0 && zip_source_open(mem) == 0) {

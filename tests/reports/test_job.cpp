@@ -6,6 +6,7 @@
 #include "archive/StatChild.h"
 #include "archive/StatFile.h"
 #include "sim/Synth.h"
+#include "support/RunProcess.h"
 #include "support/SimProcess.h"
 
 #include <QDirIterator>
@@ -18,30 +19,6 @@ using namespace kelvo;
 
 namespace {
 
-struct ProcRun
-{
-    int status = -1;
-    QString err;
-};
-
-ProcRun start(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    ProcRun r;
-    if (!p.waitForFinished(90000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
 
 QStringList workbooks(const QString &home)
 {
@@ -122,7 +99,7 @@ TEST(ReportJob, SwitchesMakeTheirReportsAndExitCodes)
             QStringList args{QStringLiteral("--home"), home.path()};
             if (!gui)
                 args << QStringLiteral("job");
-            const ProcRun r = start(program, args + c.args);
+            const kelvotest::ProcessResult r = kelvotest::runProcess(program, args + c.args);
             const std::string what = (gui ? "kelvostat " : "cli ") + c.args.join(' ').toStdString();
             EXPECT_EQ(r.status, c.status) << what << r.err.toStdString();
             EXPECT_EQ(workbooks(home.path()), c.reports) << what << r.err.toStdString();

@@ -10,6 +10,7 @@
 #include "reports/SheetHeader.h"
 #include "reports/SheetValues.h"
 #include "sim/Synth.h"
+#include "support/RunProcess.h"
 #include "support/SimProcess.h"
 
 #include <QDir>
@@ -24,31 +25,6 @@ using namespace kelvo;
 
 namespace {
 
-struct ProcRun
-{
-    int rc = -1;
-    QString out, err;
-};
-
-ProcRun run(const QString &program, const QStringList &args, int timeoutMs = 120000)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    ProcRun r;
-    if (!p.waitForFinished(timeoutMs)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.rc = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
 
 QDate keyDate(uint32_t k)
 {
@@ -137,12 +113,12 @@ TEST(WorkbookOffice, LibreOfficeComputesEveryFamilysHourlyReport)
         e.massReading = head.at(10, 5).number;
         e.devNumber = stat.DevInfo.DevNumber;
 
-        const ProcRun r = run(kelvotest::cliPath(),
+        const kelvotest::ProcessResult r = kelvotest::runProcess(kelvotest::cliPath(),
                           {QStringLiteral("--home"), dir.path(), QStringLiteral("report"), QStringLiteral("xlsx"), e.file,
                            QStringLiteral("--kind"), QStringLiteral("hour"), QStringLiteral("--system"), QStringLiteral("1"),
                            QStringLiteral("--from"), day.toString(Qt::ISODate), QStringLiteral("--out"),
                            out + QLatin1Char('/') + e.variant});
-        ASSERT_EQ(r.rc, 0) << e.variant.toStdString() << r.err.toStdString();
+        ASSERT_EQ(r.status, 0) << e.variant.toStdString() << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(QStringLiteral("Создание отчета успешно завершено")));
         e.workbook = r.out;
         expects.push_back(e);
@@ -160,8 +136,8 @@ TEST(WorkbookOffice, LibreOfficeComputesEveryFamilysHourlyReport)
         QFile::copy(e.workbook, copy);
         args << copy;
     }
-    const ProcRun conv = run(soffice, args, 240000);
-    ASSERT_EQ(conv.rc, 0) << conv.err.toStdString();
+    const kelvotest::ProcessResult conv = kelvotest::runProcess(soffice, args, 240000);
+    ASSERT_EQ(conv.status, 0) << conv.err.toStdString();
 
     for (const Expect &e : expects) {
         QFile f(dir.path() + QStringLiteral("/csv/wb-") + e.variant + QStringLiteral("-Отчет.csv"));
@@ -214,13 +190,13 @@ TEST(WorkbookOffice, LibreOfficeComputesEveryFamilysHourlyReport)
     }
 
     // And one printable page as PDF.
-    const ProcRun pdf = run(soffice,
+    const kelvotest::ProcessResult pdf = kelvotest::runProcess(soffice,
                         {QStringLiteral("--headless"),
                          QStringLiteral("-env:UserInstallation=file://") + dir.path() + QStringLiteral("/profile"),
                          QStringLiteral("--convert-to"), QStringLiteral("pdf"), QStringLiteral("--outdir"),
                          dir.path() + QStringLiteral("/pdf"), dir.path() + QStringLiteral("/wb-386-long.xlsx")},
                         240000);
-    ASSERT_EQ(pdf.rc, 0) << pdf.err.toStdString();
+    ASSERT_EQ(pdf.status, 0) << pdf.err.toStdString();
     QFile p(dir.path() + QStringLiteral("/pdf/wb-386-long.pdf"));
     ASSERT_TRUE(p.open(QIODevice::ReadOnly));
     const QByteArray bytes = p.readAll();

@@ -65,6 +65,8 @@ public:
     // options; handled once, when the window is first shown.
     void setCommandLine(const QStringList &args) { m_commandLine = args; }
     void processCommandLine(const QStringList &args);
+    // Two or more parameters: the unattended report job (DoHour, DoDay, DoExit).
+    void runCommandJob(const QStringList &args);
 
     // ---- state
     QByteArray tmpRTCBuff;   // 8192 bytes

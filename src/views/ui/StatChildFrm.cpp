@@ -413,6 +413,39 @@ void TStatChildFrm::progressEnd()
     }
 }
 
+void TStatChildFrm::setFileDestination()
+{
+    RBFile->setChecked(true);
+}
+
+void TStatChildFrm::chooseKind(int recType)
+{
+    QRadioButton *b = recType == RecHour ? RadioButtonH : recType == RecMonth ? RadioButtonM : RadioButtonD;
+    if (b->isChecked())
+        RadioButtonHClick();
+    else
+        b->setChecked(true); // its toggle runs RadioButtonHClick
+}
+
+bool TStatChildFrm::systemPresent(int sysNo)
+{
+    return sysNo >= 1 && sysNo <= 8 && Stat.DevInfo.Systems[size_t(sysNo)].Present;
+}
+
+void TStatChildFrm::setPeriod(const QDate &begin, const QDate &end)
+{
+    setPickerDate(BegDatePicker, begin);
+    setPickerDate(EndDatePicker, end);
+}
+
+void TStatChildFrm::statusText(const QString &text)
+{
+    // A running reading session keeps its status text.
+    TMainFrm *m = mainFrameOf(this);
+    if (m && !m->sessionRunning())
+        m->setSessionStatus(text);
+}
+
 void TStatChildFrm::processEvents()
 {
     QApplication::processEvents();
