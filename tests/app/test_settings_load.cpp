@@ -263,7 +263,7 @@ TEST(SettingsText, PrintsEveryKeyInTableOrderAndReadsBackTheSame)
                              "\nXPortR=10\n", "\nCOM2=/dev/pts/1\n"})
         EXPECT_TRUE(text.contains(QLatin1String(line))) << line;
     EXPECT_TRUE(text.contains(QStringLiteral("\n386_4=Открытая система\n")));
-    EXPECT_TRUE(text.contains(QStringLiteral("[Templates382]\n0=\n1=\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("[Templates382]\n0=flk382\n1=flk382\n")));
 
     // The printout is itself a settings file giving the same values.
     const Settings again = load(text.toUtf8());

@@ -2,7 +2,6 @@
 #include "GuiTestUtil.h"
 
 #include "app/ui/KelvoApplication.h"
-#include "app/MessageLog.h"
 #include "app/ui/MainFrame.h"
 #include "app/ui/StatWindow.h"
 
@@ -246,7 +245,7 @@ void FilesTest::commandLine()
         w.show();   // only the first showing
         QCOMPARE(statWindows(w).size(), 1);
     }
-    const QStringList others[] = {{home->path() + QStringLiteral("/none.386")}, {}};
+    const QStringList others[] = {{home->path() + QStringLiteral("/none.386")}, {good, good}, {}};
     for (const QStringList &args : others) {
         TMainFrm w;
         guitest::BoxCatcher boxes;
@@ -254,18 +253,6 @@ void FilesTest::commandLine()
         w.show();
         QCOMPARE(statWindows(w).size(), 0);
         QVERIFY(boxes.texts.isEmpty());
-    }
-    // Two parameters are a report job: it runs from the event loop, loads the
-    // file (no "-A": no report) and logs its size.
-    {
-        TMainFrm w;
-        guitest::BoxCatcher boxes;
-        w.setCommandLine({QStringLiteral("-S1"), good});
-        w.show();
-        QCOMPARE(statWindows(w).size(), 0);
-        QTRY_COMPARE(statWindows(w).size(), 1);
-        QVERIFY(boxes.texts.isEmpty());
-        QVERIFY(messageLog().Lines().last().endsWith(QStringLiteral("  1056768")));
     }
 }
 

@@ -114,3 +114,40 @@ TEST(ReportJob, SwitchesMakeTheirReportsAndExitCodes)
         }
     }
 }
+
+TEST(ReportJob, ReadFromTheSimulatorThenAJobOnTheSavedFile)
+{
+    kelvotest::SimProcess sim;
+    ASSERT_TRUE(sim.start({QStringLiteral("meter"), QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"),
+                           QStringLiteral("--synth"), QStringLiteral("386-short"), QStringLiteral("--addr"),
+                           QStringLiteral("1"), QStringLiteral("--idle-exit"), QStringLiteral("30")}))
+        << sim.error().toStdString();
+    QTemporaryDir home;
+    const QStringList h{QStringLiteral("--home"), home.path()};
+    const kelvotest::ProcessResult read = kelvotest::runProcess(
+        kelvotest::cliPath(), h + QStringList{QStringLiteral("read"), QStringLiteral("--tcp"),
+                                              QStringLiteral("127.0.0.1:%1").arg(sim.port()), QStringLiteral("--addr"),
+                                              QStringLiteral("1"), QStringLiteral("--last"), QStringLiteral("48"),
+                                              QStringLiteral("40")},
+        240000);
+    ASSERT_EQ(read.status, 0) << read.err.toStdString();
+    const QString file = read.out.split(QLatin1Char('\n')).last();
+    ASSERT_TRUE(QFileInfo::exists(file)) << read.out.toStdString();
+
+    StatChild stat;
+    ASSERT_EQ(LoadStatFile(file, stat), StatLoadStatus::Ok);
+    stat.FillList(RecHour);
+    ASSERT_GE(stat.ListEntries.size(), 1u);
+    const QDate day = BcdKeyToDate(stat.ListEntries.back().DayKey);
+    const kelvotest::ProcessResult job = kelvotest::runProcess(
+        kelvotest::cliPath(), h + QStringList{QStringLiteral("job"), QStringLiteral("-AHD"), QStringLiteral("-S1"),
+                                              QStringLiteral("-HB") + ddmmyy(day),
+                                              QStringLiteral("-DB") + ddmmyy(day.addDays(-20)),
+                                              QStringLiteral("-DE") + ddmmyy(day), QStringLiteral("-X"), file});
+    EXPECT_EQ(job.status, 1) << job.err.toStdString();
+    EXPECT_EQ(workbooks(home.path()),
+              (QStringList{QStringLiteral("1-d-%1-%2.xlsx").arg(day.addDays(-20).toString(QStringLiteral("yyyyMMdd")),
+                                                                day.toString(QStringLiteral("yyyyMMdd"))),
+                           QStringLiteral("1-h-%1.xlsx").arg(day.toString(QStringLiteral("yyyyMMdd")))}))
+        << job.err.toStdString();
+}

@@ -1,13 +1,14 @@
-// Workbook reports made by kelvostat-cli for every family, opened and
-// recalculated by a real client: LibreOffice headless converts them to CSV
-// (one call for all) and one to PDF; the computed sums and readings must
-// match the decoded records.
+// Workbook reports made by kelvostat-cli — the hourly report of every family,
+// a 31-day daily and a 12-month monthly report — opened and recalculated by a
+// real client: LibreOffice headless converts them to CSV (one call for all) and
+// one to PDF; the computed sums and readings must match the decoded records.
 #include "archive/BcdDate.h"
 #include "archive/Families.h"
 #include "archive/StatChild.h"
 #include "archive/StatFile.h"
 #include "reports/ReportLaunch.h"
 #include "reports/SheetHeader.h"
+#include "reports/SheetData.h"
 #include "reports/SheetValues.h"
 #include "sim/Synth.h"
 #include "support/RunProcess.h"
@@ -68,7 +69,7 @@ struct Expect
 
 } // namespace
 
-TEST(WorkbookOffice, LibreOfficeComputesEveryFamilysHourlyReport)
+TEST(WorkbookOffice, LibreOfficeComputesHourlyDailyAndMonthlyReports)
 {
     const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
     if (soffice.isEmpty())
@@ -76,48 +77,77 @@ TEST(WorkbookOffice, LibreOfficeComputesEveryFamilysHourlyReport)
     QTemporaryDir dir;
     const QString out = dir.path() + QStringLiteral("/out");
     std::vector<Expect> expects;
-    for (const char *variant : {"386-long", "386-zdk", "382", "102"}) {
+    struct Case
+    {
+        const char *variant, *label;
+        int kind;
+    } cases[] = {{"386-long", "386-long", RecHour}, {"386-zdk", "386-zdk", RecHour}, {"382", "382", RecHour},
+                 {"102", "102", RecHour}, {"386-long", "386-long-day", RecDay}, {"386-long", "386-long-month", RecMonth}};
+    for (const Case &c : cases) {
         Expect e;
-        e.variant = QString::fromLatin1(variant);
+        e.variant = QString::fromLatin1(c.label);
         sim::SynthImage img;
         QString err;
-        ASSERT_TRUE(sim::synthesize(e.variant, 7, img, &err)) << err.toStdString();
+        ASSERT_TRUE(sim::synthesize(QString::fromLatin1(c.variant), 7, img, &err)) << err.toStdString();
         e.file = dir.path() + QLatin1Char('/') + e.variant + img.extension;
         ASSERT_TRUE(sim::writeStatFile(img, e.file, &err));
 
         // The expected figures from the decoded records, as the report picks them.
         StatChild stat;
         ASSERT_EQ(LoadStatFile(e.file, stat), StatLoadStatus::Ok);
-        stat.FillList(RecHour);
+        stat.FillList(c.kind);
         ASSERT_GE(stat.ListEntries.size(), 2u);
-        const int row = int(stat.ListEntries.size()) - 2; // a whole day
-        const QDate day = keyDate(stat.RowKey(row));
-        std::array<uint32_t, 257> idx{};
-        std::array<bool, 25> hours{};
-        SelectHourRecords(stat, stat.RowKey(row), idx, hours);
-        stat.setArchiveKind(RecHour);
         const float threshold = ZeroThreshold(stat, 1);
-        for (int h = 1; h <= 24; ++h) {
-            if (!hours[size_t(h)] || !stat.ValidCS(stat.Records[idx[size_t(h)]].Ofs))
-                continue;
-            stat.DecodeRecord(idx[size_t(h)], 1);
+        const auto add = [&](uint32_t index) {
+            stat.DecodeRecord(index, 1);
             const TRecData &r = stat.RecData;
             if (!CountsAsZero(r.dEnergy[1], threshold))
                 e.energy += r.dEnergy[1];
             if (!CountsAsZero(r.dMass[1], threshold))
                 e.mass += r.dMass[1];
             e.hours += r.dTnar;
+        };
+        QDate from, to;
+        stat.setArchiveKind(c.kind);
+        if (c.kind == RecHour) {
+            const int row = int(stat.ListEntries.size()) - 2; // a whole day
+            from = to = keyDate(stat.RowKey(row));
+            std::array<uint32_t, 257> idx{};
+            std::array<bool, 25> hours{};
+            SelectHourRecords(stat, stat.RowKey(row), idx, hours);
+            for (int h = 1; h <= 24; ++h)
+                if (hours[size_t(h)] && stat.ValidCS(stat.Records[idx[size_t(h)]].Ofs))
+                    add(idx[size_t(h)]);
+        } else {
+            // 31 days, or 12 months, ending at the newest entry; per row the last matching entry.
+            const QDate last = keyDate(stat.ListEntries.back().DayKey);
+            const bool month = c.kind == RecMonth;
+            from = month ? QDate(last.year(), last.month(), 1).addMonths(-11) : last.addDays(-30);
+            to = month ? QDate(last.year(), last.month(), 1) : last.addDays(1);
+            for (QDate cur = from; month ? cur <= to : cur < to; cur = month ? cur.addMonths(1) : cur.addDays(1)) {
+                int found = -1;
+                for (int k = 0; k < int(stat.DayDates.size()); ++k) {
+                    const QDate d = stat.DayDates[size_t(k)];
+                    const bool match = month ? d.isValid() && d.year() == cur.year() && d.month() == cur.month() : d == cur;
+                    if (match && stat.ValidCS(stat.Records[size_t(stat.ListRange.first + k)].Ofs))
+                        found = stat.ListRange.first + k;
+                }
+                if (found >= 0)
+                    add(uint32_t(found));
+            }
         }
         SheetData head;
         FillSheetHeader(head, stat, 1, {});
         e.massReading = head.at(10, 5).number;
         e.devNumber = stat.DevInfo.DevNumber;
 
-        const kelvotest::ProcessResult r = kelvotest::runProcess(kelvotest::cliPath(),
-                          {QStringLiteral("--home"), dir.path(), QStringLiteral("report"), QStringLiteral("xlsx"), e.file,
-                           QStringLiteral("--kind"), QStringLiteral("hour"), QStringLiteral("--system"), QStringLiteral("1"),
-                           QStringLiteral("--from"), day.toString(Qt::ISODate), QStringLiteral("--out"),
-                           out + QLatin1Char('/') + e.variant});
+        const char *kindName = c.kind == RecHour ? "hour" : c.kind == RecDay ? "day" : "month";
+        const kelvotest::ProcessResult r = kelvotest::runProcess(
+            kelvotest::cliPath(),
+            {QStringLiteral("--home"), dir.path(), QStringLiteral("report"), QStringLiteral("xlsx"), e.file,
+             QStringLiteral("--kind"), QLatin1String(kindName), QStringLiteral("--system"), QStringLiteral("1"),
+             QStringLiteral("--from"), from.toString(Qt::ISODate), QStringLiteral("--to"), to.toString(Qt::ISODate),
+             QStringLiteral("--out"), out + QLatin1Char('/') + e.variant});
         ASSERT_EQ(r.status, 0) << e.variant.toStdString() << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(QStringLiteral("Создание отчета успешно завершено")));
         e.workbook = r.out;
@@ -151,7 +181,7 @@ TEST(WorkbookOffice, LibreOfficeComputesEveryFamilysHourlyReport)
         QStringList head, sum, readings, readingHead;
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const QStringList f = csvFields(lines[i]);
-            if (f.value(0) == QStringLiteral("Час"))
+            if (f.value(0) == QStringLiteral("Час") || f.value(0) == QStringLiteral("Дата"))
                 head = f;
             else if (f.value(0) == QStringLiteral("Итого"))
                 sum = f;
