@@ -5,8 +5,8 @@
 // of the same plan; the timed runs go without the log (writing it costs the
 // simulator about a millisecond per exchange).
 //   bench_read [tcp] [pty115200] [last9600]   (default: all three)
-#include "app/ProgramFolders.h"
-#include "app/Settings.h"
+#include "base/ProgramFolders.h"
+#include "base/Settings.h"
 #include "reading/ReadHost.h"
 #include "reading/UReadThread.h"
 #include "sim/Synth.h"

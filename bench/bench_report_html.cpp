@@ -1,7 +1,7 @@
 // HTML protocol report figures on synthesized 386 images: one hourly report
 // (24 hours) and one 31-day daily report, each written to a temporary folder,
 // median and worst of N runs. Usage: bench_report_html [runs, default 30]
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "archive/RecordIndex.h"
 #include "archive/StatChild.h"
 #include "archive/StatFile.h"

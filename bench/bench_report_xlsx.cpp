@@ -5,7 +5,7 @@
 // systems 1..6 of the image (total). Goals: hourly under 100 ms, daily under
 // 150 ms. Usage: bench_report_xlsx [runs, default 20]
 #include "BenchReportHost.h"
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "sim/Synth.h"
 
 #include <QCoreApplication>

@@ -1,50 +1,41 @@
-# Build helpers shared by every subsystem.
+# Build helpers shared by every layer.
 #
-# Each core subsystem src/<name>/ becomes a static library kelvocore_<name> made of
-# the *.cpp files directly in that folder; its windows in src/<name>/ui/ become
-# kelvogui_<name>. kelvocore and kelvogui are interface libraries over all of them,
-# so a test links only the subsystems it needs.
+# base/ and each core subsystem src/<name>/ become static libraries kelvocore_<name>;
+# widgets/ and the windows in src/<name>/ui/ become kelvogui_<name>; the main window
+# is kelvogui_app. Each folder lists its sources in its own CMakeLists.txt and links
+# only the layers below it; a test links only what it needs.
 
 include(GoogleTest)
 
 set(KELVO_CORE_MODULES "" CACHE INTERNAL "")
-set(KELVO_GUI_MODULES "" CACHE INTERNAL "")
 
-function(_kelvo_module target dir)
-  cmake_parse_arguments(M "" "" "DEPS;LIBS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h ${dir}/*.qrc)
-  list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
-  set(has_cpp FALSE)
-  foreach(s IN LISTS srcs)
-    if(s MATCHES "\\.cpp$")
-      set(has_cpp TRUE)
-    endif()
-  endforeach()
-  if(has_cpp)
-    add_library(${target} STATIC ${srcs})
-    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-    target_link_libraries(${target} PUBLIC ${M_DEPS} ${M_LIBS})
-  else()
-    add_library(${target} INTERFACE)
-    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR}/src)
-    target_link_libraries(${target} INTERFACE ${M_DEPS} ${M_LIBS})
+# kelvo_library(TARGET SOURCES file... [DEPS lib...] [LIBS lib...])
+# A static library of the listed files (relative to the calling folder).
+function(kelvo_library target)
+  cmake_parse_arguments(M "" "" "SOURCES;DEPS;LIBS" ${ARGN})
+  if(NOT M_SOURCES)
+    message(FATAL_ERROR "kelvo_library(${target}) needs SOURCES")
   endif()
+  add_library(${target} STATIC ${M_SOURCES})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${target} PUBLIC ${M_DEPS} ${M_LIBS})
 endfunction()
 
-# kelvo_core_module(NAME [DEPS kelvocore_x ...] [LIBS Qt6::Network ...])
+# kelvo_core_module(NAME SOURCES ... [DEPS ...] [LIBS ...]): kelvocore_NAME, no widgets.
 function(kelvo_core_module name)
-  _kelvo_module(kelvocore_${name} ${CMAKE_CURRENT_SOURCE_DIR}/${name} ${ARGN})
+  kelvo_library(kelvocore_${name} ${ARGN})
   set(KELVO_CORE_MODULES ${KELVO_CORE_MODULES} kelvocore_${name} CACHE INTERNAL "")
 endfunction()
 
-# kelvo_gui_module(NAME [DEPS ...] [LIBS ...]) — the ui/ folder of subsystem NAME
+# kelvo_gui_module(NAME SOURCES ... [DEPS ...] [LIBS ...]): kelvogui_NAME, windows.
 function(kelvo_gui_module name)
-  _kelvo_module(kelvogui_${name} ${CMAKE_CURRENT_SOURCE_DIR}/${name}/ui ${ARGN})
-  set(KELVO_GUI_MODULES ${KELVO_GUI_MODULES} kelvogui_${name} CACHE INTERNAL "")
+  kelvo_library(kelvogui_${name} ${ARGN})
 endfunction()
 
 # kelvo_add_test(NAME LABEL unit|gui|e2e SOURCES ... [LIBS ...] [QTEST])
 # GoogleTest by default (each TEST a CTest test); QTEST for Qt Test window tests.
+# Tests link kelvotest_support (simulator launcher, CLI runner, settings guard,
+# image builder); GoogleTest ones also kelvotest_main.
 # Tests get KELVO_SIM, KELVO_CLI and KELVO_SOURCE_DIR as compile definitions.
 function(kelvo_add_test name)
   cmake_parse_arguments(T "QTEST" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
@@ -60,11 +51,11 @@ function(kelvo_add_test name)
   add_dependencies(${name} kelvostat-sim kelvostat-cli)
   set(env "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;LC_ALL=C.UTF-8;TZ=Europe/Moscow")
   if(T_QTEST)
-    target_link_libraries(${name} PRIVATE ${T_LIBS} Qt6::Test)
+    target_link_libraries(${name} PRIVATE ${T_LIBS} kelvotest_support Qt6::Test)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
   else()
-    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock kelvotest_main)
+    target_link_libraries(${name} PRIVATE ${T_LIBS} kelvotest_support GTest::gtest GTest::gmock kelvotest_main)
     gtest_discover_tests(${name}
       DISCOVERY_TIMEOUT 60
       PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")

@@ -8,7 +8,7 @@
 // (and whether records are sealed with a valid checksum), byte 1 the record
 // options, then up to 8,192 timer bytes, then archive bytes repeated over the
 // whole archive image.
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "archive/RecordIndex.h"
 #include "archive/StatChild.h"
 #include "archive/StatFile.h"

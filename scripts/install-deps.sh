@@ -10,6 +10,7 @@ PKGS=(
   libgtest-dev libgmock-dev
   clang libclang-rt-dev
   fonts-dejavu-core
+  jq  # reads the JSON output of kelvostat-cli in the main job
   chromium  # renders generated HTML reports in the browser test
   libreoffice-calc-nogui  # opens, recalculates and converts generated workbooks in tests
 )

@@ -6,7 +6,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh build >/dev/null
+echo "== Сборка программ kelvostat-cli и kelvostat-sim (build/)…" >&2
+cmake -S . -B build -G Ninja >/dev/null
+cmake --build build -j "$(nproc)" --target kelvostat-cli kelvostat-sim >&2
 bin="$(pwd)/build/bin"
 home="$(pwd)/out/main-job"
 mkdir -p "$home"
@@ -25,16 +27,15 @@ kill "$sim_pid" 2>/dev/null || true
 echo "== Файл статистики: $file"
 "$bin/kelvostat-cli" --home "$home" info "$file"
 
-# Last day in the daily list, as dd.mm.yy.
-last="$("$bin/kelvostat-cli" --home "$home" days "$file" --kind day | tail -n 1)"
-dd="${last:0:2}"; mm="${last:3:2}"; yy="${last:6:2}"
+# Last day in the daily list (ISO date from the JSON listing).
+last="$("$bin/kelvostat-cli" --home "$home" days "$file" --kind day --json | jq -r '.Entries[-1].Date')"
 reports="$home/Reports/main-job"
 "$bin/kelvostat-cli" --home "$home" report html "$file" --kind hour --system 1 \
-    --from "20$yy-$mm-$dd" --out "$reports"
+    --from "$last" --out "$reports"
 "$bin/kelvostat-cli" --home "$home" report html "$file" --kind day --system 1 \
-    --from "20$yy-$mm-01" --to "20$yy-$mm-$dd" --out "$reports"
+    --from "${last:0:8}01" --to "$last" --out "$reports"
 "$bin/kelvostat-cli" --home "$home" report xlsx "$file" --kind hour --system 1 \
-    --from "20$yy-$mm-$dd" --out "$reports"
+    --from "$last" --out "$reports"
 for r in "$reports"/*.html; do
   "$bin/kelvostat-cli" --home "$home" verify-report "$r"
 done

@@ -1,6 +1,6 @@
 #include "archive/Families.h"
 
-#include "app/Settings.h"
+#include "base/Settings.h"
 
 namespace kelvo {
 

@@ -1,6 +1,6 @@
 #include "archive/RecordDecoder.h"
 
-#include "archive/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "archive/Families.h"
 
 namespace kelvo {

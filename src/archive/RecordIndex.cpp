@@ -1,7 +1,7 @@
 #include "archive/RecordIndex.h"
 
-#include "archive/BcdDate.h"
-#include "archive/ByteOrder.h"
+#include "base/BcdDate.h"
+#include "base/ByteOrder.h"
 #include "archive/Families.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "archive/StatFile.h"
 
-#include "archive/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "archive/Families.h"
 #include "archive/StatChild.h"
 

@@ -2,8 +2,8 @@
 // keys (RecDates) and the dates of the daily and monthly ring positions.
 #include "archive/StatChild.h"
 
-#include "app/Settings.h"
-#include "archive/BcdDate.h"
+#include "base/Settings.h"
+#include "base/BcdDate.h"
 #include "archive/Families.h"
 
 #include <unordered_set>

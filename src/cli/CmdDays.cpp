@@ -1,6 +1,7 @@
 // kelvostat-cli days FILE --kind hour|day|month [--json]: the entries the
 // statistics window lists for that archive kind.
 #include "archive/StatChild.h"
+#include "base/BcdDate.h"
 #include "cli/CliCommand.h"
 #include "cli/JsonOut.h"
 
@@ -49,6 +50,8 @@ int runDays(const QStringList &args)
         QJsonObject o;
         o[QStringLiteral("Text")] = e.Text;
         o[QStringLiteral("DayKey")] = double(e.DayKey);
+        const QDate date = BcdKeyToDate(e.DayKey);
+        o[QStringLiteral("Date")] = date.isValid() ? QJsonValue(date.toString(Qt::ISODate)) : QJsonValue();
         o[QStringLiteral("Index")] = e.FirstIndex;
         entries.append(o);
     }

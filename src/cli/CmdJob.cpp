@@ -2,7 +2,7 @@
 // desktop program's command line, without windows. With "-X" the exit codes
 // are the job's (1, 255 for -1, 254 for -2); without it 0 after a loaded
 // file, 255 and the message on stderr otherwise.
-#include "app/MessageLog.h"
+#include "base/MessageLog.h"
 #include "cli/CliCommand.h"
 #include "cli/CliReportHost.h"
 #include "reports/CommandJob.h"

@@ -1,7 +1,7 @@
 // kelvostat-cli read LINK [--addr N] RANGE [--packet N] [--out FILE]: one reading
 // session with the session code of the desktop program, on the console.
-#include "app/ProgramFolders.h"
-#include "app/Settings.h"
+#include "base/ProgramFolders.h"
+#include "base/Settings.h"
 #include "cli/CliCommand.h"
 #include "cli/ConsoleHost.h"
 #include "cli/LinkOptions.h"

@@ -2,7 +2,7 @@
 //   [--to YYYY-MM-DD] [--out DIR]: the HTML protocol report or the workbook
 // report without windows, as the statistics window's launch makes it with the
 // destination "Файл".
-#include "app/MessageLog.h"
+#include "base/MessageLog.h"
 #include "archive/RecordIndex.h"
 #include "archive/StatChild.h"
 #include "cli/CliCommand.h"

@@ -1,6 +1,6 @@
 // kelvostat-cli settings: every setting with its effective value, as INI text.
-#include "app/ProgramFolders.h"
-#include "app/Settings.h"
+#include "base/ProgramFolders.h"
+#include "base/Settings.h"
 #include "cli/CliCommand.h"
 
 #include <QDir>

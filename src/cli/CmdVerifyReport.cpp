@@ -1,6 +1,6 @@
 // kelvostat-cli verify-report FILE.html [--key KEY]: recomputes the digest of
 // an HTML protocol report and says whether it matches the one in the file.
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "cli/CliCommand.h"
 #include "reports/ReportDigest.h"
 

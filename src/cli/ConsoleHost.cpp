@@ -1,6 +1,6 @@
 #include "cli/ConsoleHost.h"
 
-#include "app/MessageLog.h"
+#include "base/MessageLog.h"
 
 namespace kelvo::cli {
 

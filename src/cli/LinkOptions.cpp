@@ -1,6 +1,6 @@
 #include "cli/LinkOptions.h"
 
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "link/Umod07.h"
 
 #include <arpa/inet.h>

@@ -1,5 +1,5 @@
 // kelvostat-cli: the engine without windows.
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "archive/Families.h"
 #include "cli/CliCommand.h"
 

@@ -1,11 +1,9 @@
 // kelvostat: the desktop program.
-#include "app/MessageLog.h"
-#include "app/Settings.h"
+#include "base/MessageLog.h"
+#include "base/Settings.h"
 #include "archive/Families.h"
-#include "app/ui/KelvoApplication.h"
-#include "app/ui/MainFrame.h"
-#include "reports/ui/FormSysNames.h"
-#include "views/ui/StatChildFrm.h"
+#include "widgets/KelvoApplication.h"
+#include "app/MainFrame.h"
 
 #include <QMessageBox>
 #include <QStringList>
@@ -33,8 +31,6 @@ int main(int argc, char **argv)
     const bool started = kelvo::startProgram(home, {}, &error);
     kelvo::BuildNamingTables();
 
-    kelvo::ui::registerStatChildFrm();
-    kelvo::ui::installReportDialogHooks();
     kelvo::ui::TMainFrm w;
     w.setCommandLine(rest);
     w.show();

@@ -2,7 +2,7 @@
 // with deadlines, raw bytes and the modem command channel.
 #include "link/Umod07.h"
 
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "link/SerialTransport.h"
 #include "link/TcpTransport.h"
 

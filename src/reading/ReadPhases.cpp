@@ -1,7 +1,7 @@
 // What a session reads: identification, the timer-memory phase, the archive
 // pages of the chosen range, and the saving of the statistics file.
-#include "app/ProgramFolders.h"
-#include "app/Settings.h"
+#include "base/ProgramFolders.h"
+#include "base/Settings.h"
 #include "link/Umod07.h"
 #include "reading/DumpSave.h"
 #include "reading/Identify.h"

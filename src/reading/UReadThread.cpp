@@ -2,7 +2,7 @@
 // reconnection, stop handling and the modem dialogue.
 #include "reading/UReadThread.h"
 
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "link/Umod07.h"
 #include "reading/ReadHost.h"
 

@@ -1,6 +1,6 @@
 #include "reports/CommandJob.h"
 
-#include "app/MessageLog.h"
+#include "base/MessageLog.h"
 #include "archive/RecordIndex.h"
 #include "reports/ReportTypes.h"
 

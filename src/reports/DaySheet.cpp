@@ -1,7 +1,7 @@
 #include "reports/DaySheet.h"
 
-#include "app/Settings.h"
-#include "archive/BcdDate.h"
+#include "base/Settings.h"
+#include "base/BcdDate.h"
 #include "archive/StatChild.h"
 #include "reports/SheetHeader.h"
 #include "reports/SheetValues.h"

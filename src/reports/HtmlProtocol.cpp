@@ -1,7 +1,7 @@
 #include "reports/HtmlProtocol.h"
 
-#include "app/Settings.h"
-#include "archive/ByteOrder.h"
+#include "base/Settings.h"
+#include "base/ByteOrder.h"
 #include "archive/Families.h"
 #include "archive/NumberFormat.h"
 #include "archive/StatChild.h"

@@ -1,8 +1,8 @@
 #include "reports/HtmlReport.h"
 
-#include "app/MessageLog.h"
-#include "app/ProgramFolders.h"
-#include "app/Settings.h"
+#include "base/MessageLog.h"
+#include "base/ProgramFolders.h"
+#include "base/Settings.h"
 #include "archive/Families.h"
 #include "archive/StatChild.h"
 #include "reports/HtmlProtocol.h"

@@ -1,9 +1,9 @@
 #include "reports/ReportLaunch.h"
 
-#include "app/MessageLog.h"
-#include "app/Settings.h"
-#include "archive/BcdDate.h"
-#include "archive/ByteOrder.h"
+#include "base/MessageLog.h"
+#include "base/Settings.h"
+#include "base/BcdDate.h"
+#include "base/ByteOrder.h"
 #include "archive/Families.h"
 #include "archive/StatChild.h"
 

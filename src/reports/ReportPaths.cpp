@@ -1,6 +1,6 @@
 #include "reports/ReportPaths.h"
 
-#include "app/ProgramFolders.h"
+#include "base/ProgramFolders.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "reports/ReportPeriod.h"
 
-#include "archive/BcdDate.h"
+#include "base/BcdDate.h"
 #include "archive/RecordIndex.h"
 #include "archive/StatChild.h"
 

@@ -1,6 +1,6 @@
 #include "reports/ReportRun.h"
 
-#include "app/MessageLog.h"
+#include "base/MessageLog.h"
 #include "archive/StatChild.h"
 #include "reports/ReportLaunch.h"
 #include "reports/ReportPaths.h"

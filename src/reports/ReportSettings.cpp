@@ -1,7 +1,7 @@
 #include "reports/ReportSettings.h"
 
-#include "app/Settings.h"
-#include "app/StandardKindNames.h"
+#include "base/Settings.h"
+#include "base/StandardKindNames.h"
 #include "archive/Families.h"
 #include "reports/ReportTypes.h"
 

@@ -1,8 +1,8 @@
 #include "reports/SheetHeader.h"
 
-#include "app/Settings.h"
-#include "archive/BcdDate.h"
-#include "archive/ByteOrder.h"
+#include "base/Settings.h"
+#include "base/BcdDate.h"
+#include "base/ByteOrder.h"
 #include "archive/Families.h"
 #include "archive/StatChild.h"
 

@@ -1,6 +1,6 @@
 #include "reports/SheetValues.h"
 
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "archive/Families.h"
 #include "archive/StatChild.h"
 

@@ -1,7 +1,7 @@
 #include "reports/WorkbookReport.h"
 
-#include "app/MessageLog.h"
-#include "app/Settings.h"
+#include "base/MessageLog.h"
+#include "base/Settings.h"
 #include "archive/StatChild.h"
 #include "reports/DaySheet.h"
 #include "reports/HourSheet.h"

@@ -1,8 +1,8 @@
 #include "reports/WorkbookTemplates.h"
 
-#include "app/ProgramFolders.h"
-#include "app/Settings.h"
-#include "archive/ByteOrder.h"
+#include "base/ProgramFolders.h"
+#include "base/Settings.h"
+#include "base/ByteOrder.h"
 #include "archive/Families.h"
 #include "archive/StatChild.h"
 #include "reports/ReportSettings.h"

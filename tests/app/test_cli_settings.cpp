@@ -1,6 +1,7 @@
 // kelvostat-cli settings, end to end: the printout of an empty folder and of
 // a settings file holding the values the loader corrects.
-#include "app/IniFile.h"
+#include "base/IniFile.h"
+#include "support/TestCli.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,34 +10,10 @@
 #include <gtest/gtest.h>
 
 using kelvo::IniFile;
+using kelvotest::CliRun;
+using kelvotest::runCli;
 
 namespace {
-
-struct CliRun
-{
-    int exitCode = -1;
-    QByteArray out, err;
-};
-
-CliRun runCli(const QStringList &args)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("KELVOSTAT_HOME");
-    env.insert("LANG", "ru_RU.UTF-8");
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(KELVO_CLI), args);
-    CliRun r;
-    if (!p.waitForFinished(30000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
-}
 
 IniFile parse(const QByteArray &text)
 {
@@ -60,9 +37,9 @@ TEST(CliSettings, EmptyFolderPrintsTheDefaults)
 {
     QTemporaryDir home;
     const CliRun r = runCli({"--home", home.path(), "settings"});
-    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
     EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
-    const IniFile ini = parse(r.out);
+    const IniFile ini = parse(r.outBytes);
     struct Expect
     {
         const char *section, *key, *value;
@@ -88,9 +65,9 @@ TEST(CliSettings, EmptyFolderPrintsTheDefaults)
     }
     EXPECT_EQ(ini.readString("Reports", "Zdk09Predst"), QStringLiteral("Представитель поставщика ______________"));
     EXPECT_EQ(ini.readString("SystemNames", "382_13"), QStringLiteral("Р-Подача+ЖДК"));
-    EXPECT_EQ(note(r.out, "BaudRate (bit/s)"), QStringLiteral("4800"));
-    EXPECT_EQ(note(r.out, "ComPortDevice"), QStringLiteral("/dev/ttyS0"));
-    EXPECT_EQ(note(r.out, "DataFolder"), QDir::cleanPath(home.path()) + QStringLiteral("/Data/"));
+    EXPECT_EQ(note(r.outBytes, "BaudRate (bit/s)"), QStringLiteral("4800"));
+    EXPECT_EQ(note(r.outBytes, "ComPortDevice"), QStringLiteral("/dev/ttyS0"));
+    EXPECT_EQ(note(r.outBytes, "DataFolder"), QDir::cleanPath(home.path()) + QStringLiteral("/Data/"));
 
     for (const char *name : {"Data", "Logs", "Reports"})
         EXPECT_TRUE(QFileInfo(home.filePath(name)).isDir()) << name;
@@ -128,15 +105,15 @@ TEST(CliSettings, EdgeValuesArePrintedCorrectedAndTheFileIsUntouched)
             f.write(c.file);
         }
         const CliRun r = runCli({"--home", home.path(), "settings"});
-        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-        const IniFile ini = parse(r.out);
+        ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+        const IniFile ini = parse(r.outBytes);
         for (const auto &[name, value] : c.keys) {
             const QStringList sk = QString::fromLatin1(name).split(u'.');
             EXPECT_EQ(ini.readString(sk[0], sk[1], "<missing>"), QString::fromLatin1(value)) << c.file.constData() << name;
         }
         for (const auto &[name, value] : c.notes)
-            EXPECT_EQ(note(r.out, QString::fromLatin1(name)), QString::fromLatin1(value)) << name;
-        EXPECT_EQ(note(r.out, "DataFolder"), QDir::cleanPath(home.path()) + QStringLiteral("/Data/"));
+            EXPECT_EQ(note(r.outBytes, QString::fromLatin1(name)), QString::fromLatin1(value)) << name;
+        EXPECT_EQ(note(r.outBytes, "DataFolder"), QDir::cleanPath(home.path()) + QStringLiteral("/Data/"));
 
         QFile f(home.filePath("KelvoStat.ini"));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -149,16 +126,16 @@ TEST(CliSettings, OverridesApplyForOneRun)
     QTemporaryDir home;
     CliRun r = runCli({"--home", home.path(), "--set", "Settings.ComPort=3", "--set", "Ports.COM3=/dev/pts/8",
                     "--set", "Settings.ConnectMode=2", "settings"});
-    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(parse(r.out).readString("Settings", "ComPort"), QStringLiteral("3"));
-    EXPECT_EQ(parse(r.out).readString("Settings", "ConnectMode"), QStringLiteral("0"));
-    EXPECT_EQ(note(r.out, "ComPortDevice"), QStringLiteral("/dev/pts/8"));
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_EQ(parse(r.outBytes).readString("Settings", "ComPort"), QStringLiteral("3"));
+    EXPECT_EQ(parse(r.outBytes).readString("Settings", "ConnectMode"), QStringLiteral("0"));
+    EXPECT_EQ(note(r.outBytes, "ComPortDevice"), QStringLiteral("/dev/pts/8"));
     EXPECT_FALSE(QFile::exists(home.filePath("KelvoStat.ini")));
 
     r = runCli({"--home", home.path(), "--set", "Settings.Bogus=1", "settings"});
-    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.rc, 0);
     EXPECT_TRUE(r.out.isEmpty());
-    EXPECT_TRUE(QString::fromUtf8(r.err).contains(QStringLiteral("неизвестный параметр настроек Settings.Bogus")))
+    EXPECT_TRUE(r.err.contains(QStringLiteral("неизвестный параметр настроек Settings.Bogus")))
         << r.err.toStdString();
 }
 

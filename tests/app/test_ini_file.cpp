@@ -1,6 +1,6 @@
 // The INI store: byte-exact preservation of files written by other programs,
 // both encodings, lookups, additions and every way a write can fail.
-#include "app/IniFile.h"
+#include "base/IniFile.h"
 
 #include <QDir>
 #include <QFile>

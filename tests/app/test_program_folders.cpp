@@ -1,7 +1,7 @@
 // Program folder resolution, working folders and the start-up step.
-#include "app/IniFile.h"
-#include "app/ProgramFolders.h"
-#include "app/Settings.h"
+#include "base/IniFile.h"
+#include "base/ProgramFolders.h"
+#include "base/Settings.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // Loading the settings: defaults, load-time corrections, overrides, derived
 // values and the INI printout.
-#include "app/IniFile.h"
-#include "app/Settings.h"
+#include "base/IniFile.h"
+#include "base/Settings.h"
 
 #include <QRegularExpression>
 #include <functional>

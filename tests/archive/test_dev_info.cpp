@@ -1,13 +1,13 @@
 // Passport decoding of the three families and its options.
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "archive/DevInfo.h"
 #include "archive/StatChild.h"
-#include "archive/ImageBuilder.h"
+#include "support/TestImages.h"
 
 #include <gtest/gtest.h>
 
 using namespace kelvo;
-using namespace kelvo::test;
+using namespace kelvotest;
 
 namespace {
 

@@ -1,23 +1,19 @@
 // Decoding one record of one system: values, intervals, units and fault flags.
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "archive/StatChild.h"
-#include "archive/ImageBuilder.h"
+#include "support/TestImages.h"
+#include "support/TestSettings.h"
 
 #include <functional>
 #include <gtest/gtest.h>
 
 using namespace kelvo;
-using namespace kelvo::test;
+using namespace kelvotest;
+using kelvotest::SettingsGuard;
 
 namespace {
 
 // Restores the process settings after a test that changes options.
-struct SettingsGuard
-{
-    Settings saved = settings();
-    ~SettingsGuard() { settings() = saved; }
-};
-
 // A short 386 image: system 1 "Подача" on flow channel 1, temperatures 1 and 8,
 // pressures 1 and 7; hourly records 0..2 of 15.06.19, 01..03 h, written in
 // physical order 2, 0, 1 so that the sort has to move them.

@@ -1,13 +1,13 @@
 // Record checksums, the long archive decision and the sorted index.
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "archive/RecordIndex.h"
 #include "archive/StatChild.h"
-#include "archive/ImageBuilder.h"
+#include "support/TestImages.h"
 
 #include <gtest/gtest.h>
 
 using namespace kelvo;
-using namespace kelvo::test;
+using namespace kelvotest;
 
 TEST(RecordIndex, ChecksumsOfEachFamily)
 {

@@ -3,7 +3,7 @@
 #include "archive/Families.h"
 #include "archive/StatChild.h"
 #include "archive/StatFile.h"
-#include "archive/ImageBuilder.h"
+#include "support/TestImages.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 
 using namespace kelvo;
-using namespace kelvo::test;
+using namespace kelvotest;
 
 namespace {
 

@@ -1,20 +1,16 @@
 // The list of days and months: entries, day keys, ring dates, "HideFirst".
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "archive/StatChild.h"
-#include "archive/ImageBuilder.h"
+#include "support/TestImages.h"
+#include "support/TestSettings.h"
 
 #include <gtest/gtest.h>
 
 using namespace kelvo;
-using namespace kelvo::test;
+using namespace kelvotest;
+using kelvotest::SettingsGuard;
 
 namespace {
-
-struct SettingsGuard
-{
-    Settings saved = settings();
-    ~SettingsGuard() { settings() = saved; }
-};
 
 QStringList texts(const StatChild &c)
 {

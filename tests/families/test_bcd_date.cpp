@@ -1,6 +1,6 @@
 // Packed BCD dates: validity, key conversion and day steps across month,
 // year and century ends.
-#include "archive/BcdDate.h"
+#include "base/BcdDate.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Big-endian numbers of meter images and the bounds checks of the readers.
-#include "archive/ByteOrder.h"
+#include "base/ByteOrder.h"
 
 #include <gtest/gtest.h>
 

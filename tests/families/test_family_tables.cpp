@@ -1,8 +1,8 @@
 // Every naming table of the three families, letter for letter. Several texts
 // mix Latin and Cyrillic letters that look alike; the script pattern of each
 // (L Latin, C Cyrillic, . anything else) pins which alphabet every letter is.
-#include "app/Settings.h"
-#include "app/StandardKindNames.h"
+#include "base/Settings.h"
+#include "base/StandardKindNames.h"
 #include "archive/Families.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #pragma once
 // Helpers for the main window's tests: a fresh program folder per test and
 // handling of modal windows from inside their exec().
-#include "app/MessageLog.h"
-#include "app/ProgramFolders.h"
-#include "app/Settings.h"
+#include "base/MessageLog.h"
+#include "base/ProgramFolders.h"
+#include "base/Settings.h"
 
 #include <QApplication>
 #include <QFile>

@@ -2,11 +2,11 @@
 // exactly which keys they write, in which order.
 #include "GuiTestUtil.h"
 
-#include "app/ui/ConnParams.h"
-#include "app/ui/HiddenOptions.h"
-#include "app/ui/KelvoApplication.h"
-#include "app/ui/MainFrame.h"
-#include "app/ui/SelectStat.h"
+#include "app/ConnParams.h"
+#include "app/HiddenOptions.h"
+#include "widgets/KelvoApplication.h"
+#include "app/MainFrame.h"
+#include "app/SelectStat.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,9 +1,9 @@
 // Statistics files in the main window: open command, drop, command line, save.
 #include "GuiTestUtil.h"
 
-#include "app/ui/KelvoApplication.h"
-#include "app/ui/MainFrame.h"
-#include "app/ui/StatWindow.h"
+#include "widgets/KelvoApplication.h"
+#include "app/MainFrame.h"
+#include "widgets/StatWindow.h"
 
 #include <QDir>
 #include <QDropEvent>

@@ -1,13 +1,13 @@
 // The main window: start-up, commands, status bar, window list, log, end.
 #include "GuiTestUtil.h"
 
-#include "app/ui/AboutBox.h"
-#include "app/ui/ConnParams.h"
-#include "app/ui/HiddenOptions.h"
-#include "app/ui/KelvoApplication.h"
-#include "app/ui/LogChild.h"
-#include "app/ui/MainFrame.h"
-#include "app/ui/Placeholders.h"
+#include "app/AboutBox.h"
+#include "app/ConnParams.h"
+#include "app/HiddenOptions.h"
+#include "widgets/KelvoApplication.h"
+#include "app/LogChild.h"
+#include "app/MainFrame.h"
+#include "widgets/StatWindow.h"
 
 #include <QAction>
 #include <QCheckBox>

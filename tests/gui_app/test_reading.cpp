@@ -3,10 +3,10 @@
 // statistics window that receives the image.
 #include "GuiTestUtil.h"
 
-#include "app/ui/KelvoApplication.h"
-#include "app/ui/MainFrame.h"
-#include "app/ui/SelectStat.h"
-#include "app/ui/StatWindow.h"
+#include "widgets/KelvoApplication.h"
+#include "app/MainFrame.h"
+#include "app/SelectStat.h"
+#include "widgets/StatWindow.h"
 #include "reading/UReadThread.h"
 #include "support/SimProcess.h"
 

@@ -1,8 +1,7 @@
 // The report parameters and system names dialogs: what they show, what
 // "Применить" / "Сохранить" write, and that closing writes nothing.
-#include "app/IniFile.h"
-#include "app/ui/GuiHooks.h"
-#include "app/ui/KelvoApplication.h"
+#include "base/IniFile.h"
+#include "widgets/KelvoApplication.h"
 #include "archive/Families.h"
 #include "gui_app/GuiTestUtil.h"
 #include "reports/ui/FormSysNames.h"
@@ -147,17 +146,15 @@ private slots:
         QCOMPARE(f.result(), int(QDialog::Rejected));
     }
 
-    void hooksOpenTheDialogs()
+    void menuCallOpensTheDialog()
     {
         auto home = guitest::freshHome();
-        installReportDialogHooks();
-        QVERIFY(bool(guiHooks().reportParams));
         bool seen = false;
         guitest::whenModal<TRepParForm>([&seen](TRepParForm *f) {
             seen = true;
             f->reject();
         });
-        guiHooks().reportParams(nullptr);
+        showReportParams(nullptr);
         QVERIFY(seen);
     }
 };

@@ -1,13 +1,12 @@
 // The statistics window: its list, system buttons, period pickers, kind
 // switching, opening paths and hidden service functions, on synthesized images.
 #include "StatFixtures.h"
-#include "app/MessageLog.h"
+#include "base/MessageLog.h"
 #include "gui_app/GuiTestUtil.h"
 
-#include "app/Settings.h"
-#include "app/ui/GuiHooks.h"
-#include "app/ui/KelvoApplication.h"
-#include "app/ui/MainFrame.h"
+#include "base/Settings.h"
+#include "widgets/KelvoApplication.h"
+#include "app/MainFrame.h"
 #include "views/ui/FormPassword.h"
 #include "views/ui/ServiceDumps.h"
 #include "views/ui/StatChildFrm.h"
@@ -518,7 +517,6 @@ private slots:
 
     void mainWindowPaths()
     {
-        registerStatChildFrm();
         TMainFrm frame;
         frame.show();
         sim::SynthImage img = knownImage("382");
@@ -585,7 +583,6 @@ private slots:
         QCoreApplication::processEvents();
         for (const char *a : {"actTek", "actSetup", "actEvents", "actExport"})
             QVERIFY2(!frame.action(QLatin1String(a))->isEnabled(), a);
-        guiHooks().newStatWindow = nullptr;
     }
 
     void doubleClickMakesHourlyExcelReport()

@@ -2,7 +2,7 @@
 // pseudo-terminals and loopback sockets.
 #include "link/LinkFixture.h"
 #include "link/PtyPair.h"
-#include "app/Settings.h"
+#include "base/Settings.h"
 
 #include <QTemporaryDir>
 #include <arpa/inet.h>

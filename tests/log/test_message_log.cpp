@@ -1,7 +1,7 @@
 // The message log: stamped lines in the locale's formats, clearing, and the
 // log files in the logs folder of the program folder.
-#include "app/MessageLog.h"
-#include "app/ProgramFolders.h"
+#include "base/MessageLog.h"
+#include "base/ProgramFolders.h"
 
 #include <QDir>
 #include <QFile>

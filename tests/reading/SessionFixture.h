@@ -1,8 +1,8 @@
 #pragma once
 // End-to-end support for reading sessions: a recording host, a simulated meter
 // (process) with its memories known in-process, and the images a read must give.
-#include "app/ProgramFolders.h"
-#include "app/Settings.h"
+#include "base/ProgramFolders.h"
+#include "base/Settings.h"
 #include "link/Umod07.h"
 #include "reading/ReadHost.h"
 #include "reading/ReadPlan.h"

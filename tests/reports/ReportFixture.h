@@ -3,10 +3,10 @@
 // with one or two systems, hourly records of chosen hours and daily records
 // of chosen days; a ФЛК-382-1 meter with hourly records. Counters grow by a
 // fixed step per record so every interval value is known.
-#include "app/MessageLog.h"
-#include "app/ProgramFolders.h"
-#include "app/Settings.h"
-#include "archive/ImageBuilder.h"
+#include "base/MessageLog.h"
+#include "base/ProgramFolders.h"
+#include "base/Settings.h"
+#include "support/TestImages.h"
 #include "archive/Families.h"
 #include "archive/StatChild.h"
 #include "reports/ReportPaths.h"
@@ -21,7 +21,9 @@
 #include <memory>
 #include <vector>
 
-namespace kelvo::test {
+namespace kelvotest {
+
+using namespace kelvo;
 
 // A program folder of its own with the installation's html parts, the
 // message log cleared and a fixed "today".
@@ -178,4 +180,4 @@ inline QString readText(const QString &path)
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-} // namespace kelvo::test
+} // namespace kelvotest

@@ -9,7 +9,7 @@
 
 #include <pugixml.hpp>
 
-namespace kelvo::test {
+namespace kelvotest {
 
 struct XlsxCell
 {
@@ -81,4 +81,4 @@ inline QString cellName(int r, int c)
     return letters + QString::number(r);
 }
 
-} // namespace kelvo::test
+} // namespace kelvotest

@@ -1,7 +1,7 @@
 // The command-line report job as real processes: kelvostat-cli job and the
 // desktop program (offscreen), one table of argument lists with the reports
 // they must make and their exit status.
-#include "archive/BcdDate.h"
+#include "base/BcdDate.h"
 #include "archive/RecordIndex.h"
 #include "archive/StatChild.h"
 #include "archive/StatFile.h"

@@ -1,6 +1,6 @@
 // Report file names and folders, number texts, the digest and the two
 // settings dialogs' writing.
-#include "app/IniFile.h"
+#include "base/IniFile.h"
 #include "archive/Families.h"
 #include "reports/ReportDigest.h"
 #include "reports/ReportNumbers.h"
@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 using namespace kelvo;
-using namespace kelvo::test;
+using namespace kelvotest;
 
 TEST(ReportNames, FileNamesByKind)
 {

@@ -5,6 +5,7 @@
 #include "archive/StatFile.h"
 #include "sim/Synth.h"
 #include "support/SimProcess.h"
+#include "support/TestCli.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,34 +18,10 @@
 #include <gtest/gtest.h>
 
 using namespace kelvo;
+using kelvotest::CliRun;
+using kelvotest::runCli;
 
 namespace {
-
-struct CliRun
-{
-    int rc = -1;
-    QString out, err;
-};
-
-CliRun runCli(const QStringList &args)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LANG"), QStringLiteral("ru_RU.UTF-8"));
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("ru_RU.UTF-8"));
-    p.setProcessEnvironment(env);
-    p.start(kelvotest::cliPath(), args);
-    CliRun r;
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.rc = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
 
 QString blockOf(const QString &text)
 {

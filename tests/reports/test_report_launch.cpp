@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 using namespace kelvo;
-using namespace kelvo::test;
+using namespace kelvotest;
 
 namespace {
 

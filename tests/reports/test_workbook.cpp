@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 using namespace kelvo;
-using namespace kelvo::test;
+using namespace kelvotest;
 
 namespace {
 

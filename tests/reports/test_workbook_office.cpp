@@ -2,7 +2,7 @@
 // a 31-day daily and a 12-month monthly report — opened and recalculated by a
 // real client: LibreOffice headless converts them to CSV (one call for all) and
 // one to PDF; the computed sums and readings must match the decoded records.
-#include "archive/BcdDate.h"
+#include "base/BcdDate.h"
 #include "archive/Families.h"
 #include "archive/StatChild.h"
 #include "archive/StatFile.h"

@@ -1,6 +1,5 @@
 #include "reports/ui/FormSysNames.h"
 
-#include "app/ui/GuiHooks.h"
 #include "archive/Families.h"
 #include "reports/ReportSettings.h"
 #include "reports/ui/RepParForm.h"
@@ -154,12 +153,6 @@ void showSystemNames(QWidget *parent)
     TFormSysNames form(parent);
     form.checkLettersFromSettings();
     form.exec();
-}
-
-void installReportDialogHooks()
-{
-    guiHooks().reportParams = &showReportParams;
-    guiHooks().systemNames = &showSystemNames;
 }
 
 } // namespace kelvo::ui

@@ -35,7 +35,4 @@ protected:
 // Shows the dialog modally (menu item "Названия систем...").
 void showSystemNames(QWidget *parent);
 
-// Fills the main window's hooks for both report dialogs.
-void installReportDialogHooks();
-
 } // namespace kelvo::ui

@@ -1,7 +1,7 @@
 #include "views/ui/ServiceDumps.h"
 
-#include "app/ProgramFolders.h"
-#include "archive/ByteOrder.h"
+#include "base/ProgramFolders.h"
+#include "base/ByteOrder.h"
 
 #include <QFileInfo>
 #include <QLocale>

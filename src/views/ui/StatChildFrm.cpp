@@ -1,10 +1,9 @@
 #include "views/ui/StatChildFrm.h"
 
-#include "app/Settings.h"
-#include "app/ui/GuiHooks.h"
-#include "app/ui/MainFrame.h"
-#include "app/ui/OpenDocument.h"
-#include "archive/BcdDate.h"
+#include "base/Settings.h"
+#include "widgets/ChildHost.h"
+#include "widgets/OpenDocument.h"
+#include "base/BcdDate.h"
 #include "archive/Families.h"
 #include "reports/ReportPeriod.h"
 #include "views/ui/FormPassword.h"
@@ -44,14 +43,6 @@ QString defaultCoefFileName(QWidget *parent)
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return {};
     return dlg.selectedFiles().first();
-}
-
-TMainFrm *mainFrameOf(const QWidget *w)
-{
-    for (QWidget *p = w ? w->parentWidget() : nullptr; p; p = p->parentWidget())
-        if (auto *m = qobject_cast<TMainFrm *>(p))
-            return m;
-    return nullptr;
 }
 
 } // namespace
@@ -390,27 +381,20 @@ void TStatChildFrm::setEndDate(const QDate &date)
 
 void TStatChildFrm::progressStart(int maximum)
 {
-    if (TMainFrm *m = mainFrameOf(this)) {
-        m->progressBar()->setMaximum(maximum);
-        m->progressBar()->setValue(0);
-        m->progressBar()->show();
-    }
+    if (m_host)
+        m_host->childProgressStart(maximum);
 }
 
 void TStatChildFrm::progressStep()
 {
-    if (TMainFrm *m = mainFrameOf(this))
-        m->progressBar()->setValue(m->progressBar()->value() + 1);
+    if (m_host)
+        m_host->childProgressStep();
 }
 
 void TStatChildFrm::progressEnd()
 {
-    if (TMainFrm *m = mainFrameOf(this)) {
-        m->progressBar()->setValue(0);
-        // A running reading session keeps its bar.
-        if (!m->sessionRunning())
-            m->progressBar()->hide();
-    }
+    if (m_host)
+        m_host->childProgressEnd();
 }
 
 void TStatChildFrm::setFileDestination()
@@ -440,10 +424,8 @@ void TStatChildFrm::setPeriod(const QDate &begin, const QDate &end)
 
 void TStatChildFrm::statusText(const QString &text)
 {
-    // A running reading session keeps its status text.
-    TMainFrm *m = mainFrameOf(this);
-    if (m && !m->sessionRunning())
-        m->setSessionStatus(text);
+    if (m_host)
+        m_host->childStatus(text);
 }
 
 void TStatChildFrm::processEvents()
@@ -494,11 +476,6 @@ void TStatChildFrm::DeveloperFiles()
     QString failed;
     if (!writeCoefFiles(name, Stat.RTCBuff, Stat.DevInfo.DevNumber, &failed))
         QMessageBox::critical(this, QStringLiteral("Ошибка"), createFileErrorText(failed));
-}
-
-void registerStatChildFrm()
-{
-    guiHooks().newStatWindow = []() -> StatWindow * { return new TStatChildFrm; };
 }
 
 } // namespace kelvo::ui

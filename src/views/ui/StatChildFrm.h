@@ -2,7 +2,7 @@
 // TStatChildFrm: the statistics window. Holds one meter image (StatChild),
 // lists the days or months of the chosen ring, lets the user choose the kind,
 // the system and the period, and starts the reports.
-#include "app/ui/StatWindow.h"
+#include "widgets/StatWindow.h"
 #include "archive/StatChild.h"
 #include "reports/CommandJob.h"
 #include "reports/ReportLaunch.h"
@@ -20,6 +20,8 @@ class QRadioButton;
 class QToolButton;
 
 namespace kelvo::ui {
+
+class ChildHost;
 
 class TStatChildFrm : public QWidget, public StatWindow, public ReportHost, public JobWindow
 {
@@ -83,6 +85,9 @@ public:
     bool fBusy() const { return m_launch.fBusy; }
     TReportLaunch &launch() { return m_launch; }
 
+    // The window that shows this one's progress (the main window); may be null.
+    void setChildHost(ChildHost *host) { m_host = host; }
+
     // The save dialog of the developer files; returns the chosen name or empty.
     std::function<QString(QWidget *parent)> askCoefFileName;
 
@@ -106,10 +111,8 @@ private:
     void setPickerDate(QDateEdit *picker, const QDate &date);
 
     TReportLaunch m_launch{*this};
+    ChildHost *m_host = nullptr;
     bool m_quiet = false; // programmatic changes of the list and pickers
 };
-
-// Makes the main window create statistics windows of this kind.
-void registerStatChildFrm();
 
 } // namespace kelvo::ui

@@ -1,0 +1,144 @@
+#include "app/GuiReadHost.h"
+
+#include "app/MainFrame.h"
+#include "reading/UReadThread.h"
+
+#include <QMetaObject>
+#include <QThread>
+
+namespace kelvo::ui {
+
+GuiReadHost::GuiReadHost(TMainFrm *frame)
+    : QObject(nullptr)
+    , m_frame(frame)
+{
+}
+
+template <class F> void GuiReadHost::inGui(F &&f)
+{
+    if (QThread::currentThread() == thread()) {
+        f();
+        return;
+    }
+    // The session waits here until the GUI thread has run the call.
+    QMetaObject::invokeMethod(this, std::forward<F>(f), Qt::BlockingQueuedConnection);
+}
+
+TekSessionClient *GuiReadHost::client(kelvo::TReadThread &session)
+{
+    return dynamic_cast<TekSessionClient *>(session.TekForm());
+}
+
+void GuiReadHost::ShowPacketStats(uint32_t sent, uint32_t received, uint32_t errors)
+{
+    inGui([=, this] {
+        if (m_frame)
+            m_frame->showPacketStats(sent, received, errors);
+    });
+}
+
+void GuiReadHost::AddLogEvent(const QString &text)
+{
+    inGui([&, this] {
+        if (m_frame)
+            m_frame->AddEvent(text);
+    });
+}
+
+void GuiReadHost::ShowErrorBox(const QString &text)
+{
+    inGui([&, this] {
+        if (m_frame)
+            m_frame->showErrorBox(text);
+    });
+}
+
+void GuiReadHost::ShowStatusText(const QString &text)
+{
+    inGui([&, this] {
+        if (m_frame)
+            m_frame->setSessionStatus(text);
+    });
+}
+
+void GuiReadHost::UpdateProgressMax(kelvo::TReadThread &session, int max)
+{
+    inGui([&, this] {
+        if (session.Verbose()) {
+            if (TekSessionClient *c = client(session))
+                c->sessionProgressMax(max);
+        } else if (m_frame) {
+            m_frame->setProgressMax(max);
+        }
+    });
+}
+
+void GuiReadHost::UpdateProgressPos(kelvo::TReadThread &session, int pos)
+{
+    inGui([&, this] {
+        if (session.Verbose()) {
+            if (TekSessionClient *c = client(session))
+                c->sessionProgressPos(pos);
+        } else if (m_frame) {
+            m_frame->setProgressPos(pos);
+        }
+    });
+}
+
+void GuiReadHost::DisableUI(kelvo::TReadThread &session)
+{
+    inGui([&, this] {
+        if (m_frame)
+            m_frame->DisableControls();
+        if (session.ReadCurr() && session.Verbose())
+            if (TekSessionClient *c = client(session))
+                c->sessionDisableUI();
+    });
+}
+
+void GuiReadHost::EnableUI(kelvo::TReadThread &session)
+{
+    inGui([&, this] {
+        if (m_frame)
+            m_frame->EnableControls();
+        if (session.ReadCurr() && session.Verbose())
+            if (TekSessionClient *c = client(session))
+                c->sessionEnableUI();
+    });
+}
+
+void GuiReadHost::HandOverStatistics(kelvo::TReadThread &session)
+{
+    inGui([&, this] {
+        if (!m_frame)
+            return;
+        m_frame->tmpRTCBuff = session.RTCImage();
+        m_frame->tmpStatBuff = session.StatImage();
+        m_frame->PopupChild(session.DevType(), session.Capt());
+    });
+}
+
+void GuiReadHost::HandOverCurrent(kelvo::TReadThread &session)
+{
+    inGui([&, this] {
+        TekSessionClient *c = client(session);
+        if (c && session.Verbose()) {
+            c->sessionTakeCurrent(session.DevType(), session.RTCImage());
+            return;
+        }
+        if (!m_frame)
+            return;
+        m_frame->tmpRTCBuff = session.RTCImage();
+        m_frame->PopupTek(session.DevType());
+    });
+}
+
+void GuiReadHost::ReleaseTekForm(kelvo::TReadThread &session)
+{
+    inGui([&, this] {
+        if (TekSessionClient *c = client(session))
+            c->sessionRelease();
+    });
+}
+
+} // namespace kelvo::ui

@@ -1,0 +1,247 @@
+// Menu and tool bar commands of TMainFrm that do not read meters or files.
+#include "app/MainFrame.h"
+
+#include "base/ProgramFolders.h"
+#include "base/Settings.h"
+#include "app/AboutBox.h"
+#include "app/ConnParams.h"
+#include "app/HiddenOptions.h"
+#include "app/LogChild.h"
+#include "widgets/OpenDocument.h"
+#include "app/TekPlaceholder.h"
+#include "widgets/SettingsWrite.h"
+#include "views/ui/StatChildFrm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QSaveFile>
+#include <QSpinBox>
+#include <QStandardPaths>
+
+static void initAppUiResources()
+{
+    Q_INIT_RESOURCE(appui);
+}
+
+namespace kelvo::ui {
+
+void TMainFrm::AddEvent(const QString &text)
+{
+    if (m_log)
+        m_log->AddEvent(text);
+}
+
+void TMainFrm::NewClick()
+{
+    StatWindow *sw = newStatWindow();
+    if (!sw) {
+        showErrorBox(QStringLiteral("Невозможно создать окно просмотра статистики"));
+        return;
+    }
+    QWidget *w = sw->widget();
+    w->setWindowTitle(QStringLiteral("Статистика %1").arg(++m_statCounter));
+    addChild(w);
+}
+
+StatWindow *TMainFrm::activeStatWindow() const
+{
+    QMdiSubWindow *sub = m_mdi->activeSubWindow();
+    return sub ? asStatWindow(sub->widget()) : nullptr;
+}
+
+void TMainFrm::updateChildCommands()
+{
+    // Commands on the active statistics window follow the active child.
+    StatWindow *sw = activeStatWindow();
+    const bool withData = sw && sw->hasData();
+    m_actions[QStringLiteral("actTek")]->setEnabled(withData);
+    m_actions[QStringLiteral("actSetup")]->setEnabled(withData);
+    m_actions[QStringLiteral("actEvents")]->setEnabled(withData);
+    m_actions[QStringLiteral("actExport")]->setEnabled(sw != nullptr);
+}
+
+StatWindow *TMainFrm::newStatWindow()
+{
+    try {
+        auto *w = new TStatChildFrm;
+        w->setChildHost(this);
+        return w;
+    } catch (const std::exception &) {
+        return nullptr;
+    }
+}
+
+void TMainFrm::notAvailable(const QString &what)
+{
+    QMessageBox::information(this, QStringLiteral("KelvoStat"),
+                             QStringLiteral("Окно \"%1\" в этой сборке программы недоступно.").arg(what));
+}
+
+void TMainFrm::TekClick()
+{
+    StatWindow *sw = activeStatWindow();
+    if (!sw || !sw->hasData())
+        return;
+    addChild(new TekPlaceholder(sw->devType(), sw->rtcImage(), m_addr->value()));
+}
+
+void TMainFrm::SetupClick()
+{
+    StatWindow *sw = activeStatWindow();
+    if (!sw || !sw->hasData())
+        return;
+    notAvailable(QStringLiteral("Настроечная таблица"));
+}
+
+void TMainFrm::EventsClick()
+{
+    StatWindow *sw = activeStatWindow();
+    if (!sw || !sw->hasData())
+        return;
+    notAvailable(QStringLiteral("Архив событий"));
+}
+
+void TMainFrm::ExportClick()
+{
+    if (StatWindow *sw = activeStatWindow())
+        sw->reportCommand();
+}
+
+void TMainFrm::AdapterClick()
+{
+    notAvailable(QStringLiteral("Чтение статистики из адаптера УНВ-07КС"));
+}
+
+void TMainFrm::ConnClick()
+{
+    if (QApplication::keyboardModifiers() & Qt::ShiftModifier) {
+        m_hiddenForm->exec();
+        m_actions[QStringLiteral("actAutoSave")]->setChecked(settings().AutoSave);
+        return;
+    }
+    if (m_connForm->exec() == QDialog::Accepted)
+        updateLinkPanel();
+}
+
+void TMainFrm::AutoSaveClick()
+{
+    QAction *a = m_actions[QStringLiteral("actAutoSave")];
+    settings().AutoSave = a->isChecked();
+    SettingsWriter w;
+    w.boolean(QStringLiteral("Settings"), QStringLiteral("AutoSave"), settings().AutoSave);
+    w.report(this);
+}
+
+void TMainFrm::SaveToFolderClick()
+{
+    QAction *a = m_actions[QStringLiteral("actSaveToFolder")];
+    settings().SaveToFolder = a->isChecked();
+    SettingsWriter w;
+    w.boolean(QStringLiteral("Settings"), QStringLiteral("SaveToFolder"), settings().SaveToFolder);
+    w.report(this);
+}
+
+void TMainFrm::TopMostClick()
+{
+    FTopmost = !FTopmost;
+    settings().TopMost = FTopmost;
+    SettingsWriter w;
+    w.boolean(QStringLiteral("Settings"), QStringLiteral("TopMost"), FTopmost);
+    m_actions[QStringLiteral("actTopMost")]->setChecked(FTopmost);
+    applyTopMost();
+    w.report(this);
+}
+
+void TMainFrm::NetAddrSpinChange(int value)
+{
+    settings().NetAddress = value;
+    SettingsWriter w;
+    w.integer(QStringLiteral("Settings"), QStringLiteral("NetAddress"), value);
+    updateLinkPanel();
+    w.report(this);
+}
+
+void TMainFrm::HelpClick()
+{
+    // Our help page: the installed one, else the copy built into the program,
+    // written out once so that a browser can show it.
+    QString page = findResource(QStringLiteral("help/KelvoStat.html"));
+    if (page.isEmpty()) {
+        initAppUiResources();
+        const QString dir = QStandardPaths::writableLocation(QStandardPaths::TempLocation)
+                            + QStringLiteral("/KelvoStat-help");
+        QDir().mkpath(dir);
+        page = dir + QStringLiteral("/KelvoStat.html");
+        QFile src(QStringLiteral(":/kelvo/help/KelvoStat.html"));
+        QSaveFile dst(page);
+        if (!src.open(QIODevice::ReadOnly) || !dst.open(QIODevice::WriteOnly)
+            || dst.write(src.readAll()) < 0 || !dst.commit()) {
+            QMessageBox::critical(this, QStringLiteral("Ошибка"),
+                                  QStringLiteral("Не удалось подготовить файл справки %1").arg(page));
+            return;
+        }
+    }
+    openDocument(page, this);
+}
+
+void TMainFrm::AboutClick()
+{
+    if (QApplication::keyboardModifiers() & Qt::ControlModifier) {
+        notAvailable(QStringLiteral("Тест протокола"));
+        return;
+    }
+    m_about->exec();
+}
+
+void TMainFrm::showEvent(QShowEvent *e)
+{
+    QMainWindow::showEvent(e);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    // A report job runs from the event loop: an exit asked before the loop
+    // runs would be lost.
+    if (m_commandLine.size() >= 2)
+        QMetaObject::invokeMethod(this, [this] { processCommandLine(m_commandLine); }, Qt::QueuedConnection);
+    else
+        processCommandLine(m_commandLine);
+}
+
+void TMainFrm::closeEvent(QCloseEvent *e)
+{
+    if (m_closing) {
+        e->accept();
+        return;
+    }
+    m_closing = true;
+    // A session still running is stopped first, so that its last lines reach
+    // the saved log and it never calls into a window that is going away.
+    finishSessionForExit();
+    AddEvent(QStringLiteral("Завершение работы программы"));
+    if (m_log)
+        m_log->AutoSaveLog();
+
+    // Keep a copy of the users database beside it.
+    const QString home = programFolder();
+    const QString mdb = childInAnyCase(home, QStringLiteral("users.mdb"));
+    QFile in(mdb);
+    if (in.exists() && in.open(QIODevice::ReadOnly)) {
+        QSaveFile out(home + QStringLiteral("users.mb0"));
+        if (out.open(QIODevice::WriteOnly)) {
+            out.write(in.readAll());
+            if (!out.commit())
+                out.cancelWriting();
+        }
+    }
+    e->accept();
+}
+
+} // namespace kelvo::ui

@@ -1,0 +1,185 @@
+#include "base/MessageLog.h"
+
+#include "base/ProgramFolders.h"
+
+#include <QDir>
+#include <QLocale>
+#include <QMutexLocker>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+namespace kelvo {
+
+namespace {
+
+// The locale's long time format without its time-zone field ("t"): the
+// regional long time of a desktop shows no zone, and the log never did.
+QString longTimeFormat(const QLocale &locale)
+{
+    const QString fmt = locale.timeFormat(QLocale::LongFormat);
+    QString out;
+    bool quoted = false;
+    for (qsizetype i = 0; i < fmt.size(); ++i) {
+        const QChar c = fmt[i];
+        if (c == QLatin1Char('\'')) {
+            quoted = !quoted;
+            out += c;
+        } else if (!quoted && c == QLatin1Char('t')) {
+            while (i + 1 < fmt.size() && fmt[i + 1] == QLatin1Char('t'))
+                ++i;
+        } else {
+            out += c;
+        }
+    }
+    return out.trimmed();
+}
+
+QString fileName(const char *pattern, const QDateTime &when)
+{
+    const QDate d = when.date();
+    const QTime t = when.time();
+    return QString::asprintf(pattern, d.year(), d.month(), d.day(), t.hour(), t.minute());
+}
+
+QString inLogsFolder(const QString &name)
+{
+    const QString folder = logsFolder();
+    QDir().mkpath(folder); // a failure shows when the file is written
+    return QDir(folder).filePath(name);
+}
+
+} // namespace
+
+MessageLog::MessageLog(QObject *parent) : QObject(parent), m_clock([] { return QDateTime::currentDateTime(); }) {}
+
+QString MessageLog::TimeStamp(const QDateTime &when)
+{
+    const QLocale locale;
+    QString stamp = locale.toString(when.date(), QLocale::ShortFormat);
+    if (when.time() != QTime(0, 0))
+        stamp += QLatin1Char(' ') + locale.toString(when.time(), longTimeFormat(locale));
+    return stamp;
+}
+
+QString MessageLog::FormatLine(const QDateTime &when, const QString &text)
+{
+    return QLatin1Char('[') + TimeStamp(when) + QStringLiteral("]  ") + text;
+}
+
+void MessageLog::AddEvent(const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    QStringList parts = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    parts[0] = FormatLine(now(), parts[0]);
+    append(parts);
+}
+
+void MessageLog::AddRawLine(const QString &line)
+{
+    append({line});
+}
+
+void MessageLog::AddStartLines(const QString &versionText, bool excelAvailable)
+{
+    AddEvent(versionText);
+    if (!excelAvailable)
+        AddEvent(QStringLiteral("Создание Excel-отчетов невозможно (не найден Microsoft Excel)"));
+}
+
+void MessageLog::append(const QStringList &newLines)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        m_lines += newLines;
+    }
+    for (const QString &l : newLines)
+        emit lineAdded(l);
+}
+
+void MessageLog::Clear()
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        m_lines.clear();
+    }
+    emit cleared();
+}
+
+QStringList MessageLog::Lines() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_lines;
+}
+
+int MessageLog::LineCount() const
+{
+    QMutexLocker lock(&m_mutex);
+    return int(m_lines.size());
+}
+
+QString MessageLog::SaveFileName(const QDateTime &when)
+{
+    return fileName("KelvoStat-%.4d-%.2d-%.2d@%.2d-%.2d.log", when);
+}
+
+QString MessageLog::AutoSaveFileName(const QDateTime &when)
+{
+    return fileName("KelvoStat-autosave-%.4d-%.2d-%.2d@%.2d-%.2d.log", when);
+}
+
+QString MessageLog::ProposedSavePath() const
+{
+    return inLogsFolder(SaveFileName(now()));
+}
+
+QString MessageLog::AutoSavePath() const
+{
+    return inLogsFolder(AutoSaveFileName(now()));
+}
+
+bool MessageLog::SaveToFile(const QString &path, QString *error) const
+{
+    QByteArray data;
+    for (const QString &l : Lines())
+        data += l.toUtf8() + "\r\n";
+
+    QSaveFile file(path);
+    QString reason;
+    if (!file.open(QIODevice::WriteOnly))
+        reason = file.errorString();
+    else if (file.write(data) != data.size())
+        reason = file.errorString();
+    if (reason.isEmpty() && !file.commit())
+        reason = file.errorString();
+    if (reason.isEmpty())
+        return true;
+    file.cancelWriting();
+    if (error)
+        *error = QStringLiteral("Не удалось сохранить протокол в файл \"%1\": %2")
+                     .arg(QDir::toNativeSeparators(path), reason);
+    return false;
+}
+
+bool MessageLog::AutoSaveLog(QString *error) const
+{
+    return SaveToFile(AutoSavePath(), error);
+}
+
+void MessageLog::setClock(std::function<QDateTime()> clock)
+{
+    m_clock = clock ? std::move(clock) : [] { return QDateTime::currentDateTime(); };
+}
+
+QDateTime MessageLog::now() const
+{
+    return m_clock();
+}
+
+MessageLog &messageLog()
+{
+    static MessageLog log;
+    return log;
+}
+
+} // namespace kelvo
