@@ -76,6 +76,7 @@ public:
     // ---- state
     QByteArray tmpRTCBuff;   // 8192 bytes
     QByteArray tmpStatBuff;  // 1,048,576 bytes
+    bool DoHour = false, DoDay = false, DoExit = false; // the command-line report job
     bool FTopmost = false;
 
     QString linkText() const;
