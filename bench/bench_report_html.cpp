@@ -5,8 +5,7 @@
 #include "archive/RecordIndex.h"
 #include "archive/StatChild.h"
 #include "archive/StatFile.h"
-#include "reports/ReportLaunch.h"
-#include "reports/ReportPeriod.h"
+#include "BenchReportHost.h"
 #include "sim/Synth.h"
 
 #include <QCoreApplication>
@@ -22,55 +21,18 @@ using namespace kelvo;
 
 namespace {
 
-class BenchHost final : public ReportHost
-{
-public:
-    BenchHost(StatChild &s, int kind, QDate b, QDate e) : stat(s), kind(kind), begin(b), end(e) {}
-    StatChild &statData() override { return stat; }
-    int recType() const override { return kind; }
-    int systemNo() const override { return 1; }
-    ReportDestination destination() const override { return ReportDestination::File; }
-    QDate beginDate() const override { return begin; }
-    QDate endDate() const override { return end; }
-    void setEndDate(const QDate &d) override { end = d; }
-    void beginDateChanged() override { rows = PeriodRows(stat, kind, begin, end); }
-    QList<int> selectedRows() const override { return rows; }
-    StatChild &stat;
-    int kind;
-    QDate begin, end;
-    QList<int> rows;
-};
-
-QDate keyDate(uint32_t k)
-{
-    auto bcd = [](uint32_t b) { return int((b >> 4) * 10 + (b & 15)); };
-    return QDate(2000 + bcd((k >> 24) & 0xFF), bcd((k >> 16) & 0xFF), bcd((k >> 8) & 0xFF));
-}
-
 void measure(const char *label, StatChild &stat, int kind, QDate b, QDate e, int runs, const QString &out)
 {
-    stat.FillList(kind);
-    std::vector<double> ms;
-    int records = 0;
-    for (int i = 0; i < runs; ++i) {
-        BenchHost host(stat, kind, b, e);
-        TReportLaunch launch(host);
-        launch.outputFolder = out;
-        QElapsedTimer t;
-        t.start();
-        launch.ButtonMakeReportClick(TReportLaunch::Button::Html);
-        ms.push_back(double(t.nsecsElapsed()) / 1e6);
-        if (launch.lastReportPath().isEmpty()) {
-            std::printf("%s: no report made\n", label);
-            return;
-        }
-        QFile f(launch.lastReportPath());
-        f.open(QIODevice::ReadOnly);
-        records = int(f.readAll().count("<RECORD>"));
+    const ReportTimes t = timeReports(stat, kind, b, e, runs, out, TReportLaunch::Button::Html);
+    if (t.lastPath.isEmpty()) {
+        std::printf("%s: no report made\n", label);
+        return;
     }
-    std::sort(ms.begin(), ms.end());
-    std::printf("%-34s records %3d  median %7.2f ms  worst %7.2f ms  (%d runs)\n", label, records, ms[ms.size() / 2],
-                ms.back(), runs);
+    QFile f(t.lastPath);
+    f.open(QIODevice::ReadOnly);
+    const int records = int(f.readAll().count("<RECORD>"));
+    std::printf("%-34s records %3d  median %7.2f ms  worst %7.2f ms  (%d runs)\n", label, records, t.median(),
+                t.worst(), runs);
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The main job: build, start a simulated ФЛК-386 meter (long archive) on
 # 127.0.0.1, read its whole memory with kelvostat-cli, show the passport of the
-# saved statistics file and make HTML reports of its last day and last month.
+# saved statistics file and make HTML reports of its last day and last month
+# and an hourly workbook (.xlsx) of its last day.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -33,6 +34,8 @@ reports="$home/Reports/main-job"
     --from "$last" --out "$reports"
 "$bin/kelvostat-cli" --home "$home" report html "$file" --kind day --system 1 \
     --from "${last:0:8}01" --to "$last" --out "$reports"
+"$bin/kelvostat-cli" --home "$home" report xlsx "$file" --kind hour --system 1 \
+    --from "$last" --out "$reports"
 for r in "$reports"/*.html; do
   "$bin/kelvostat-cli" --home "$home" verify-report "$r"
 done

@@ -70,10 +70,15 @@ public:
     // options; handled once, when the window is first shown.
     void setCommandLine(const QStringList &args) { m_commandLine = args; }
     void processCommandLine(const QStringList &args);
+    // A new, empty statistics window that reports to this window; null on failure.
+    StatWindow *newStatWindow();
+    // Two or more parameters: the unattended report job (DoHour, DoDay, DoExit).
+    void runCommandJob(const QStringList &args);
 
     // ---- state
     QByteArray tmpRTCBuff;   // 8192 bytes
     QByteArray tmpStatBuff;  // 1,048,576 bytes
+    bool DoHour = false, DoDay = false, DoExit = false; // the command-line report job
     bool FTopmost = false;
 
     QString linkText() const;
@@ -152,8 +157,6 @@ private:
     }
     // A window that is not part of this build: the command says so.
     void notAvailable(const QString &what);
-    // A new, empty statistics window that reports to this window; null on failure.
-    StatWindow *newStatWindow();
 
     // A session for the range in r, with the link of the settings.
     kelvo::TReadThread *newSession(kelvo::ReadRequest r);

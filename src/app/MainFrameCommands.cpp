@@ -229,7 +229,12 @@ void TMainFrm::showEvent(QShowEvent *e)
     if (m_shownOnce)
         return;
     m_shownOnce = true;
-    processCommandLine(m_commandLine);
+    // A report job runs from the event loop: an exit asked before the loop
+    // runs would be lost.
+    if (m_commandLine.size() >= 2)
+        QMetaObject::invokeMethod(this, [this] { processCommandLine(m_commandLine); }, Qt::QueuedConnection);
+    else
+        processCommandLine(m_commandLine);
 }
 
 void TMainFrm::closeEvent(QCloseEvent *e)

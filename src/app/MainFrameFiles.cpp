@@ -5,9 +5,12 @@
 #include "widgets/StatWindow.h"
 #include "archive/StatChild.h"
 #include "archive/StatFile.h"
+#include "widgets/KelvoApplication.h"
+#include "reports/CommandJob.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMdiArea>
@@ -96,13 +99,79 @@ void TMainFrm::openFiles(const QStringList &names, OpenPath path)
     }
 }
 
+namespace {
+
+// The report job's statistics windows: made as opening a file makes them,
+// without any box (a job with "-X" never shows one).
+class GuiJobHost final : public JobHost
+{
+public:
+    explicit GuiJobHost(TMainFrm &main) : m_main(main) {}
+    JobWindow *openStatWindow(const QString &path, StatLoadStatus &status) override
+    {
+        StatChild child;
+        status = LoadStatFile(path, child);
+        if (status == StatLoadStatus::OpenFailed)
+            return nullptr;
+        StatWindow *sw = m_main.newStatWindow();
+        if (!sw || !sw->widget())
+            return nullptr;
+        sw->widget()->setWindowTitle(QStringLiteral("Статистика - ") + path);
+        m_main.addChild(sw->widget());
+        if (status == StatLoadStatus::Ok)
+            sw->loadImages(child.RTCBuff, child.StatBuff, child.DevType, child.HasData);
+        // A window that cannot make reports makes none.
+        auto *job = dynamic_cast<JobWindow *>(sw);
+        return job ? job : &m_noReports;
+    }
+    void showMessage(const QString &text) override
+    {
+        QMessageBox::critical(&m_main, QStringLiteral("Ошибка"), text);
+    }
+
+private:
+    struct NoReports final : JobWindow
+    {
+        void setFileDestination() override {}
+        void chooseKind(int) override {}
+        bool systemPresent(int) override { return false; }
+        void chooseSystem(int) override {}
+        void setPeriod(const QDate &, const QDate &) override {}
+        void makeExcelReport() override {}
+    };
+    TMainFrm &m_main;
+    NoReports m_noReports;
+};
+
+} // namespace
+
 void TMainFrm::processCommandLine(const QStringList &args)
 {
-    // Two or more parameters are a report job, not a file name.
-    if (args.size() != 1)
+    if (args.size() >= 2) {
+        runCommandJob(args);
         return;
-    if (QFileInfo(args.first()).isFile())
+    }
+    if (args.size() == 1 && QFileInfo(args.first()).isFile())
         openFiles(args, OpenPath::CommandLine);
+}
+
+void TMainFrm::runCommandJob(const QStringList &args)
+{
+    const JobParams params = ParseJobParams(args, QDate::currentDate());
+    DoHour = params.DoHour;
+    DoDay = params.DoDay;
+    DoExit = params.DoExit;
+    if (auto *app = qobject_cast<KelvoApplication *>(QCoreApplication::instance()); app && DoExit)
+        app->setExitOnError(true);
+    GuiJobHost host(*this);
+    const JobResult r = RunCommandJob(params, host);
+    updateChildCommands();
+    if (!r.exit)
+        return;
+    // A normal close (the log is saved), then the job's exit code.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    close();
+    QCoreApplication::exit(r.code);
 }
 
 void TMainFrm::ToolButtonOpenClick()

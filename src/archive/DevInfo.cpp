@@ -394,36 +394,46 @@ float GmaxOf(float nominal, uint8_t code)
     return a * 0.01f;
 }
 
-bool HasApartments(const QByteArray &rtc)
+bool HasApartments(const QByteArray &rtc, int devType)
 {
-    return ByteAt(rtc, 990) != 0;
+    return devType == DevType386 && ByteAt(rtc, 990) != 0;
 }
 
-uint16_t ApartmentNumber(const QByteArray &rtc, int sysNo)
+int ApartmentNumber(const QByteArray &rtc, int sysNo)
 {
     return BeU16At(rtc, 974 + 2 * sysNo);
 }
 
-QString ApartmentName(const QByteArray &rtc, int sysNo)
+namespace {
+// Text bytes up to `max` characters, ending at the first byte below 32.
+QString timerText(const QByteArray &rtc, int offset, int max)
 {
-    QString name;
-    for (int i = 0; i < 8; ++i) {
-        const uint8_t b = ByteAt(rtc, 920 + 8 * sysNo + i);
+    QString text;
+    for (int i = 0; i < max; ++i) {
+        const uint8_t b = ByteAt(rtc, offset + i);
         if (b < 32)
             break;
-        name += QChar(b);
+        text += QChar(b);
     }
-    return name;
+    return text;
+}
+} // namespace
+
+QString ApartmentName(const QByteArray &rtc, int sysNo)
+{
+    return timerText(rtc, 920 + 8 * sysNo, 8);
+}
+
+QString ApartmentAddress(const QByteArray &rtc)
+{
+    return timerText(rtc, 2176, 32);
 }
 
 QString ApartmentCaption(const QByteArray &rtc, int devType, int sysNo)
 {
-    if (devType != DevType386 || !HasApartments(rtc))
+    if (!HasApartments(rtc, devType))
         return {};
-    return QStringLiteral(" Система %1 - Кв.%2 - %3")
-        .arg(sysNo)
-        .arg(ApartmentNumber(rtc, sysNo))
-        .arg(ApartmentName(rtc, sysNo));
+    return QStringLiteral(" Система %1 - Кв.%2 - %3").arg(sysNo).arg(ApartmentNumber(rtc, sysNo)).arg(ApartmentName(rtc, sysNo));
 }
 
 } // namespace kelvo

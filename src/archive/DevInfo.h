@@ -86,10 +86,12 @@ int32_t Du_382(const QByteArray &rtc, int channel);
 // The 386 caption of a system with an apartment (timer byte 990 set):
 // " Система N - Кв.X - NAME"; empty when the image carries no apartments.
 QString ApartmentCaption(const QByteArray &rtc, int devType, int sysNo);
-// Apartments of a 386 image: set when timer byte 990 is not 0; the number and
-// the name (up to 8 bytes, ending before the first byte below 32) of system sysNo.
-bool HasApartments(const QByteArray &rtc);
-uint16_t ApartmentNumber(const QByteArray &rtc, int sysNo);
+// The pieces: timer byte 990 set on a 386 image; apartment number and name
+// (up to 8 characters) of a system; the house address (timer bytes 2176..,
+// up to 32 characters). Texts end at the first byte below 32.
+bool HasApartments(const QByteArray &rtc, int devType);
+int ApartmentNumber(const QByteArray &rtc, int sysNo);
 QString ApartmentName(const QByteArray &rtc, int sysNo);
+QString ApartmentAddress(const QByteArray &rtc);
 
 } // namespace kelvo

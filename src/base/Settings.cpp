@@ -279,7 +279,7 @@ bool startProgram(const QString &home, const QStringList &sets, QString *error)
 static bool isSecretKey(const QString &key)
 {
     return key == QLatin1String("AccessCode") || key == QLatin1String("HashKey")
-        || key == QLatin1String("AssWord");
+        || key == QLatin1String("AssWord") || key == QLatin1String("WorkbookPassword");
 }
 
 QString settingsAsIniText(const Settings &s)

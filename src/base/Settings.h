@@ -23,6 +23,13 @@ inline std::array<QString, 16> standardKindNames(const std::array<const char *, 
     return r;
 }
 
+inline std::array<QString, 16> sameForEveryKind(const QString &name)
+{
+    std::array<QString, 16> r;
+    r.fill(name);
+    return r;
+}
+
 // One set of link timings (sections "Serial", "Modem", "Ethernet").
 struct TimingSet
 {
@@ -117,6 +124,7 @@ struct Settings
     QString RepNameMonth = QStringLiteral("Годовой");
     int DigitsQ = 4, DigitsMV = 4, DigitsTP = 2, DigitsT = 2;
     QString HashKey = QStringLiteral("K5V7S2T9Q4R1M8H3P6D0"); // our own: key appended to the HTML protocol digest
+    QString WorkbookPassword = QStringLiteral("QUIBLOX"); // our own: sheet and workbook protection of workbook reports
 
     // ---- [SystemNames], [SystemClass], [Templates386], [Templates386ZDK], [Templates382]
     std::array<QString, 16> SystemNames386 = standardKindNames(StandardKindNames386);
@@ -124,7 +132,11 @@ struct Settings
     bool Letters386 = false;     // key "386_Letters"
     bool Letters382 = false;     // key "382_Letters"
     std::array<QString, 16> SystemClass386, SystemClass382;
-    std::array<QString, 16> Templates386, Templates386ZDK, Templates382;
+    // Base names of the workbook templates by system kind; the defaults are
+    // the templates shipped with the program (all kinds share one layout).
+    std::array<QString, 16> Templates386 = sameForEveryKind(QStringLiteral("flk386"));
+    std::array<QString, 16> Templates386ZDK = sameForEveryKind(QStringLiteral("flk386aux"));
+    std::array<QString, 16> Templates382 = sameForEveryKind(QStringLiteral("flk382"));
 
     // ---- [Ports] (our own): COM port number -> device path
     QMap<int, QString> Ports;

@@ -186,6 +186,7 @@ void buildReports(TableBuilder &b)
     KEY(DigitsT, T::Integer);
     b.limits(1, 9, OutOfRange::Default);
     KEY(HashKey, T::String);
+    KEY(WorkbookPassword, T::String);
 }
 
 using KindArray = std::array<QString, 16> Settings::*;

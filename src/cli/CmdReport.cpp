@@ -1,13 +1,14 @@
-// kelvostat-cli report html FILE --kind hour|day|month --system N --from YYYY-MM-DD
-//   [--to YYYY-MM-DD] [--out DIR]: the HTML protocol report without windows,
-// with the record selection of the statistics window's launch.
+// kelvostat-cli report html|xlsx FILE --kind hour|day|month --system N --from YYYY-MM-DD
+//   [--to YYYY-MM-DD] [--out DIR]: the HTML protocol report or the workbook
+// report without windows, as the statistics window's launch makes it with the
+// destination "Файл".
 #include "base/MessageLog.h"
 #include "archive/RecordIndex.h"
 #include "archive/StatChild.h"
 #include "cli/CliCommand.h"
 #include "cli/JsonOut.h"
+#include "cli/CliReportHost.h"
 #include "reports/ReportLaunch.h"
-#include "reports/ReportPeriod.h"
 
 #include <QDir>
 #include <QObject>
@@ -16,35 +17,6 @@ namespace {
 
 using namespace kelvo;
 using namespace kelvo::cli;
-
-// The statistics window as the command line plays it: the period from the
-// options, the list rows the period selects, the file as the destination.
-class CliReportHost final : public ReportHost
-{
-public:
-    CliReportHost(StatChild &stat, int recType, int sys, const QDate &b, const QDate &e)
-        : m_stat(stat), m_recType(recType), m_sys(sys), m_begin(b), m_end(e) {}
-
-    StatChild &statData() override { return m_stat; }
-    int recType() const override { return m_recType; }
-    int systemNo() const override { return m_sys; }
-    ReportDestination destination() const override { return ReportDestination::File; }
-    QDate beginDate() const override { return m_begin; }
-    QDate endDate() const override { return m_end; }
-    void setEndDate(const QDate &d) override { m_end = d; }
-    void beginDateChanged() override
-    {
-        m_end = CorrectedEndDate(m_recType, m_begin, m_end);
-        m_rows = PeriodRows(m_stat, m_recType, m_begin, m_end);
-    }
-    QList<int> selectedRows() const override { return m_rows; }
-
-private:
-    StatChild &m_stat;
-    int m_recType, m_sys;
-    QDate m_begin, m_end;
-    QList<int> m_rows;
-};
 
 QDate parseDate(const QString &s)
 {
@@ -75,8 +47,9 @@ bool checkPeriod(int recType, QDate &from, QDate &to)
 
 int runReport(const QStringList &args)
 {
-    if (args.isEmpty() || args.first() != QLatin1String("html"))
-        return usageError(QStringLiteral("report: поддерживается только вид отчета html"));
+    const bool workbook = !args.isEmpty() && args.first() == QLatin1String("xlsx");
+    if (args.isEmpty() || (args.first() != QLatin1String("html") && !workbook))
+        return usageError(QStringLiteral("report: вид отчета должен быть html или xlsx"));
     QString file, kind, outDir, fromText, toText;
     int system = 0;
     for (int i = 1; i < args.size(); ++i) {
@@ -132,19 +105,21 @@ int runReport(const QStringList &args)
     TReportLaunch launch(host);
     if (!outDir.isEmpty())
         launch.outputFolder = QDir(outDir).absolutePath();
-    launch.ButtonMakeReportClick(TReportLaunch::Button::Html);
+    launch.ButtonMakeReportClick(workbook ? TReportLaunch::Button::Excel : TReportLaunch::Button::Html);
     if (host.selectedRows().isEmpty()) {
         err() << "Нет записей за выбранный период" << Qt::endl;
         return 1;
     }
-    if (launch.lastReportPath().isEmpty())
+    if (launch.lastReportPath().isEmpty()) {
+        err() << "Отчет не создан (причина - в строках журнала выше)" << Qt::endl;
         return 1;
+    }
     out() << QDir::toNativeSeparators(launch.lastReportPath()) << '\n';
     return 0;
 }
 
 const bool registered = registerCommand(
-    {"report", "report html FILE --kind hour|day|month --system N --from YYYY-MM-DD [--to YYYY-MM-DD] [--out DIR]",
+    {"report", "report html|xlsx FILE --kind hour|day|month --system N --from YYYY-MM-DD [--to YYYY-MM-DD] [--out DIR]",
      &runReport});
 
 } // namespace

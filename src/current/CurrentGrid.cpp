@@ -146,7 +146,7 @@ void CurrentGrid::UpdateInfo(const QByteArray &rtc, int devType, const CurrentOp
 void CurrentGrid::fill386(const QByteArray &rtc, const CurrentOptions &o, float unitFactor)
 {
     m_caption = CurrentCaption386(rtc);
-    if (HasApartments(rtc))
+    if (HasApartments(rtc, DevType386))
         for (int k = 1; k <= 6; ++k)
             setText(0, k, ApartmentLabel(rtc, k));
     setText(RowDate, 1, BcdDateText(rtc, 1157, 1158, 1159));

@@ -191,7 +191,7 @@ int KindNumber(const QByteArray &rtc) { return int(ByteAt(rtc, 65)) - 1; }
 
 QString ApartmentLabel(const QByteArray &rtc, int k)
 {
-    if (!HasApartments(rtc))
+    if (!HasApartments(rtc, DevType386))
         return {};
     return QStringLiteral("Кв.") + QString::number(ApartmentNumber(rtc, k)) + QLatin1Char('-')
            + ApartmentName(rtc, k);

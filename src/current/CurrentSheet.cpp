@@ -82,7 +82,7 @@ void fill386(Sheet &s, const QByteArray &rtc, const DevInfoResult &d, int n, flo
         if (!sys.Present)
             continue;
         const int col = k + 1;
-        if (HasApartments(rtc))
+        if (HasApartments(rtc, DevType386))
             s.text(RowNumbers, col, ApartmentLabel(rtc, k));
         s.text(RowKind, col, GetSystemKindName(DevType386, ByteAt(rtc, k)));
         if (sys.G[1] != 0 && sys.Kind != 5)

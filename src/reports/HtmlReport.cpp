@@ -9,6 +9,7 @@
 #include "reports/ReportExporter.h"
 #include "reports/ReportLaunch.h"
 #include "reports/ReportPaths.h"
+#include "reports/ReportRun.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,26 +27,6 @@ public:
     bool ExportDayData(ReportJob &job) override { return ExportDayDataToHTML(job, false); }
     bool ExportMonthData(ReportJob &job) override { return ExportDayDataToHTML(job, true); }
 };
-
-void progressStart(ReportJob &job, int max)
-{
-    if (job.Host) {
-        job.Host->progressStart(max);
-        job.Host->processEvents();
-    }
-}
-void progressStep(ReportJob &job)
-{
-    if (job.Host) {
-        job.Host->progressStep();
-        job.Host->processEvents();
-    }
-}
-void progressEnd(ReportJob &job)
-{
-    if (job.Host)
-        job.Host->progressEnd();
-}
 
 // Reads html/NAME; logs the expected path when it is missing.
 std::optional<QStringList> readPart(const QString &name)
@@ -84,48 +65,21 @@ std::optional<Parts> prepare(ReportJob &job)
     return p;
 }
 
-bool validSystem(const ReportJob &job)
-{
-    if (job.SystemNo >= 1 && job.SystemNo <= 8)
-        return true;
-    messageLog().AddEvent(ReportErrorText(QStringLiteral("неверный номер системы %1").arg(job.SystemNo)));
-    return false;
-}
-
-QString folderOf(const ReportJob &job)
-{
-    if (job.Folder.isEmpty())
-        return ReportFolder(job.Stat->DevInfo.DevNumber, ReportToday());
-    return job.Folder.endsWith(QLatin1Char('/')) ? job.Folder : job.Folder + QLatin1Char('/');
-}
-
 bool save(ReportJob &job, const Parts &parts, const HtmlProtocol &proto, const QString &fileName, bool open)
 {
-    const QString path = folderOf(job) + fileName;
+    const QString path = JobFolder(job) + fileName;
     QString error;
     if (!SaveReportFile(path, HtmlReportBytes(parts.header, proto.lines(), parts.footer), &error)) {
         messageLog().AddEvent(ReportErrorText(error));
-        progressEnd(job);
+        RunProgressEnd(job);
         return false;
     }
     job.SavedPath = path;
     if (open && job.Host)
         job.Host->openDocument(path);
     messageLog().AddEvent(ReportDoneText());
-    progressEnd(job);
+    RunProgressEnd(job);
     return true;
-}
-
-template <typename F>
-bool guarded(ReportJob &job, F body)
-{
-    try {
-        return body();
-    } catch (const std::exception &e) {
-        messageLog().AddEvent(ReportErrorText(QString::fromLocal8Bit(e.what())));
-        progressEnd(job);
-        return false;
-    }
 }
 
 } // namespace
@@ -169,16 +123,16 @@ QByteArray HtmlReportBytes(const QStringList &header, const QStringList &block, 
 
 bool ExportHourDataToHTML(ReportJob &job)
 {
-    if (!job.Stat || !validSystem(job))
+    if (!job.Stat || !ValidJobSystem(job))
         return false;
-    return guarded(job, [&job] {
+    return GuardedRun(job, [&job] {
         const auto parts = prepare(job);
         if (!parts)
             return true;
         StatChild &stat = *job.Stat;
         const QString fileName = ReportFileName(ReportFileKind::HourHtml, job.SystemNo, job.DateB, job.DateB);
-        QDir().mkpath(folderOf(job));
-        progressStart(job, 24);
+        QDir().mkpath(JobFolder(job));
+        RunProgressStart(job, 24);
 
         HtmlProtocol proto(stat, job.SystemNo, job.ReportHeader, ProtocolKind::Hour, job.DateB, job.DateB);
         proto.writeHead();
@@ -188,7 +142,7 @@ bool ExportHourDataToHTML(ReportJob &job)
                 stat.DecodeRecord(idx, uint8_t(job.SystemNo));
                 proto.addRecord(QString::asprintf("%.2d:00", h), stat.RecData);
             }
-            progressStep(job);
+            RunProgressStep(job);
         }
         proto.writeTail(settings().HashKey);
         return save(job, *parts, proto, fileName, job.Destination != ReportDestination::File);
@@ -197,17 +151,17 @@ bool ExportHourDataToHTML(ReportJob &job)
 
 bool ExportDayDataToHTML(ReportJob &job, bool IsMonth)
 {
-    if (!job.Stat || !validSystem(job))
+    if (!job.Stat || !ValidJobSystem(job))
         return false;
-    return guarded(job, [&job, IsMonth] {
+    return GuardedRun(job, [&job, IsMonth] {
         const auto parts = prepare(job);
         if (!parts)
             return true;
         StatChild &stat = *job.Stat;
         const QString fileName = ReportFileName(IsMonth ? ReportFileKind::MonthHtml : ReportFileKind::DayHtml,
                                                 job.SystemNo, job.DateB, job.DateE);
-        QDir().mkpath(folderOf(job));
-        progressStart(job, 31);
+        QDir().mkpath(JobFolder(job));
+        RunProgressStart(job, 31);
 
         HtmlProtocol proto(stat, job.SystemNo, job.ReportHeader, IsMonth ? ProtocolKind::Month : ProtocolKind::Day,
                            job.DateB, job.DateE);
@@ -218,7 +172,7 @@ bool ExportDayDataToHTML(ReportJob &job, bool IsMonth)
         const int entries = std::min<int>(scan.count(), int(stat.DayDates.size()));
         QDate cursor = job.DateB;
         for (int round = 0; round < 31 && cursor.isValid(); ++round) {
-            progressStep(job);
+            RunProgressStep(job);
             for (int k = from; k < entries; ++k) {
                 const QDate d = stat.DayDates[size_t(k)];
                 if (!d.isValid())

@@ -122,6 +122,8 @@ bool TReportLaunch::ButtonMakeReportClick(Button sender)
     stat.setArchiveKind(recType);
 
     ReportJob job = makeJob();
+    if (recType == RecHour && rows.first() >= 0 && size_t(rows.first()) < stat.ListEntries.size())
+        job.EntryText = stat.ListEntries[size_t(rows.first())].Text;
     bool ok = false;
     try {
         ok = recType == RecHour  ? exporter->ExportHourData(job)

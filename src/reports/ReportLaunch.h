@@ -40,6 +40,8 @@ public:
     virtual void progressStart(int maximum) { Q_UNUSED(maximum); }
     virtual void progressStep() {}
     virtual void progressEnd() {}
+    // Status panel 0 of the main window ("Запуск сервера..."; empty clears it).
+    virtual void statusText(const QString &text) { Q_UNUSED(text); }
     // Lets pending window messages run while a report is made.
     virtual void processEvents() {}
     // Opens a finished report with the desktop's program (or OpenCommand).

@@ -39,17 +39,17 @@ QString ReportFileName(ReportFileKind kind, int systemNo, const QDate &b, const 
 {
     switch (kind) {
     case ReportFileKind::HourExcel:
-        return QString::asprintf("%.1d-h-%.4d%.2d%.2d.xls", systemNo, b.year(), b.month(), b.day());
+        return QString::asprintf("%.1d-h-%.4d%.2d%.2d.xlsx", systemNo, b.year(), b.month(), b.day());
     case ReportFileKind::HourHtml:
         return QString::asprintf("%.1d-h-%.4d%.2d%.2d.html", systemNo, b.year(), b.month(), b.day());
     case ReportFileKind::DayExcel:
-        return QString::asprintf("%.1d-d-%.4d%.2d%.2d-%4d%.2d%.2d.xls", systemNo, b.year(), b.month(),
+        return QString::asprintf("%.1d-d-%.4d%.2d%.2d-%4d%.2d%.2d.xlsx", systemNo, b.year(), b.month(),
                                  b.day(), e.year(), e.month(), e.day());
     case ReportFileKind::DayHtml:
         return QString::asprintf("%.1d-d-%.4d%.2d%.2d-%4d%.2d%.2d.html", systemNo, b.year(), b.month(),
                                  b.day(), e.year(), e.month(), e.day());
     case ReportFileKind::MonthExcel:
-        return QString::asprintf("%.1d-m-%.4d%.2d%.2d-%4d%.2d%.2d.xls", systemNo, b.year(), b.month(),
+        return QString::asprintf("%.1d-m-%.4d%.2d%.2d-%4d%.2d%.2d.xlsx", systemNo, b.year(), b.month(),
                                  b.day(), e.year(), e.month(), e.day());
     case ReportFileKind::MonthHtml:
         return QString::asprintf("%.1d-m-%.4d%.2d%.2d-%4d%.2d%.2d.html", systemNo, b.year(), b.month(),

@@ -37,6 +37,8 @@ struct ReportJob
     QDate DateB, DateE;
     std::array<uint32_t, 257> RecIndex{};
     std::array<bool, 25> Hours{};
+    // Hourly: the text of the selected list entry ("15.06.19").
+    QString EntryText;
     ReportDestination Destination = ReportDestination::Screen;
     // Folder for the file; empty: the report folder rules (device, today).
     QString Folder;

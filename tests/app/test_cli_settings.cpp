@@ -56,7 +56,8 @@ TEST(CliSettings, EmptyFolderPrintsTheDefaults)
         {"Modem", "Tone", "1"},               {"Ethernet", "PacketConst", "150"},
         {"Ethernet", "PacketRetry", "10"},    {"Recommended", "XPortR", "10"},
         {"Reports", "Consumer", ""},          {"Reports", "PrefixCount", "1"},
-        {"Reports", "DigitsQ", "4"},          {"Templates386", "15", ""},
+        {"Reports", "DigitsQ", "4"},          {"Templates386", "15", "flk386"},
+        {"Templates386ZDK", "0", "flk386aux"}, {"Templates382", "3", "flk382"},
     };
     for (const Expect &e : expected) {
         EXPECT_TRUE(ini.contains(e.section, e.key)) << e.section << "." << e.key;

@@ -347,7 +347,7 @@ TEST(SettingsText, PrintsEveryKeyInTableOrderAndReadsBackTheSame)
                              "\nXPortR=10\n", "\nCOM2=/dev/pts/1\n"})
         EXPECT_TRUE(text.contains(QLatin1String(line))) << line;
     EXPECT_TRUE(text.contains(QStringLiteral("\n386_4=Открытая система\n")));
-    EXPECT_TRUE(text.contains(QStringLiteral("[Templates382]\n0=\n1=\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("[Templates382]\n0=flk382\n1=flk382\n")));
 
     // The printout is itself a settings file giving the same values.
     const Settings again = load(text.toUtf8());
@@ -357,12 +357,16 @@ TEST(SettingsText, PrintsEveryKeyInTableOrderAndReadsBackTheSame)
 TEST(SettingsText, CodesAndKeysAreNamedButNotShown)
 {
     const Settings s = load(QByteArrayLiteral("[Settings]\nAccessCode=112233\nAssWord=112233\n"
-                                              "[Reports]\nHashKey=SECRETKEY0123456789X\n"));
+                                              "[Reports]\nHashKey=SECRETKEY0123456789X\n"
+                                              "WorkbookPassword=SECRETBOOK\n"));
     EXPECT_EQ(s.AccessCode, QStringLiteral("112233"));
     const QString text = kelvo::settingsAsIniText(s);
     EXPECT_FALSE(text.contains(QLatin1String("112233")));
     EXPECT_FALSE(text.contains(QLatin1String("SECRETKEY")));
-    for (const char *key : {"AccessCode", "AssWord", "HashKey"})
+    EXPECT_FALSE(text.contains(QLatin1String("SECRETBOOK")));
+    EXPECT_EQ(s.WorkbookPassword, QStringLiteral("SECRETBOOK"));
+    EXPECT_EQ(Settings().WorkbookPassword, QStringLiteral("QUIBLOX"));
+    for (const char *key : {"AccessCode", "AssWord", "HashKey", "WorkbookPassword"})
         EXPECT_TRUE(text.contains(QStringLiteral("; %1=<не показывается>\n").arg(QLatin1String(key)))) << key;
 }
 

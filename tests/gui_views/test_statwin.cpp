@@ -1,6 +1,7 @@
 // The statistics window: its list, system buttons, period pickers, kind
 // switching, opening paths and hidden service functions, on synthesized images.
 #include "StatFixtures.h"
+#include "base/MessageLog.h"
 #include "gui_app/GuiTestUtil.h"
 
 #include "base/Settings.h"
@@ -626,7 +627,7 @@ private slots:
         QVERIFY(QDir().mkpath(w->launch().outputFolder));
         setPeriod(*w, QDate(2019, 6, 3), QDate(2019, 6, 5));
         QTest::mouseClick(w->BReportHTML, Qt::LeftButton);
-        QVERIFY(!w->launch().lastReportPath().isEmpty());
+        QVERIFY2(!w->launch().lastReportPath().isEmpty(), qPrintable(kelvo::messageLog().Lines().join('\n')));
         QVERIFY(QFile::exists(w->launch().lastReportPath()));
         QVERIFY(!w->fBusy());
     }

@@ -26,10 +26,10 @@ TEST(ReportNames, FileNamesByKind)
         const char *name;
     } cases[] = {
         {ReportFileKind::HourHtml, 2, {2021, 3, 1}, {2021, 3, 1}, "2-h-20210301.html"},
-        {ReportFileKind::HourExcel, 1, {2021, 12, 31}, {}, "1-h-20211231.xls"},
+        {ReportFileKind::HourExcel, 1, {2021, 12, 31}, {}, "1-h-20211231.xlsx"},
         {ReportFileKind::DayHtml, 3, {2021, 3, 1}, {2021, 3, 31}, "3-d-20210301-20210331.html"},
-        {ReportFileKind::DayExcel, 1, {2021, 3, 1}, {2021, 4, 1}, "1-d-20210301-20210401.xls"},
-        {ReportFileKind::MonthExcel, 4, {2020, 1, 1}, {2021, 1, 1}, "4-m-20200101-20210101.xls"},
+        {ReportFileKind::DayExcel, 1, {2021, 3, 1}, {2021, 4, 1}, "1-d-20210301-20210401.xlsx"},
+        {ReportFileKind::MonthExcel, 4, {2020, 1, 1}, {2021, 1, 1}, "4-m-20200101-20210101.xlsx"},
         // daily and monthly HTML reports of the same dates keep two files
         {ReportFileKind::MonthHtml, 3, {2021, 3, 1}, {2021, 3, 31}, "3-m-20210301-20210331.html"},
         // the end year is printed with "%4d": blanks, not zeros, before a short year

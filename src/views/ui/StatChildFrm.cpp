@@ -397,6 +397,37 @@ void TStatChildFrm::progressEnd()
         m_host->childProgressEnd();
 }
 
+void TStatChildFrm::setFileDestination()
+{
+    RBFile->setChecked(true);
+}
+
+void TStatChildFrm::chooseKind(int recType)
+{
+    QRadioButton *b = recType == RecHour ? RadioButtonH : recType == RecMonth ? RadioButtonM : RadioButtonD;
+    if (b->isChecked())
+        RadioButtonHClick();
+    else
+        b->setChecked(true); // its toggle runs RadioButtonHClick
+}
+
+bool TStatChildFrm::systemPresent(int sysNo)
+{
+    return sysNo >= 1 && sysNo <= 8 && Stat.DevInfo.Systems[size_t(sysNo)].Present;
+}
+
+void TStatChildFrm::setPeriod(const QDate &begin, const QDate &end)
+{
+    setPickerDate(BegDatePicker, begin);
+    setPickerDate(EndDatePicker, end);
+}
+
+void TStatChildFrm::statusText(const QString &text)
+{
+    if (m_host)
+        m_host->childStatus(text);
+}
+
 void TStatChildFrm::processEvents()
 {
     QApplication::processEvents();

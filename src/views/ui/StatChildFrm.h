@@ -4,6 +4,7 @@
 // the system and the period, and starts the reports.
 #include "widgets/StatWindow.h"
 #include "archive/StatChild.h"
+#include "reports/CommandJob.h"
 #include "reports/ReportLaunch.h"
 
 #include <QWidget>
@@ -22,7 +23,7 @@ namespace kelvo::ui {
 
 class ChildHost;
 
-class TStatChildFrm : public QWidget, public StatWindow, public ReportHost
+class TStatChildFrm : public QWidget, public StatWindow, public ReportHost, public JobWindow
 {
     Q_OBJECT
 public:
@@ -52,8 +53,17 @@ public:
     void progressStart(int maximum) override;
     void progressStep() override;
     void progressEnd() override;
+    void statusText(const QString &text) override;
     void processEvents() override;
     bool openDocument(const QString &path) override;
+
+    // ---- JobWindow (the command-line report job)
+    void setFileDestination() override;
+    void chooseKind(int recType) override;
+    bool systemPresent(int sysNo) override;
+    void chooseSystem(int sysNo) override { ButtonS1Click(sysNo); }
+    void setPeriod(const QDate &begin, const QDate &end) override;
+    void makeExcelReport() override { ButtonMakeReportClick(TReportLaunch::Button::Excel); }
 
     // ---- handlers
     void FillList();

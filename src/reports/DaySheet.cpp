@@ -1,0 +1,98 @@
+#include "reports/DaySheet.h"
+
+#include "base/Settings.h"
+#include "base/BcdDate.h"
+#include "archive/StatChild.h"
+#include "reports/SheetHeader.h"
+#include "reports/SheetValues.h"
+
+#include <QLocale>
+
+namespace kelvo {
+
+namespace {
+
+// Ring entries the reports scan (daily, monthly); the list's filled part is shorter.
+constexpr int DayEntries = 768;
+constexpr int MonthEntries = 286;
+
+QString shortDate(const QDate &d)
+{
+    return QLocale().toString(d, QLocale::ShortFormat);
+}
+
+} // namespace
+
+SheetData DaySheet(ReportJob &job, bool isMonth, const std::function<void()> &step)
+{
+    StatChild &stat = *job.Stat;
+    const int s = job.SystemNo;
+    SheetData d;
+    FillSheetHeader(d, stat, s, job.ReportHeader);
+    d.setText(8, 1, shortDate(job.DateB));
+    d.setText(8, 2, shortDate(job.DateE));
+    d.setText(13, 1, isMonth ? QStringLiteral("Среднемесчные") : QStringLiteral("Среднесуточные"));
+
+    const int first = stat.ListRange.first;
+    const int from = settings().HideFirst != 0 ? 1 : 0;
+    const int entries = std::min<int>(isMonth ? MonthEntries : DayEntries, int(stat.DayDates.size()));
+    const float threshold = ZeroThreshold(stat, s);
+    const bool outdoor = stat.DevInfo.TaSystemNo != 0;
+    const DashTexts dash = DayDashTexts();
+    QDate earliest, latest;
+
+    QDate cursor = job.DateB;
+    for (int i = 1; i <= 31 && cursor.isValid(); ++i) {
+        const int row = 14 + i;
+        if (isMonth) {
+            const QString label = QString::asprintf("%.2d.%.2d", cursor.month(), cursor.year());
+            d.setText(row, 44, label);
+            d.setNumber(row, 45, 24.0 * DaysInMonth(cursor.month(), cursor.year() % 100));
+            d.setInteger(row, 78, i);
+        } else {
+            d.setText(row, 44, QString::asprintf("%.2d.%.2d", cursor.day(), cursor.month()));
+            d.setNumber(row, 45, 24);
+            d.setText(row, 46, QString::asprintf("%.2d", cursor.month()));
+            d.setText(row, 47, QString::asprintf("%.2d", cursor.day()));
+        }
+        for (int k = from; k < entries; ++k) {
+            const QDate date = stat.DayDates[size_t(k)];
+            if (!date.isValid())
+                continue;
+            const bool match = isMonth ? date.year() == cursor.year() && date.month() == cursor.month()
+                                       : date == cursor;
+            if (!match)
+                continue;
+            if (step)
+                step();
+            const uint32_t idx = uint32_t(first + k);
+            if (idx >= stat.Records.size() || !stat.ValidCS(stat.Records[idx].Ofs))
+                continue;
+            if (!earliest.isValid() || date < earliest)
+                earliest = date;
+            if (!latest.isValid() || date > latest)
+                latest = date;
+            d.setText(row, 1, isMonth ? d.at(row, 44).text : QString::asprintf("%.2d.%.2d", date.day(), date.month()));
+            if (!isMonth)
+                d.setNumber(row, 45, 24);
+            stat.DecodeRecord(idx, uint8_t(s));
+            const TRecData &r = stat.RecData;
+            FillValueColumns(d, row, r, dash, threshold, outdoor);
+            if (!isMonth) {
+                const double work = 24 - r.dTnar - r.dTmin - r.dTmax - r.dTdt;
+                d.setNumber(row, 43, CountsAsZero(work, threshold) ? 0.0 : work);
+            }
+        }
+        cursor = isMonth ? cursor.addMonths(1) : cursor.addDays(1);
+        if (isMonth ? cursor > job.DateE : !(cursor < job.DateE))
+            break;
+    }
+    // With no reported record both stay empty (not the dates of day 66665 and the epoch).
+    if (earliest.isValid()) {
+        d.setText(8, 3, shortDate(earliest.addDays(-1)));
+        d.setText(8, 4, shortDate(std::min(latest, job.DateE)));
+    }
+    return d;
+}
+
+} // namespace kelvo

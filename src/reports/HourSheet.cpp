@@ -1,0 +1,73 @@
+#include "reports/HourSheet.h"
+
+#include "archive/StatChild.h"
+#include "reports/SheetHeader.h"
+#include "reports/SheetValues.h"
+
+namespace kelvo {
+
+namespace {
+
+// BCD byte of two decimal characters of the entry text ("15.06.19").
+uint8_t bcdAt(const QString &text, int at)
+{
+    const auto digit = [&](int i) {
+        const QChar c = i < text.size() ? text[i] : QChar();
+        return c.isDigit() ? uint8_t(c.digitValue()) : uint8_t(0);
+    };
+    return uint8_t((digit(at) << 4) | digit(at + 1));
+}
+
+} // namespace
+
+SheetData HourSheet(ReportJob &job, const std::function<void()> &step)
+{
+    StatChild &stat = *job.Stat;
+    const int s = job.SystemNo;
+    SheetData d;
+    FillSheetHeader(d, stat, s, job.ReportHeader);
+    d.setText(8, 1, job.EntryText);
+
+    const auto reported = [&](int h) {
+        const uint32_t idx = job.RecIndex[size_t(h)];
+        return job.Hours[size_t(h)] && idx < stat.Records.size() && stat.ValidCS(stat.Records[idx].Ofs);
+    };
+    int first = 0, last = 0, count = 0;
+    for (int h = 1; h <= 24; ++h) {
+        if (!reported(h))
+            continue;
+        if (first == 0)
+            first = h;
+        last = h;
+        ++count;
+    }
+    d.setText(8, 2, first == 0 ? QStringLiteral("24:00") : QString::asprintf("%.2d:00", first - 1));
+    d.setText(9, 2, QString::asprintf("%.2d:00", last));
+    d.setInteger(11, 1, 24 - count);
+
+    const uint32_t clock = MeterClockKey(stat.RTCBuff, stat.DevType);
+    const uint8_t day = bcdAt(job.EntryText, 0), month = bcdAt(job.EntryText, 3), year = bcdAt(job.EntryText, 6);
+    const float threshold = ZeroThreshold(stat, s);
+    const bool outdoor = stat.DevInfo.TaSystemNo != 0;
+    const DashTexts dash = HourDashTexts();
+    for (int h = 1; h <= 24; ++h) {
+        if (step)
+            step();
+        const int row = 14 + h;
+        if (clock > HourStartKey(day, month, year, h))
+            d.setInteger(row, 2, 1);
+        if (!reported(h))
+            continue;
+        stat.DecodeRecord(job.RecIndex[size_t(h)], uint8_t(s));
+        const TRecData &r = stat.RecData;
+        d.setInteger(row, 1, 1);
+        d.setNumber(row, 2, r.dTall);
+        FillValueColumns(d, row, r, dash, threshold, outdoor);
+        d.setText(row, 43, r.Err);
+        d.setText(row, 46, job.EntryText.left(2));
+        d.setText(row, 47, QString::asprintf("%.2d", h));
+    }
+    return d;
+}
+
+} // namespace kelvo

@@ -1,0 +1,42 @@
+#pragma once
+// The 80 × 80 block of a workbook report's data sheet (cells A1:CB80), as
+// plain values: row r, column c of the array is row r, column c of the sheet.
+// An element never set stays empty and clears its cell when written.
+#include <QString>
+#include <array>
+#include <cstdint>
+
+namespace kelvo {
+
+struct SheetCell
+{
+    enum class Kind : uint8_t { Empty, Number, Integer, Text };
+    Kind kind = Kind::Empty;
+    double number = 0;   // Number
+    int64_t integer = 0; // Integer
+    QString text;        // Text
+
+    bool operator==(const SheetCell &o) const = default;
+};
+
+class SheetData
+{
+public:
+    static constexpr int Rows = 80;
+    static constexpr int Cols = 80;
+
+    // r, c from 1; outside the block a write is ignored and a read is empty.
+    void setNumber(int r, int c, double v);
+    void setInteger(int r, int c, int64_t v);
+    void setText(int r, int c, const QString &v);
+    void clear(int r, int c);
+    const SheetCell &at(int r, int c) const;
+
+    bool operator==(const SheetData &o) const = default;
+
+private:
+    SheetCell *cell(int r, int c);
+    std::array<SheetCell, Rows * Cols> m_cells{};
+};
+
+} // namespace kelvo

@@ -1,0 +1,94 @@
+#include "reports/SheetValues.h"
+
+#include "base/Settings.h"
+#include "archive/Families.h"
+#include "archive/StatChild.h"
+
+#include <cmath>
+
+namespace kelvo {
+
+DashTexts HourDashTexts()
+{
+    return {QStringLiteral("---"), QStringLiteral("---    "), QStringLiteral("---    "), QStringLiteral("---")};
+}
+
+DashTexts DayDashTexts()
+{
+    return {QStringLiteral("---       "), QStringLiteral("---       "), QStringLiteral("---     "),
+            QStringLiteral("---")};
+}
+
+float ZeroThreshold(const StatChild &stat, int sysNo)
+{
+    const bool family382 = stat.DevType == DevType382 || stat.DevType == DevType102;
+    const int s = std::clamp(sysNo, 1, 8);
+    return family382 && stat.DevInfo.Systems[size_t(s)].Kind == 6 ? 0.000000999f : 0.000999f;
+}
+
+bool CountsAsZero(double value, float threshold)
+{
+    return std::fabs(float(value)) <= threshold;
+}
+
+namespace {
+
+void valueOrDash(SheetData &d, int row, int col, double v, const QString &dash, float threshold)
+{
+    if (CountsAsZero(v, threshold))
+        d.setText(row, col, dash);
+    else
+        d.setNumber(row, col, v);
+}
+
+// Difference of slots 1 and 2 into two columns: the larger side's excess
+// goes to `plusCol` when slot 1 is larger, else to `minusCol`.
+void difference(SheetData &d, int row, int minusCol, double a, double b, const QString &dash, float threshold)
+{
+    if (a > b) {
+        d.setText(row, minusCol, dash);
+        valueOrDash(d, row, minusCol + 1, a - b, dash, threshold);
+    } else {
+        valueOrDash(d, row, minusCol, b - a, dash, threshold);
+        d.setText(row, minusCol + 1, dash);
+    }
+}
+
+} // namespace
+
+void FillValueColumns(SheetData &d, int row, const TRecData &r, const DashTexts &dash, float threshold,
+                      bool outdoorTemp)
+{
+    for (int k = 1; k <= 4; ++k) {
+        const size_t i = size_t(k);
+        d.setNumber(row, 2 + k, r.Energy[i]);
+        valueOrDash(d, row, 6 + k, r.dEnergy[i], dash.energy, threshold);
+        d.setNumber(row, 10 + k, r.Mass[i]);
+        valueOrDash(d, row, 14 + k, r.dMass[i], dash.mass, threshold);
+        valueOrDash(d, row, 18 + k, r.Temp[i], dash.temp, threshold);
+        valueOrDash(d, row, 22 + k, r.Temp[i], dash.temp, threshold);
+        valueOrDash(d, row, 26 + k, r.Press[i], dash.press, threshold);
+        d.setNumber(row, 62 + k, r.Vol[i]);
+        valueOrDash(d, row, 67 + k, r.dVol[i], dash.mass, threshold);
+    }
+    if (outdoorTemp) {
+        d.setNumber(row, 22, r.Ta);
+        d.setNumber(row, 26, r.Ta);
+    }
+    const double times[] = {r.Tall, r.Tnar, r.Tmin, r.Tmax, r.Tdt, r.Ttn};
+    const double dTimes[] = {r.dTall, r.dTnar, r.dTmin, r.dTmax, r.dTdt, r.dTtn};
+    for (int i = 0; i < 6; ++i) {
+        d.setNumber(row, 31 + i, times[i]);
+        d.setNumber(row, 37 + i, dTimes[i]);
+    }
+    difference(d, row, 50, r.dMass[1], r.dMass[2], dash.mass, threshold);
+    d.setNumber(row, 53, r.Vol[1]);
+    valueOrDash(d, row, 54, r.dVol[1], dash.mass, threshold);
+    difference(d, row, 73, r.dVol[1], r.dVol[2], dash.mass, threshold);
+    if (settings().Shkap) {
+        d.setText(row, 75, GetSensorStateText(r.Shkap[0]));
+        d.setText(row, 76, GetSensorStateText(r.Shkap[1]));
+    }
+}
+
+} // namespace kelvo

@@ -1,0 +1,36 @@
+#pragma once
+// Which template a workbook report is made from: the first existing of two
+// file names chosen by family, system kind and options, in the templates
+// folder of the program (then of the installation), names in any case.
+#include <QString>
+#include <array>
+
+namespace kelvo {
+
+class StatChild;
+
+// The settings the choice depends on, taken at the moment of the report.
+struct TemplateOptions
+{
+    QString Prefix;   // of the template set in use
+    bool NoQEnabled = false;
+    bool UseP = true;
+    std::array<QString, 16> Templates386, Templates386ZDK, Templates382;
+    static TemplateOptions fromSettings();
+};
+
+enum class WorkbookKind { Hour, Day }; // the monthly report uses the daily templates
+
+struct TemplateNames
+{
+    QString first, second; // file names with ".xlsx"
+};
+TemplateNames ChooseTemplateNames(const StatChild &stat, int sysNo, WorkbookKind kind, const TemplateOptions &opt);
+
+// The path of an existing template file named `name` (any case), or empty.
+// Names that would leave the templates folder are never found.
+QString FindTemplate(const QString &name);
+// Where a missing template was looked for (for the error text).
+QString ExpectedTemplatePath(const QString &name);
+
+} // namespace kelvo

@@ -1,0 +1,153 @@
+// The command-line report job as real processes: kelvostat-cli job and the
+// desktop program (offscreen), one table of argument lists with the reports
+// they must make and their exit status.
+#include "base/BcdDate.h"
+#include "archive/RecordIndex.h"
+#include "archive/StatChild.h"
+#include "archive/StatFile.h"
+#include "sim/Synth.h"
+#include "support/RunProcess.h"
+#include "support/SimProcess.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace kelvo;
+
+namespace {
+
+
+QStringList workbooks(const QString &home)
+{
+    QStringList out;
+    QDirIterator it(home + QStringLiteral("/Reports"), {QStringLiteral("*.xlsx")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QFileInfo(it.next()).fileName();
+    out.sort();
+    return out;
+}
+
+QString ddmmyy(const QDate &d)
+{
+    return d.toString(QStringLiteral("ddMMyy"));
+}
+
+} // namespace
+
+TEST(ReportJob, SwitchesMakeTheirReportsAndExitCodes)
+{
+    QTemporaryDir dir;
+    sim::SynthImage img;
+    QString err;
+    ASSERT_TRUE(sim::synthesize(QStringLiteral("386-long"), 7, img, &err));
+    const QString file = dir.path() + QStringLiteral("/meter") + img.extension;
+    ASSERT_TRUE(sim::writeStatFile(img, file, &err));
+    const QString shortFile = dir.path() + QStringLiteral("/short.386");
+    QFile s(shortFile);
+    s.open(QIODevice::WriteOnly);
+    s.write(QByteArray(1000, '\0'));
+    s.close();
+
+    StatChild stat;
+    ASSERT_EQ(LoadStatFile(file, stat), StatLoadStatus::Ok);
+    stat.FillList(RecHour);
+    const QDate hourDay = BcdKeyToDate(stat.ListEntries[stat.ListEntries.size() - 2].DayKey);
+    stat.FillList(RecDay);
+    const QDate dayEnd = BcdKeyToDate(stat.ListEntries.back().DayKey);
+    const QDate dayBegin = dayEnd.addDays(-10);
+    QStringList present;
+    for (int sys = 1; sys <= 6; ++sys)
+        if (stat.DevInfo.Systems[size_t(sys)].Present)
+            present << QStringLiteral("%1-d-%2-%3.xlsx")
+                           .arg(sys)
+                           .arg(dayBegin.toString(QStringLiteral("yyyyMMdd")), dayEnd.toString(QStringLiteral("yyyyMMdd")));
+    ASSERT_GE(present.size(), 2);
+    const QString hourName = QStringLiteral("2-h-%1.xlsx").arg(hourDay.toString(QStringLiteral("yyyyMMdd")));
+    const QString hour1 = QStringLiteral("1-h-%1.xlsx").arg(hourDay.toString(QStringLiteral("yyyyMMdd")));
+
+    struct Case
+    {
+        QStringList args;
+        int status;
+        QStringList reports;
+        bool gui; // the desktop program too (jobs that end)
+    } cases[] = {
+        {{"-AH", "-S2", "-HB" + ddmmyy(hourDay), "-X", file}, 1, {hourName}, true},
+        {{"-AD", "-DB" + ddmmyy(dayBegin), "-DE" + ddmmyy(dayEnd), file, "-X"}, 1, present, true},
+        {{"-ah", "-s1", "-hb" + ddmmyy(hourDay), "-x", file}, 1, {hour1}, true},
+        {{"-AH", "-DB320319", "-HB320319", "-X", file}, 1, {}, false},
+        {{"-X", file, "ignored"}, 1, {}, true},
+        {{"-S78", "-AHD", "-HB" + ddmmyy(hourDay), "-X", file}, 1, {}, false},
+        {{"-AH", "-X", dir.path() + "/none.386"}, 255, {}, true},
+        {{"-AH", "-X", shortFile}, 255, {}, true},
+        {{"-AH", dir.path() + "/none.386"}, 255, {}, false},
+        {{"-AH", file}, 0, {}, false},
+    };
+    const QStringList programs{kelvotest::cliPath(), QStringLiteral(KELVO_GUI_EXE)};
+    for (const QString &program : programs) {
+        const bool gui = program != kelvotest::cliPath();
+        if (gui && !QFileInfo::exists(program))
+            continue;
+        for (const Case &c : cases) {
+            if (gui && !c.gui)
+                continue;
+            QTemporaryDir home;
+            QStringList args{QStringLiteral("--home"), home.path()};
+            if (!gui)
+                args << QStringLiteral("job");
+            const kelvotest::ProcessResult r = kelvotest::runProcess(program, args + c.args);
+            const std::string what = (gui ? "kelvostat " : "cli ") + c.args.join(' ').toStdString();
+            EXPECT_EQ(r.status, c.status) << what << r.err.toStdString();
+            EXPECT_EQ(workbooks(home.path()), c.reports) << what << r.err.toStdString();
+            if (!gui && c.status == 255 && !c.args.contains(QStringLiteral("-X")))
+                EXPECT_TRUE(r.err.contains(QStringLiteral("не найден."))) << what;
+            if (!gui && c.args.contains(QStringLiteral("-X")) && c.status == 255)
+                EXPECT_FALSE(r.err.contains(QStringLiteral("не найден"))) << what;
+            if (!gui && c.status == 1)
+                EXPECT_TRUE(r.err.contains(QString::number(QFileInfo(file).size()))) << what; // the size line
+            if (gui && c.status == 1) // a normal close saves the log
+                EXPECT_FALSE(QDir(home.path() + QStringLiteral("/Logs")).entryList(QDir::Files).isEmpty()) << what;
+        }
+    }
+}
+
+TEST(ReportJob, ReadFromTheSimulatorThenAJobOnTheSavedFile)
+{
+    kelvotest::SimProcess sim;
+    ASSERT_TRUE(sim.start({QStringLiteral("meter"), QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"),
+                           QStringLiteral("--synth"), QStringLiteral("386-short"), QStringLiteral("--addr"),
+                           QStringLiteral("1"), QStringLiteral("--idle-exit"), QStringLiteral("30")}))
+        << sim.error().toStdString();
+    QTemporaryDir home;
+    const QStringList h{QStringLiteral("--home"), home.path()};
+    const kelvotest::ProcessResult read = kelvotest::runProcess(
+        kelvotest::cliPath(), h + QStringList{QStringLiteral("read"), QStringLiteral("--tcp"),
+                                              QStringLiteral("127.0.0.1:%1").arg(sim.port()), QStringLiteral("--addr"),
+                                              QStringLiteral("1"), QStringLiteral("--last"), QStringLiteral("48"),
+                                              QStringLiteral("40")},
+        240000);
+    ASSERT_EQ(read.status, 0) << read.err.toStdString();
+    const QString file = read.out.split(QLatin1Char('\n')).last();
+    ASSERT_TRUE(QFileInfo::exists(file)) << read.out.toStdString();
+
+    StatChild stat;
+    ASSERT_EQ(LoadStatFile(file, stat), StatLoadStatus::Ok);
+    stat.FillList(RecHour);
+    ASSERT_GE(stat.ListEntries.size(), 1u);
+    const QDate day = BcdKeyToDate(stat.ListEntries.back().DayKey);
+    const kelvotest::ProcessResult job = kelvotest::runProcess(
+        kelvotest::cliPath(), h + QStringList{QStringLiteral("job"), QStringLiteral("-AHD"), QStringLiteral("-S1"),
+                                              QStringLiteral("-HB") + ddmmyy(day),
+                                              QStringLiteral("-DB") + ddmmyy(day.addDays(-20)),
+                                              QStringLiteral("-DE") + ddmmyy(day), QStringLiteral("-X"), file});
+    EXPECT_EQ(job.status, 1) << job.err.toStdString();
+    EXPECT_EQ(workbooks(home.path()),
+              (QStringList{QStringLiteral("1-d-%1-%2.xlsx").arg(day.addDays(-20).toString(QStringLiteral("yyyyMMdd")),
+                                                                day.toString(QStringLiteral("yyyyMMdd"))),
+                           QStringLiteral("1-h-%1.xlsx").arg(day.toString(QStringLiteral("yyyyMMdd")))}))
+        << job.err.toStdString();
+}
