@@ -1,5 +1,6 @@
 #include "adapter/UnvConvert.h"
 
+#include "archive/ArchiveRings.h"
 #include "archive/Families.h"
 #include "archive/RecordIndex.h"
 #include "archive/StatFile.h"
@@ -16,7 +17,7 @@ constexpr int kTimer = UnvTable::TimerBytes;
 int dailyStart(int devType, bool longArchive)
 {
     const ArchiveGeometry g = archiveGeometry(uint16_t(devType), longArchive);
-    return g.first[int(ArchiveKind::Day)] * int(g.pageSize);
+    return g.first[ArchiveGeometry::at(ArchiveKind::Day)] * int(g.pageSize);
 }
 
 QString fileWord(int file) { return QStringLiteral("Файл [%1]").arg(file, 3, 10, QLatin1Char('0')); }
@@ -108,7 +109,7 @@ bool ConvertUnvFile(const UnvEntry &e, const UnvDescriptor &d, const QByteArray 
         rtc[ModelCodeOffset] = 0;
         rtc[ModCodeOffset] = 0;
         FillModelCode(rtc);
-        l = UnvLayout386(DecideLongArchive(rtc, false));
+        l = UnvLayout386(IsLongArchive386(rtc, false));
         if (const QString p = partsProblem(e, d, l); !p.isEmpty())
             return fail(p);
     } else {

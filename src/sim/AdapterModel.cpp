@@ -2,6 +2,7 @@
 
 #include "adapter/UnvConvert.h"
 #include "base/IniFile.h"
+#include "archive/ArchiveRings.h"
 #include "archive/Families.h"
 #include "archive/RecordIndex.h"
 #include "reading/DumpSave.h"
@@ -133,7 +134,7 @@ bool buildAdapter(const QStringList &files, const QDateTime &copyTime, AdapterMo
         int recordSize = RecordSize(img.devType);
         if (img.devType == DevType386) {
             kind = 0;
-            l = UnvLayout386(DecideLongArchive(img.timer, false));
+            l = UnvLayout386(IsLongArchive386(img.timer, false));
             int model = 0, modif = 0;
             imageModelCodes(img.timer, model, modif);
             subKind = modif == 0x48 ? 1 : modif == 0x29 ? 2 : 0;

@@ -118,7 +118,10 @@ TEST_F(ReadFaults, QuietSessionNeverReconnectsNorShowsBoxes)
     EXPECT_EQ(host.current, 0);
     EXPECT_TRUE(host.boxes.isEmpty());
     EXPECT_TRUE(host.status.isEmpty());
-    EXPECT_EQ(host.log.last(), QStringLiteral("Чтение данных (ФЛК-382)"));
+    // The failure is logged (the window's values stay old), never shown in a box.
+    ASSERT_GE(host.log.size(), 2);
+    EXPECT_EQ(host.log[host.log.size() - 2], QStringLiteral("Чтение данных (ФЛК-382)"));
+    EXPECT_TRUE(host.log.last().startsWith(QStringLiteral("Ошибка чтения из прибора"))) << host.log.last().toStdString();
     EXPECT_EQ(s.RetryCount(), 3); // budget untouched
 }
 
