@@ -2,6 +2,7 @@
 
 #include "base/Settings.h"
 #include "base/ByteOrder.h"
+#include "archive/DevInfo.h"
 #include "archive/Families.h"
 #include "archive/NumberFormat.h"
 #include "current/CurrentRegisters.h"
@@ -66,14 +67,18 @@ QString BcdTimeText(const QByteArray &rtc, int hourAt, int minuteAt, int secondA
 
 QString CurrentCaption386(const QByteArray &rtc)
 {
+    uint32_t number = 0;
+    ReadDevNumber(rtc, DevType386, number);
     return QStringLiteral("Текущие показания - ")
            + GetModelName(ByteAt(rtc, ModelCodeOffset), ByteAt(rtc, ModCodeOffset))
-           + QStringLiteral(" № ") + QString::number(BeU32At(rtc, 338));
+           + QStringLiteral(" № ") + QString::number(number);
 }
 
 QString CurrentCaption382(const QByteArray &rtc)
 {
-    return QStringLiteral("Текущие показания - ФЛК-382 № ") + QString::number(BeU32At(rtc, 124));
+    uint32_t number = 0;
+    ReadDevNumber(rtc, DevType382, number);
+    return QStringLiteral("Текущие показания - ФЛК-382 № ") + QString::number(number);
 }
 
 QString CurrentCaption102(uint32_t devNumber)
