@@ -12,17 +12,17 @@ namespace {
 // monthly region has 128 pages of which the ring uses 120.
 constexpr ArchiveLayout Short386{DevType386, false, 384,
                                  {0, 864, 864, 864}, {864, 368, 368, 368}, {1232, 128, 128, 120},
-                                 1365, 373, 1268, 1272, FlashArchiveBase};
+                                 1365, 373, 1268, 1272, FlashArchiveBase, 1276};
 constexpr ArchiveLayout Long386{DevType386, true, 384,
                                 {0, 1728, 1728, 1728}, {1728, 736, 736, 736}, {2464, 256, 256, 240},
-                                2719, 373, 1268, 1272, FlashArchiveBase};
+                                2719, 373, 1268, 1272, FlashArchiveBase, 1276};
 constexpr ArchiveLayout Layout382{DevType382, false, 256,
                                   {0, 1536, 1536, 1536}, {1536, 384, 384, 384}, {1920, 128, 120, 120},
-                                  2047, 4, 244, 248, FlashArchiveBase};
+                                  2047, 4, 244, 248, FlashArchiveBase, 0};
 // The ФЛК-382-1 addresses its archive from 0.
 constexpr ArchiveLayout Layout102{DevType102, false, 64,
                                   {0, 1536, 1536, 1536}, {1536, 384, 384, 384}, {1920, 128, 120, 120},
-                                  2047, 0, 440, 444, 0};
+                                  2047, 0, 440, 444, 0, 0};
 
 } // namespace
 

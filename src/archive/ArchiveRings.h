@@ -48,6 +48,7 @@ struct ArchiveLayout
     int hourPointerAt = 0;   // timer image: big-endian address of the next hourly page
     int dayPointerAt = 0;    // ... and of the next daily page
     uint32_t pointerBase = 0;// meter address of archive image byte 0
+    int monthPointerAt = 0;  // ... of the next monthly page; 0: none known for the family
 
     const ArchiveRing &ring(ArchiveKind kind) const;
 };

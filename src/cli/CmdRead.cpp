@@ -136,6 +136,39 @@ QString takeRangeOptions(QStringList args, ReadOptions &o)
     return QString();
 }
 
+// --since FILE [--or-all]: an incremental read, a full read that takes from
+// FILE every page the meter has not written since. Taken out of args before
+// the range options; it stands for the range itself.
+QString takeSinceOptions(QStringList &args, ReadRequest &r)
+{
+    const qsizetype at = args.indexOf(QStringLiteral("--since"));
+    const bool orAll = args.removeAll(QStringLiteral("--or-all")) > 0;
+    if (at < 0)
+        return orAll ? QStringLiteral("--or-all применяется только с --since") : QString();
+    if (at + 1 >= args.size() || args.at(at + 1).isEmpty())
+        return QStringLiteral("--since ожидает имя файла статистики");
+    r.sinceFile = args.at(at + 1);
+    r.sinceFallback = orAll ? SinceFallback::FullRead : SinceFallback::Refuse;
+    args.remove(at, 2);
+    for (const char *range : {"--all", "--last", "--dates", "--kinds", "--current"})
+        if (args.contains(QLatin1String(range)))
+            return QStringLiteral("--since не сочетается с %1").arg(QLatin1String(range));
+    args << QStringLiteral("--all");
+    return QString();
+}
+
+// The earlier file is only read: a result written over it would lose it.
+QString sinceOutClash(const ReadOptions &o)
+{
+    if (o.request.sinceFile.isEmpty() || o.outFile.isEmpty())
+        return QString();
+    const QFileInfo since(o.request.sinceFile), outFi(o.outFile);
+    if (since.absoluteFilePath() == outFi.absoluteFilePath()
+        || (since.exists() && outFi.exists() && since.canonicalFilePath() == outFi.canonicalFilePath()))
+        return QStringLiteral("--out не может совпадать с файлом --since: он не изменяется");
+    return QString();
+}
+
 // The link part of the request, from the options and the settings.
 void fillLink(ReadRequest &r, const LinkOptions &o, uint32_t packet)
 {
@@ -216,6 +249,9 @@ int partialOutput(const TReadThread &s, const ConsoleHost &h, const QString &out
 int statisticsOutput(const TReadThread &s, const ConsoleHost &host, const QString &outFile)
 {
     switch (s.Outcome()) {
+    case ReadOutcome::Refused:
+        err() << "Для полного чтения добавьте --or-all" << Qt::endl;
+        return 1;
     case ReadOutcome::Success:
     case ReadOutcome::SaveFailed:
         // A file in a fallback folder is still said, with a non-zero exit.
@@ -238,7 +274,12 @@ int runRead(const QStringList &argsIn)
     if (!bad.isEmpty())
         return usageError(bad);
     ReadOptions o;
-    const QString badRange = takeRangeOptions(args, o);
+    const QString badSince = takeSinceOptions(args, o.request);
+    if (!badSince.isEmpty())
+        return usageError(badSince);
+    QString badRange = takeRangeOptions(args, o);
+    if (badRange.isEmpty())
+        badRange = sinceOutClash(o);
     if (!badRange.isEmpty())
         return usageError(badRange);
     fillLink(o.request, link, o.packet);
@@ -261,7 +302,7 @@ int runRead(const QStringList &argsIn)
 }
 
 const bool registered = registerCommand(
-    {"read", "read LINK [--addr N] (--all | --last H D | --dates YYYY-MM-DD YYYY-MM-DD --kinds hdm | --current [--json]) [--packet N] [--out FILE]",
+    {"read", "read LINK [--addr N] (--all | --last H D | --dates YYYY-MM-DD YYYY-MM-DD --kinds hdm | --current [--json] | --since FILE [--or-all]) [--packet N] [--out FILE]",
      &runRead});
 
 } // namespace

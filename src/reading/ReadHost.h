@@ -47,6 +47,14 @@ public:
     virtual void HandOverCurrent(TReadThread &session) = 0;
     // Quiet session ended without a result: let its window close or re-arm.
     virtual void ReleaseTekForm(TReadThread &session) = 0;
+    // An incremental read cannot use its file (reason, Russian): read everything
+    // instead? GUI: a question box; a host that cannot ask says no.
+    virtual bool AskFullRead(TReadThread &session, const QString &reason)
+    {
+        (void)session;
+        (void)reason;
+        return false;
+    }
 };
 
 } // namespace kelvo

@@ -191,6 +191,11 @@ bool TReadThread::readPage(uint32_t addr, uint32_t pageSize, uint32_t piece,
 
 bool TReadThread::ReadArchive()
 {
+    if (!R.sinceFile.isEmpty()) {
+        const SinceResult since = ReadSince();
+        if (since != SinceResult::FullRead)
+            return since == SinceResult::Done;
+    }
     const ArchiveGeometry g = archiveGeometry(FDevType, FLongArchive);
     const uint32_t piece = ArchivePiece(FDevType, R.packetSize);
     const uint32_t ps = g.pageSize;

@@ -9,6 +9,9 @@ namespace kelvo {
 
 enum class ConnectMode : uint8_t { Serial = 0, Modem = 1, Tcp = 2 };
 
+// What an incremental read does when its file cannot serve.
+enum class SinceFallback : uint8_t { Refuse, FullRead, Ask };
+
 // The ConnectMode setting: 0 serial, 1 modem, 2 TCP; any other number is serial.
 ConnectMode connectModeFromSetting(int v);
 
@@ -41,6 +44,11 @@ struct ReadRequest
     // ---- quiet session of the current readings window: no status texts,
     // no error boxes, no reconnection
     bool verbose = false;
+
+    // ---- incremental read (set with readAll): only the archive pages written
+    // since this statistics file of the same meter; FILE itself is only read
+    QString sinceFile;
+    SinceFallback sinceFallback = SinceFallback::Refuse;
 
     // ---- saving
     bool forceSave = false;          // save even when AutoSave is off

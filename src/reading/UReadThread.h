@@ -30,6 +30,7 @@ enum class ReadOutcome {
     LinkFailed,       // read error and the reconnection budget spent
     OpenFailed,       // port, connection or dialling failed
     NotIdentified,    // no known meter answered
+    Refused,          // an incremental read could not use its file and no full read was wanted
 };
 
 class TReadThread : public QThread
@@ -125,6 +126,9 @@ private:
     bool ModelCodes386();
     bool ReadTimerMemory();
     bool ReadArchive();
+    enum class SinceResult { Done, Ended, FullRead };
+    SinceResult ReadSince();
+    SinceResult sinceFallBack(const QString &reason);
     bool readPage(uint32_t addr, uint32_t pageSize, uint32_t piece,
                   const std::function<void(uint32_t k)> &beforePiece,
                   const std::function<void(uint32_t k)> &afterPiece);

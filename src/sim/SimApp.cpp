@@ -23,6 +23,7 @@ struct Args
     QString out;         // synth
     QString file, synth;
     quint32 seed = 1;
+    int advance = 0;     // hours after the synthesized image
     ServerOptions server;
     bool tcp = false;
     int addr = 1;
@@ -75,6 +76,7 @@ QList<SimOption> optionTable(Args &r)
                 return ok ? QString() : QStringLiteral("неверное значение --seed \"%1\"").arg(v);
             }),
         row(Synth, "--out", true, text(r.out)),
+        row(Any, "--advance", true, number("--advance", 0, 24 * 366 * 10, r.advance)),
         row(Served, "--pty", false, [&r](const QString &) { r.server.pty = true; return QString(); }),
         row(Served, "--tcp", true,
             [&r](const QString &v) {
@@ -167,6 +169,11 @@ bool parse(const QStringList &a, Args &r, QString &err)
         err = QStringLiteral("нужно задать ровно одно из --file ФАЙЛ и --synth ВАРИАНТ");
         return false;
     }
+    // Only a synthesized meter knows how it goes on writing its records.
+    if (r.advance > 0 && !r.file.isEmpty()) {
+        err = QStringLiteral("--advance работает только с --synth ВАРИАНТ");
+        return false;
+    }
     return true;
 }
 
@@ -175,7 +182,7 @@ bool makeImage(const Args &a, StatImage &img, QString &err)
     if (!a.file.isEmpty())
         return loadStatImage(a.file, img, &err);
     SynthImage s;
-    if (!synthesize(a.synth, a.seed, s, &err))
+    if (!synthesize(a.synth, a.seed, s, &err, a.advance))
         return false;
     img.archive = s.archive;
     img.timer = s.timer;
@@ -189,12 +196,13 @@ bool makeImage(const Args &a, StatImage &img, QString &err)
 QString usageText()
 {
     return QStringLiteral(
-        "kelvostat-sim meter (--tcp [HOST:]PORT | --pty) (--file STATFILE | --synth VARIANT [--seed N])\n"
+        "kelvostat-sim meter (--tcp [HOST:]PORT | --pty) (--file STATFILE | --synth VARIANT [--seed N] [--advance H])\n"
         "    [--addr N] [--any-addr] [--baud N] [--idle-exit S] [--log FILE]\n"
         "    [--ident TEXT] [--softver TEXT] [--model N] [--modif N] [--fault NAME:K[:MS]]...\n"
         "kelvostat-sim modem (--pty | --tcp [HOST:]PORT) ...meter options...\n"
         "    [--connect-delay MS] [--busy K] [--no-carrier K] [--guard MS] [--connect-text TEXT]\n"
-        "kelvostat-sim synth VARIANT [--seed N] --out FILE\n"
+        "kelvostat-sim synth VARIANT [--seed N] [--advance H] --out FILE\n"
+        "--advance H: the same meter H hours later (new records, rings, pointers and clock moved on).\n"
         "--baud N paces replies on the pseudo-terminal at N bit/s (10 bits a byte); without it they go at once.\n"
         "A fault NAME:K hits every K-th answered request; delay and gap take milliseconds (NAME:K:MS).\n"
         "faults: %1\n"
@@ -219,7 +227,7 @@ int runSimulator(const QStringList &args)
     }
     if (a.mode == QLatin1String("synth")) {
         SynthImage s;
-        if (!synthesize(a.variant, a.seed, s, &err) || !writeStatFile(s, a.out, &err)) {
+        if (!synthesize(a.variant, a.seed, s, &err, a.advance) || !writeStatFile(s, a.out, &err)) {
             fail(err);
             return 1;
         }

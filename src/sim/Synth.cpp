@@ -3,6 +3,8 @@
 #include "sim/SynthVariant.h"
 
 #include <QDate>
+
+#include <algorithm>
 #include <QSaveFile>
 
 namespace kelvo::sim {
@@ -70,13 +72,17 @@ Totals startTotals(Rng &rng, const QVector<SystemDef> &systems, int channels, do
 }
 
 WrittenArchive writeArchive(QByteArray &archive, Rng &rng, const ArchiveLayout &l, int spanDays,
-                            const SiteModel &site, const Totals &start, const RecordEncoder &encode)
+                            const SiteModel &site, const Totals &start, const RecordEncoder &encode, int aheadHours)
 {
+    // Ring positions and the power cut are those of the image time; the hours
+    // ahead only add records after it.
     Schedule sch = makeSchedule(rng, spanDays);
     const int hStart = ringStart(rng, l.hourly.capacity, hourlyCount(sch));
     keepDuplicateTogether(sch, hStart, l.hourly.capacity);
     const int dStart = ringStart(rng, l.daily.capacity, dailyCount(sch));
     const int mStart = ringStart(rng, l.monthly.capacity, monthlyCount(sch));
+    const std::array<int, 3> atImage = {hourlyCount(sch), dailyCount(sch), monthlyCount(sch)};
+    sch.ahead = std::max(0, aheadHours);
 
     archive = QByteArray(1048576, char(0xFF));
     Ring rh(archive, l.hourly.firstPage, l.hourly.capacity, l.pageSize, hStart, hourlyCount(sch));
@@ -94,11 +100,25 @@ WrittenArchive writeArchive(QByteArray &archive, Rng &rng, const ArchiveLayout &
 
     WrittenArchive w;
     w.live = runMeter(site, sch, start, rng, sink, &w.events);
-    corrupt(archive, rh.offsetOfBack(kCorruptBackHourly), l.corruptByte);
-    corrupt(archive, rd.offsetOfBack(kCorruptBackDaily), l.corruptByte);
-    corrupt(archive, rm.offsetOfBack(kCorruptBackMonthly), l.corruptByte);
+    // The corrupt records are pages of the image time: records written since
+    // move them further back, or have overwritten them.
+    const struct { Ring &ring; int back, total, atImage, capacity; } bad[] = {
+        {rh, kCorruptBackHourly, hourlyCount(sch), atImage[0], l.hourly.capacity},
+        {rd, kCorruptBackDaily, dailyCount(sch), atImage[1], l.daily.capacity},
+        {rm, kCorruptBackMonthly, monthlyCount(sch), atImage[2], l.monthly.capacity},
+    };
+    for (const auto &b : bad) {
+        const int back = b.back + (b.total - b.atImage);
+        if (back < b.capacity && back < b.total)
+            corrupt(archive, b.ring.offsetOfBack(back), l.corruptByte);
+    }
     w.nextPage = {rh.nextPage(), rd.nextPage(), rm.nextPage()};
     return w;
+}
+
+RingGeometry ringGeometry(const kelvo::ArchiveRing &r)
+{
+    return {r.first, r.records};
 }
 
 } // namespace synth
@@ -110,16 +130,16 @@ QStringList synthVariants()
             QStringLiteral("102")};
 }
 
-bool synthesize(const QString &variant, quint32 seed, SynthImage &out, QString *error)
+bool synthesize(const QString &variant, quint32 seed, SynthImage &out, QString *error, int aheadHours)
 {
     out = SynthImage();
     bool ok = false;
     if (variant.startsWith(QLatin1String("386-")) && synthVariants().contains(variant))
-        ok = synth::synth386(variant, seed, out);
+        ok = synth::synth386(variant, seed, out, aheadHours);
     else if (variant == QLatin1String("382"))
-        ok = synth::synth382(seed, out);
+        ok = synth::synth382(seed, out, aheadHours);
     else if (variant == QLatin1String("102"))
-        ok = synth::synth102(seed, out);
+        ok = synth::synth102(seed, out, aheadHours);
     if (!ok && error)
         *error = QStringLiteral("Неизвестный вариант образа: \"%1\". Допустимые варианты: %2")
                      .arg(variant, synthVariants().join(QLatin1String(", ")));

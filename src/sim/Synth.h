@@ -111,7 +111,9 @@ struct SynthImage {
 };
 
 QStringList synthVariants(); // "386-short", "386-long", "386-kelvo2", "386-zdk", "386-382", "382", "102"
-bool synthesize(const QString &variant, quint32 seed, SynthImage &out, QString *error);
+// aheadHours > 0: the same meter that many hours later: new records written after the
+// image's newest ones (rings wrap, write pointers and clock advance); older pages unchanged.
+bool synthesize(const QString &variant, quint32 seed, SynthImage &out, QString *error, int aheadHours = 0);
 // The full file form: archive then timer image, written through QSaveFile.
 bool writeStatFile(const SynthImage &img, const QString &path, QString *error);
 

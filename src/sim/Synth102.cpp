@@ -53,7 +53,7 @@ QByteArray record(Hour stamp, const Totals &t, const Interval &in)
 
 } // namespace
 
-bool synth102(quint32 seed, SynthImage &out)
+bool synth102(quint32 seed, SynthImage &out, int aheadHours)
 {
     // A single heating input: supply flow, supply and return temperatures and pressures.
     const QVector<SystemDef> systems = {{3, {1}, {1, 2}, {1, 2}, HeatRule::Diff}};
@@ -77,8 +77,9 @@ bool synth102(quint32 seed, SynthImage &out)
     const Totals start = startTotals(rng, systems, 1, 8000, 900);
 
     // The daily record is written at midnight and stamped with that moment: the next day.
-    const ArchiveLayout layout{{0, 1536}, {1536, 384}, {1920, 120}, kPage, 54, 24};
-    const WrittenArchive w = writeArchive(out.archive, rng, layout, 450, site, start, record);
+    const kelvo::ArchiveLayout &rings = *kelvo::ArchiveLayoutOf(102, false);
+    const ArchiveLayout layout{ringGeometry(rings.hour), ringGeometry(rings.day), ringGeometry(rings.month), kPage, 54, 24};
+    const WrittenArchive w = writeArchive(out.archive, rng, layout, 450, site, start, record, aheadHours);
     const LiveState &live = w.live;
     out.timer = QByteArray(8192, 0);
 

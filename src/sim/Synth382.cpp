@@ -69,7 +69,7 @@ QByteArray record(const QVector<SystemDef> &sys, Hour stamp, const Totals &t, co
 
 } // namespace
 
-bool synth382(quint32 seed, SynthImage &out)
+bool synth382(quint32 seed, SynthImage &out, int aheadHours)
 {
     // Substation: heating input with supply and return flows, network make-up, and a mass
     // flow meter whose temperature channel 6 measures the outdoor air.
@@ -109,9 +109,11 @@ bool synth382(quint32 seed, SynthImage &out)
     };
     const Totals start = startTotals(rng, systems, 4, 30000, 9000);
 
-    const ArchiveLayout layout{{0, 1536}, {1536, 384}, {1920, 120}, kPage, 200, 0};
+    const kelvo::ArchiveLayout &rings = *kelvo::ArchiveLayoutOf(382, false);
+    const ArchiveLayout layout{ringGeometry(rings.hour), ringGeometry(rings.day), ringGeometry(rings.month), kPage, 200, 0};
     const WrittenArchive w = writeArchive(out.archive, rng, layout, 450, site, start,
-                                          [&systems](Hour h, const Totals &t, const Interval &in) { return record(systems, h, t, in); });
+                                          [&systems](Hour h, const Totals &t, const Interval &in) { return record(systems, h, t, in); },
+                                          aheadHours);
     const LiveState &live = w.live;
     out.timer = QByteArray(8192, 0);
 

@@ -448,7 +448,7 @@ void writeTimer(QByteArray &tm, const Variant386 &v, const LiveState &live, quin
 
 } // namespace
 
-bool synth386(const QString &variant, quint32 seed, SynthImage &out)
+bool synth386(const QString &variant, quint32 seed, SynthImage &out, int aheadHours)
 {
     Variant386 v;
     quint64 salt = 0;
@@ -472,9 +472,10 @@ bool synth386(const QString &variant, quint32 seed, SynthImage &out)
     }
     Rng rng((quint64(seed) << 8) ^ (salt * 0x51ED2701ull));
 
-    const RingGeometry hourly = v.longArchive ? RingGeometry{0, 1728} : RingGeometry{0, 864};
-    const RingGeometry daily = v.longArchive ? RingGeometry{1728, 736} : RingGeometry{864, 368};
-    const RingGeometry monthly = v.longArchive ? RingGeometry{2464, 256} : RingGeometry{1232, 128};
+    const kelvo::ArchiveLayout &rings = *kelvo::ArchiveLayoutOf(386, v.longArchive);
+    const RingGeometry hourly = ringGeometry(rings.hour);
+    const RingGeometry daily = ringGeometry(rings.day);
+    const RingGeometry monthly = ringGeometry(rings.month);
 
     const quint32 devNumber = 10000000u + quint32(rng.below(89999999));
     SiteModel site;
@@ -488,7 +489,8 @@ bool synth386(const QString &variant, quint32 seed, SynthImage &out)
 
     const ArchiveLayout layout{hourly, daily, monthly, kPage, 286, 0};
     const WrittenArchive w = writeArchive(out.archive, rng, layout, v.spanDays, site, start,
-                                          [&v](Hour h, const Totals &t, const Interval &in) { return record(v, h, t, in); });
+                                          [&v](Hour h, const Totals &t, const Interval &in) { return record(v, h, t, in); },
+                                          aheadHours);
     const std::array<quint32, 3> pointers = {kFlashBase + quint32(w.nextPage[0] * kPage),
                                              kFlashBase + quint32(w.nextPage[1] * kPage),
                                              kFlashBase + quint32(w.nextPage[2] * kPage)};

@@ -215,13 +215,13 @@ Env makeEnv(Hour h, double weather)
     return e;
 }
 
-int hourlyCount(const Schedule &sch) { return int(sch.newest - sch.start + 1) + 1; }
-int dailyCount(const Schedule &sch) { return int((sch.newest + 1 - sch.start) / 24); }
+int hourlyCount(const Schedule &sch) { return int(sch.last() - sch.start + 1) + 1; }
+int dailyCount(const Schedule &sch) { return int((sch.last() + 1 - sch.start) / 24); }
 int monthlyCount(const Schedule &sch)
 {
     int y1, m1, y2, m2;
     monthOf(sch.start, y1, m1);
-    monthOf(sch.newest + 1, y2, m2);
+    monthOf(sch.last() + 1, y2, m2);
     return (y2 * 12 + m2) - (y1 * 12 + m1);
 }
 
@@ -297,7 +297,7 @@ LiveState runMeter(const SiteModel &site, const Schedule &sch, const Totals &ini
         door[1] = 0;
     };
 
-    for (Hour h = sch.start; h <= sch.newest; ++h) {
+    for (Hour h = sch.start; h <= sch.last(); ++h) {
         Sample x;
         step(h, x);
         if (h == sch.outage) {
@@ -340,9 +340,9 @@ LiveState runMeter(const SiteModel &site, const Schedule &sch, const Totals &ini
 
     LiveState live;
     Sample x;
-    step(sch.newest + 1, x);
+    step(sch.last() + 1, x);
     advance(site, x, faults, sch.clockMinute * 60 + sch.clockSecond, tot);
-    live.clock = stampOf(sch.newest + 1);
+    live.clock = stampOf(sch.last() + 1);
     live.clock.minute = sch.clockMinute;
     live.clock.second = sch.clockSecond;
     live.totals = tot;

@@ -96,7 +96,11 @@ struct Schedule {
     Hour start = 0;  // first hour the meter counts (midnight of the 1st of a month)
     Hour newest = 0; // stamp of the newest hourly record
     Hour outage = 0; // hour with the power cut and the duplicated stamp
-    int clockMinute = 0, clockSecond = 0; // clock = newest + 1 h + these
+    int clockMinute = 0, clockSecond = 0; // clock = newest + ahead + 1 h + these
+    // Hours the meter runs on after its image time: the faults fixed relative to
+    // `newest` stay where they were, the records after it are new.
+    Hour ahead = 0;
+    Hour last() const { return newest + ahead; } // stamp of the newest hourly record written
 };
 
 struct Emit {
@@ -120,7 +124,7 @@ struct LiveState {
 LiveState runMeter(const SiteModel &site, const Schedule &sch, const Totals &initial, Rng &rng,
                    const Emit &sink, QVector<Event> *events);
 
-// Count of hourly, daily and monthly records runMeter emits.
+// Count of hourly, daily and monthly records runMeter emits (up to sch.last()).
 int hourlyCount(const Schedule &sch);
 int dailyCount(const Schedule &sch);
 int monthlyCount(const Schedule &sch);

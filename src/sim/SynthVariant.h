@@ -2,6 +2,7 @@
 // Per-family image writers of the synthesizer and what they share.
 
 #include "sim/Synth.h"
+#include "archive/ArchiveRings.h"
 #include "sim/SynthModel.h"
 
 namespace kelvo::sim::synth {
@@ -17,6 +18,8 @@ constexpr int kOutageBack = 300; // hours before the newest hourly stamp
 struct RingGeometry {
     int firstPage, capacity;
 };
+// A ring of the archive ring table: its first page and the records it holds.
+RingGeometry ringGeometry(const kelvo::ArchiveRing &r);
 
 struct ArchiveLayout {
     RingGeometry hourly, daily, monthly;
@@ -37,12 +40,14 @@ struct WrittenArchive {
 Totals startTotals(Rng &rng, const QVector<SystemDef> &systems, int channels, double massMax, double heatMax);
 
 // Runs the meter for about spanDays and writes its three rings into the archive image
-// (erased beforehand), with the corrupt records and the duplicated stamp.
+// (erased beforehand), with the corrupt records and the duplicated stamp; then, for
+// aheadHours more, as the same meter goes on writing them.
 WrittenArchive writeArchive(QByteArray &archive, Rng &rng, const ArchiveLayout &layout, int spanDays,
-                            const SiteModel &site, const Totals &start, const RecordEncoder &encode);
+                            const SiteModel &site, const Totals &start, const RecordEncoder &encode,
+                            int aheadHours);
 
-bool synth386(const QString &variant, quint32 seed, SynthImage &out);
-bool synth382(quint32 seed, SynthImage &out);
-bool synth102(quint32 seed, SynthImage &out);
+bool synth386(const QString &variant, quint32 seed, SynthImage &out, int aheadHours);
+bool synth382(quint32 seed, SynthImage &out, int aheadHours);
+bool synth102(quint32 seed, SynthImage &out, int aheadHours);
 
 } // namespace kelvo::sim::synth

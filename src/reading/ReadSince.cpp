@@ -1,0 +1,85 @@
+// The incremental read of the archive phase: check the earlier file against
+// the meter, make sure the meter still holds the file's newest records, then
+// read only the planned pages into the file's image.
+#include "base/Settings.h"
+#include "link/Umod07.h"
+#include "reading/ReadHost.h"
+#include "reading/SincePlan.h"
+#include "reading/UReadThread.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cstring>
+
+namespace kelvo {
+
+TReadThread::SinceResult TReadThread::ReadSince()
+{
+    SinceFile file;
+    QString why = LoadSinceFile(R.sinceFile, file);
+    SincePlan plan;
+    if (why.isEmpty()) {
+        const SinceMeter meter{FDevType, FLongArchive, FModelCode, FModCode, tmpRTCBuff};
+        plan = sincePlan(file, meter, settings().FlashSizeOverride);
+        why = plan.fallback;
+    }
+    for (int i = 0; why.isEmpty() && i < plan.probes.size(); ++i) {
+        const SinceProbe &p = plan.probes[i];
+        uint8_t got[4] = {0, 0, 0, 0};
+        if (!readFlash(p.addr, got, 4))
+            return SinceResult::Ended;
+        if (!ProbeHolds(p, got))
+            why = QStringLiteral("кольцо %1 архива переписано после чтения файла %2")
+                      .arg(p.ring, QFileInfo(file.path).fileName());
+    }
+    if (!why.isEmpty())
+        return sinceFallBack(why);
+
+    const ArchiveGeometry g = archiveGeometry(FDevType, FLongArchive);
+    const uint32_t piece = ArchivePiece(FDevType, R.packetSize);
+    const uint32_t ps = g.pageSize;
+    tmpStatBuff = SinceBaseImage(file, g);
+    LogEvent(QStringLiteral("Дочитывание новых записей к файлу %1: страниц %2 из %3")
+                 .arg(QDir::toNativeSeparators(file.path))
+                 .arg(plan.pages.size())
+                 .arg(g.scanLast + 1));
+    SetProgressRange(0, int(plan.pages.size()));
+    SetProgress(0);
+    auto *img = reinterpret_cast<uint8_t *>(tmpStatBuff.data());
+    for (int i = 0; i < plan.pages.size(); ++i) {
+        SetStatus(QStringLiteral("Чтение новых записей: страница %1 из %2").arg(i + 1).arg(plan.pages.size()));
+        const uint32_t addr = uint32_t(plan.pages[i]) * ps;
+        // As the full read: an erased page (FF FF FF FF first) is stored as zeros.
+        uint8_t head[4] = {0, 0, 0, 0};
+        if (!readFlash(addr, head, 4))
+            return SinceResult::Ended;
+        if (head[0] == 0xFF && head[1] == 0xFF && head[2] == 0xFF && head[3] == 0xFF)
+            std::memset(img + addr, 0, ps);
+        else if (!readPage(addr, ps, piece, {}, {}))
+            return SinceResult::Ended;
+        SetProgress(i + 1);
+    }
+    return SinceResult::Done;
+}
+
+TReadThread::SinceResult TReadThread::sinceFallBack(const QString &reason)
+{
+    const QString text = QStringLiteral("Дочитать новые записи нельзя: ") + reason;
+    LogEvent(text);
+    if (R.sinceFallback == SinceFallback::FullRead
+        || (R.sinceFallback == SinceFallback::Ask && m_host && m_host->AskFullRead(*this, reason))) {
+        LogEvent(QStringLiteral("Выполняется полное чтение"));
+        return SinceResult::FullRead;
+    }
+    FOutcome = ReadOutcome::Refused;
+    SetStatus(addressText());
+    EnableUI();
+    ModemHangUp();
+    mod07->ClosePort();
+    ShowPacketStats();
+    if (R.sinceFallback != SinceFallback::Ask)
+        LogError(text);
+    return SinceResult::Ended;
+}
+
+} // namespace kelvo

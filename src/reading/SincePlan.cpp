@@ -1,0 +1,157 @@
+#include "reading/SincePlan.h"
+
+#include "archive/ArchiveRings.h"
+#include "archive/StatFile.h"
+#include "base/ByteOrder.h"
+#include "reading/DumpSave.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cstring>
+
+namespace kelvo {
+
+namespace {
+
+constexpr int StatBytes = 1048576;
+constexpr int RtcBytes = 8192;
+
+struct PointerRing
+{
+    ArchiveKind kind;
+    int pointerAt; // 0: no pointer, the ring is read whole
+    const char *name;
+};
+
+// Page the pointer names as a position of the ring [first, first + records),
+// or -1 when it is not a page of the ring. A pointer just past the last page
+// means the first one, as the newest-N walk takes it.
+int pointerPage(const QByteArray &rtc, int at, const ArchiveLayout &l, const ArchiveRing &r)
+{
+    const uint32_t rel = BeU32At(rtc, at) - l.pointerBase;
+    if (rel % uint32_t(l.recordSize) != 0)
+        return -1;
+    const uint32_t page = rel / uint32_t(l.recordSize);
+    if (page < uint32_t(r.first) || page > uint32_t(r.first + r.records))
+        return -1;
+    return page == uint32_t(r.first + r.records) ? r.first : int(page);
+}
+
+QString fileName(const SinceFile &f) { return QFileInfo(f.path).fileName(); }
+
+} // namespace
+
+QString LoadSinceFile(const QString &path, SinceFile &out)
+{
+    out = SinceFile();
+    out.path = path;
+    const QString name = QFileInfo(path).fileName();
+    if (!QFileInfo::exists(path))
+        return QStringLiteral("Файл %1 не найден").arg(name);
+    if (name.contains(QLatin1String(".partial.")))
+        return QStringLiteral("Файл %1 прочитан не полностью").arg(name);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return OpenFailedMessage(name);
+    if (f.size() != StatFileFullSize)
+        return QStringLiteral("Файл %1 имеет неверный размер").arg(name);
+    out.stat = f.read(StatBytes);
+    out.rtc = f.read(RtcBytes);
+    if (out.stat.size() != StatBytes || out.rtc.size() != RtcBytes)
+        return OpenFailedMessage(name);
+    out.devType = uint16_t(DevTypeFromFileName(name, out.rtc));
+    return QString();
+}
+
+SincePlan sincePlan(const SinceFile &file, const SinceMeter &meter, bool flashSizeOverride)
+{
+    SincePlan plan;
+    const QString name = fileName(file);
+    if (file.devType != meter.devType) {
+        plan.fallback = QStringLiteral("файл %1 снят с прибора другого типа").arg(name);
+        return plan;
+    }
+    const uint32_t fileSerial = DumpSerial(file.devType, file.rtc);
+    const uint32_t meterSerial = DumpSerial(meter.devType, meter.rtc);
+    if (fileSerial != meterSerial) {
+        plan.fallback = QStringLiteral("файл %1 снят с другого прибора (№%2, опрашивается №%3)")
+                            .arg(name).arg(fileSerial).arg(meterSerial);
+        return plan;
+    }
+    bool fileLong = false;
+    if (meter.devType == 386) {
+        if (uint8_t(file.rtc[1776]) != meter.model || uint8_t(file.rtc[1777]) != meter.mod) {
+            plan.fallback = QStringLiteral("файл %1 снят с прибора другой модели").arg(name);
+            return plan;
+        }
+        fileLong = IsLongArchive386(file.rtc, flashSizeOverride);
+        if (fileLong != meter.longArchive) {
+            plan.fallback = QStringLiteral("размер архива прибора не совпадает с файлом %1").arg(name);
+            return plan;
+        }
+    }
+    const ArchiveLayout *l = ArchiveLayoutOf(meter.devType, meter.longArchive);
+    if (!l) {
+        plan.fallback = QStringLiteral("неизвестный тип прибора %1").arg(meter.devType);
+        return plan;
+    }
+
+    const PointerRing rings[] = {
+        {ArchiveKind::Hour, l->hourPointerAt, "часового"},
+        {ArchiveKind::Day, l->dayPointerAt, "суточного"},
+        {ArchiveKind::Month, l->monthPointerAt, "месячного"},
+    };
+    for (const PointerRing &pr : rings) {
+        const ArchiveRing &r = l->ring(pr.kind);
+        if (pr.pointerAt == 0) {
+            for (int p = r.region().first; p <= r.region().last; ++p)
+                plan.pages.append(p);
+            continue;
+        }
+        const int from = pointerPage(file.rtc, pr.pointerAt, *l, r);
+        const int to = pointerPage(meter.rtc, pr.pointerAt, *l, r);
+        if (from < 0 || to < 0) {
+            plan = SincePlan();
+            plan.fallback = QStringLiteral("указатель записи %1 архива %2 вне своего кольца")
+                                .arg(QLatin1String(pr.name),
+                                     from < 0 ? QStringLiteral("в файле %1").arg(name)
+                                              : QStringLiteral("в приборе"));
+            return plan;
+        }
+        // The file's newest record must still be there; then the pages from the
+        // file's pointer to the meter's (the page the meter writes next included:
+        // it may have been erased ahead of writing) are all that changed.
+        const int newest = from == r.first ? r.first + r.records - 1 : from - 1;
+        SinceProbe probe;
+        probe.ring = QString::fromUtf8(pr.name);
+        probe.page = newest;
+        probe.addr = uint32_t(newest) * uint32_t(l->recordSize) + uint32_t(l->stampOffset);
+        std::memcpy(probe.expect, file.stat.constData() + probe.addr, 4);
+        plan.probes.append(probe);
+        for (int p = from;; p = p + 1 == r.first + r.records ? r.first : p + 1) {
+            plan.pages.append(p);
+            if (p == to)
+                break;
+        }
+    }
+    return plan;
+}
+
+bool ProbeHolds(const SinceProbe &p, const uint8_t got[4])
+{
+    static const uint8_t erased[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+    static const uint8_t zeros[4] = {0, 0, 0, 0};
+    if (std::memcmp(got, p.expect, 4) == 0)
+        return true;
+    return std::memcmp(got, erased, 4) == 0 && std::memcmp(p.expect, zeros, 4) == 0;
+}
+
+QByteArray SinceBaseImage(const SinceFile &file, const ArchiveGeometry &g)
+{
+    QByteArray img(StatBytes, '\0');
+    const qsizetype scanned = qsizetype(g.scanLast + 1) * g.pageSize;
+    std::memcpy(img.data(), file.stat.constData(), size_t(qMin<qsizetype>(scanned, StatBytes)));
+    return img;
+}
+
+} // namespace kelvo
