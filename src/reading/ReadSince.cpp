@@ -65,9 +65,13 @@ TReadThread::SinceResult TReadThread::ReadSince()
 TReadThread::SinceResult TReadThread::sinceFallBack(const QString &reason)
 {
     const QString text = QStringLiteral("Дочитать новые записи нельзя: ") + reason;
-    LogEvent(text);
-    if (R.sinceFallback == SinceFallback::FullRead
-        || (R.sinceFallback == SinceFallback::Ask && m_host && m_host->AskFullRead(*this, reason))) {
+    const bool ask = R.sinceFallback == SinceFallback::Ask;
+    bool full = R.sinceFallback == SinceFallback::FullRead;
+    if (full || ask) {
+        LogEvent(text);
+        full = full || (m_host && m_host->AskFullRead(*this, reason));
+    }
+    if (full) {
         LogEvent(QStringLiteral("Выполняется полное чтение"));
         return SinceResult::FullRead;
     }
@@ -77,7 +81,7 @@ TReadThread::SinceResult TReadThread::sinceFallBack(const QString &reason)
     ModemHangUp();
     mod07->ClosePort();
     ShowPacketStats();
-    if (R.sinceFallback != SinceFallback::Ask)
+    if (!ask) // the user who answered needs no box
         LogError(text);
     return SinceResult::Ended;
 }

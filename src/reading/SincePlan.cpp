@@ -113,7 +113,7 @@ SincePlan sincePlan(const SinceFile &file, const SinceMeter &meter, bool flashSi
         if (from < 0 || to < 0) {
             plan = SincePlan();
             plan.fallback = QStringLiteral("указатель записи %1 архива %2 вне своего кольца")
-                                .arg(QLatin1String(pr.name),
+                                .arg(QString::fromUtf8(pr.name),
                                      from < 0 ? QStringLiteral("в файле %1").arg(name)
                                               : QStringLiteral("в приборе"));
             return plan;

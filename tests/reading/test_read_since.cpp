@@ -1,0 +1,217 @@
+// kelvostat-cli read --since FILE: a meter advanced by some hours, read with
+// the file of its earlier self, gives the same file as a full read of it; a
+// file that cannot serve falls back (--or-all) or refuses; a stop keeps a
+// .partial file.
+#include "support/SimProcess.h"
+#include "support/TestCli.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
+#include <functional>
+#include <gtest/gtest.h>
+
+using kelvotest::CliRun;
+using kelvotest::SimProcess;
+
+namespace {
+
+QString S(const char *t) { return QString::fromUtf8(t); }
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A synthesized meter, `advance` hours after its image, on a TCP port.
+bool startMeter(SimProcess &sim, const QString &variant, int seed, int advance, const QStringList &extra = {})
+{
+    return sim.start(QStringList{S("meter"), S("--tcp"), S("127.0.0.1:0"), S("--synth"), variant, S("--seed"),
+                                 QString::number(seed), S("--advance"), QString::number(advance),
+                                 S("--idle-exit"), S("60")}
+                     + extra);
+}
+
+CliRun read(const QString &home, const SimProcess &sim, const QStringList &range, const QString &out)
+{
+    return kelvotest::runCli(QStringList{S("--home"), home, S("read"), S("--tcp"),
+                                         S("127.0.0.1:%1").arg(sim.port()), S("--addr"), S("1")}
+                             + range + QStringList{S("--out"), out});
+}
+
+// A full read of the meter into `out`.
+bool fullRead(const QString &home, const QString &variant, int seed, int advance, const QString &out)
+{
+    SimProcess sim;
+    return startMeter(sim, variant, seed, advance) && read(home, sim, {S("--all")}, out).rc == 0;
+}
+
+struct SinceCase
+{
+    const char *name;
+    const char *variant;
+    int advance;
+    int fileSeed;       // seed of the meter FILE was read from
+    const char *ext;    // FILE's extension
+    std::function<void(QByteArray &)> damage; // done to FILE before the read
+    const char *reason; // fallback reason in the log; nullptr: no fallback
+    QStringList faults;
+};
+
+void hourPointer(QByteArray &file, quint32 v)
+{
+    const int at = 1048576 + 1268;
+    for (int i = 0; i < 4; ++i)
+        file[at + i] = char(v >> (24 - 8 * i));
+}
+
+const SinceCase kCases[] = {
+    {"hour", "386-short", 1, 5, ".386", {}, nullptr, {}},
+    {"day", "386-short", 30, 5, ".386", {}, nullptr, {}},
+    {"wrapsTheHourlyRing", "386-short", 400, 5, ".386", {}, nullptr, {}},
+    {"family382", "382", 30, 5, ".382", {}, nullptr, {}},
+    {"family102MonthlyWhole", "102", 800, 5, ".391", {}, nullptr, {}},
+    {"faultsWithinBudgets", "386-short", 30, 5, ".386", {}, nullptr,
+     {S("--fault"), S("noise:3"), S("--fault"), S("bad-checksum:17"), S("--fault"), S("wrong-echo:23"),
+      S("--fault"), S("bad-complement:29")}},
+    {"otherMeter", "386-short", 30, 6, ".386", {}, "снят с другого прибора", {}},
+    {"otherFamily", "386-short", 30, 5, ".382", {}, "снят с прибора другого типа", {}},
+    {"pointerOutsideItsRing", "386-short", 30, 5, ".386", [](QByteArray &f) { hourPointer(f, 0x200000 + 900 * 384); },
+     "указатель записи часового архива в файле", {}},
+    {"pointerOffAPage", "386-short", 30, 5, ".386", [](QByteArray &f) { hourPointer(f, 0x200000 + 384 * 10 + 7); },
+     "указатель записи часового архива в файле", {}},
+    // The pointers agree, but the meter has overwritten FILE's newest hour.
+    {"ringWrappedPastTheFile", "386-short", 864 + 24, 5, ".386", {}, "кольцо часового архива переписано", {}},
+    {"wrongSize", "386-short", 1, 5, ".386", [](QByteArray &f) { f.chop(1); }, "имеет неверный размер", {}},
+};
+
+void PrintTo(const SinceCase &c, std::ostream *os) { *os << c.name; }
+
+class ReadSince : public ::testing::TestWithParam<SinceCase> {};
+
+TEST_P(ReadSince, EqualsAFullReadOrFallsBack)
+{
+    const SinceCase &c = GetParam();
+    QTemporaryDir home;
+    const QString variant = S(c.variant);
+    const QString base = home.filePath(S("earlier") + S(c.ext));
+    const QString full = home.filePath(S("full.bin"));
+    const QString since = home.filePath(S("since.bin"));
+    ASSERT_TRUE(fullRead(home.path(), variant == S("386-short") && QByteArray(c.ext) == ".382" ? S("382") : variant,
+                         c.fileSeed, 0, base));
+    if (c.damage) {
+        QByteArray b = fileBytes(base);
+        c.damage(b);
+        QFile f(base);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(b);
+    }
+    const QByteArray before = fileBytes(base);
+    ASSERT_TRUE(fullRead(home.path(), variant, 5, c.advance, full));
+
+    SimProcess sim;
+    ASSERT_TRUE(startMeter(sim, variant, 5, c.advance, c.faults));
+    if (c.reason) {
+        const CliRun refused = read(home.path(), sim, {S("--since"), base}, since);
+        EXPECT_EQ(refused.rc, 1);
+        EXPECT_TRUE(refused.err.contains(S(c.reason))) << refused.err.toStdString();
+        EXPECT_TRUE(refused.err.contains(S("--or-all"))) << refused.err.toStdString();
+        EXPECT_FALSE(QFile::exists(since));
+    }
+    const CliRun r = read(home.path(), sim, {S("--since"), base, S("--or-all")}, since);
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_EQ(r.err.contains(S("Выполняется полное чтение")), c.reason != nullptr) << r.err.toStdString();
+    if (c.reason)
+        EXPECT_TRUE(r.err.contains(S(c.reason))) << r.err.toStdString();
+    const QByteArray got = fileBytes(since), want = fileBytes(full);
+    ASSERT_EQ(got.size(), want.size());
+    EXPECT_TRUE(got == want) << "the incremental read differs from the full read";
+    EXPECT_EQ(fileBytes(base), before); // FILE is only read
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReadSince, ::testing::ValuesIn(kCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ReadSinceCli, MissingFileAndBadOptions)
+{
+    QTemporaryDir home;
+    SimProcess sim;
+    ASSERT_TRUE(startMeter(sim, S("102"), 5, 1));
+    const QString missing = home.filePath(S("nothing.391"));
+    const CliRun refused = read(home.path(), sim, {S("--since"), missing}, home.filePath(S("a.391")));
+    EXPECT_EQ(refused.rc, 1);
+    EXPECT_TRUE(refused.err.contains(S("Файл nothing.391 не найден"))) << refused.err.toStdString();
+
+    const CliRun fallback = read(home.path(), sim, {S("--since"), missing, S("--or-all")}, home.filePath(S("b.391")));
+    EXPECT_EQ(fallback.rc, 0) << fallback.err.toStdString();
+    EXPECT_EQ(QFileInfo(home.filePath(S("b.391"))).size(), 1048576 + 8192);
+
+    const QList<QStringList> usage = {
+        {S("--since")},
+        {S("--since"), missing, S("--all")},
+        {S("--or-all"), S("--all")},
+    };
+    for (const QStringList &range : usage) {
+        const CliRun e = read(home.path(), sim, range, home.filePath(S("c.391")));
+        EXPECT_EQ(e.rc, 2) << range.join(QLatin1Char(' ')).toStdString();
+    }
+    // The result never goes over FILE.
+    const QString same = home.filePath(S("b.391"));
+    const CliRun clash = read(home.path(), sim, {S("--since"), same}, same);
+    EXPECT_EQ(clash.rc, 2);
+}
+
+// One incremental read on a paced pseudo-terminal, as a serial link.
+TEST(ReadSinceCli, OnAPacedSerialLine)
+{
+    QTemporaryDir home;
+    const QString base = home.filePath(S("earlier.391"));
+    const QString full = home.filePath(S("full.391"));
+    ASSERT_TRUE(fullRead(home.path(), S("102"), 5, 0, base));
+    ASSERT_TRUE(fullRead(home.path(), S("102"), 5, 2, full));
+    SimProcess sim;
+    ASSERT_TRUE(sim.start({S("meter"), S("--pty"), S("--baud"), S("115200"), S("--synth"), S("102"), S("--seed"),
+                           S("5"), S("--advance"), S("2"), S("--idle-exit"), S("60")}));
+    const QString out = home.filePath(S("since.391"));
+    const CliRun r = kelvotest::runCli({S("--home"), home.path(), S("read"), S("--serial"), sim.ptyPath(), S("--baud"),
+                                        S("115200"), S("--addr"), S("1"), S("--since"), base, S("--out"), out});
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_TRUE(fileBytes(out) == fileBytes(full));
+}
+
+// A stop in the middle of the new pages keeps what was read as .partial.
+TEST(ReadSinceCli, StopKeepsAPartialFile)
+{
+    QTemporaryDir home;
+    const QString base = home.filePath(S("earlier.386"));
+    ASSERT_TRUE(fullRead(home.path(), S("386-short"), 5, 0, base));
+    SimProcess sim;
+    ASSERT_TRUE(startMeter(sim, S("386-short"), 5, 400, {S("--fault"), S("delay:1:10")}));
+    const QString out = home.filePath(S("since.386"));
+    QProcess p;
+    p.setProcessEnvironment(kelvotest::cliEnvironment());
+    p.start(kelvotest::cliPath(), {S("--home"), home.path(), S("read"), S("--tcp"), S("127.0.0.1:%1").arg(sim.port()),
+                                   S("--addr"), S("1"), S("--since"), base, S("--out"), out});
+    QString err;
+    for (int i = 0; i < 600 && !err.contains(S("Дочитывание новых записей")); ++i) {
+        p.waitForReadyRead(50);
+        err += QString::fromUtf8(p.readAllStandardError());
+    }
+    ASSERT_TRUE(err.contains(S("Дочитывание новых записей"))) << err.toStdString();
+    QThread::msleep(1000);
+    ASSERT_EQ(::kill(pid_t(p.processId()), SIGINT), 0);
+    if (!p.waitForFinished(60000))
+        p.kill();
+    EXPECT_EQ(p.exitCode(), 1);
+    const QString partial = home.filePath(S("since.partial.386"));
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).trimmed(), QDir::toNativeSeparators(partial));
+    EXPECT_EQ(QFileInfo(partial).size(), 1048576 + 8192);
+    EXPECT_FALSE(QFile::exists(out));
+}
+
+} // namespace
