@@ -37,9 +37,10 @@ bool startMeter(SimProcess &sim, const QString &variant, int seed, int advance, 
                      + extra);
 }
 
-CliRun read(const QString &home, const SimProcess &sim, const QStringList &range, const QString &out)
+CliRun read(const QString &home, const SimProcess &sim, const QStringList &range, const QString &out,
+            const QStringList &sets = {})
 {
-    return kelvotest::runCli(QStringList{S("--home"), home, S("read"), S("--tcp"),
+    return kelvotest::runCli(QStringList{S("--home"), home} + sets + QStringList{S("read"), S("--tcp"),
                                          S("127.0.0.1:%1").arg(sim.port()), S("--addr"), S("1")}
                              + range + QStringList{S("--out"), out});
 }
@@ -77,8 +78,8 @@ const SinceCase kCases[] = {
     {"family382", "382", 30, 5, ".382", {}, nullptr, {}},
     {"family102MonthlyWhole", "102", 800, 5, ".391", {}, nullptr, {}},
     {"faultsWithinBudgets", "386-short", 30, 5, ".386", {}, nullptr,
-     {S("--fault"), S("noise:3"), S("--fault"), S("bad-checksum:17"), S("--fault"), S("wrong-echo:23"),
-      S("--fault"), S("bad-complement:29")}},
+     {S("--fault"), S("noise:5"), S("--fault"), S("bad-checksum:31"), S("--fault"), S("wrong-echo:37"),
+      S("--fault"), S("bad-complement:41")}},
     {"otherMeter", "386-short", 30, 6, ".386", {}, "снят с другого прибора", {}},
     {"otherFamily", "386-short", 30, 5, ".382", {}, "снят с прибора другого типа", {}},
     {"pointerOutsideItsRing", "386-short", 30, 5, ".386", [](QByteArray &f) { hourPointer(f, 0x200000 + 900 * 384); },
@@ -123,7 +124,12 @@ TEST_P(ReadSince, EqualsAFullReadOrFallsBack)
         EXPECT_TRUE(refused.err.contains(S("--or-all"))) << refused.err.toStdString();
         EXPECT_FALSE(QFile::exists(since));
     }
-    const CliRun r = read(home.path(), sim, {S("--since"), base, S("--or-all")}, since);
+    // Every damaged reply costs a pause before the repeat: short deadlines keep this quick.
+    const QStringList quick = c.faults.isEmpty() ? QStringList()
+                                                 : QStringList{S("--set"), S("Ethernet.ByteConst=50"), S("--set"),
+                                                               S("Ethernet.PacketConst=80"), S("--set"),
+                                                               S("Ethernet.PacketRetry=10")};
+    const CliRun r = read(home.path(), sim, {S("--since"), base, S("--or-all")}, since, quick);
     ASSERT_EQ(r.rc, 0) << r.err.toStdString();
     EXPECT_EQ(r.err.contains(S("Выполняется полное чтение")), c.reason != nullptr) << r.err.toStdString();
     if (c.reason)
