@@ -143,4 +143,11 @@ void GuiReadHost::ReleaseTekForm(kelvo::TReadThread &session)
     });
 }
 
+bool GuiReadHost::AskFullRead(kelvo::TReadThread &, const QString &reason)
+{
+    bool yes = false;
+    inGui([&, this] { yes = m_frame && m_frame->askFullRead(reason); });
+    return yes;
+}
+
 } // namespace kelvo::ui

@@ -29,6 +29,7 @@ public:
     void HandOverStatistics(kelvo::TReadThread &session) override;
     void HandOverCurrent(kelvo::TReadThread &session) override;
     void ReleaseTekForm(kelvo::TReadThread &session) override;
+    bool AskFullRead(kelvo::TReadThread &session, const QString &reason) override;
 
 private:
     template <class F> void inGui(F &&f);

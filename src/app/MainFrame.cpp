@@ -171,6 +171,8 @@ void TMainFrm::buildActions()
     on(makeAction("actReadStat", "Прочитать из прибора статистику", "Прочитать статистику из прибора",
                   "read", QKeySequence(Qt::Key_F5)),
        &TMainFrm::ReadStatClick);
+    on(makeAction("actReadSince", "Дочитать новые записи", "Дочитать новые записи к прочитанному файлу", "readsince"),
+       &TMainFrm::ReadSinceClick);
     on(makeAction("actReadCurr", "Прочитать из прибора текущие", "Прочитать текущие из прибора",
                   "readcurr", QKeySequence(Qt::Key_F6)),
        &TMainFrm::ReadCurrClick);
@@ -234,6 +236,7 @@ void TMainFrm::buildMenus()
 
     QMenu *stat = menuBar()->addMenu(QStringLiteral("Статистика"));
     stat->addAction(a("actReadStat"));
+    stat->addAction(a("actReadSince"));
     stat->addAction(a("actReadCurr"));
     stat->addSeparator();
     stat->addAction(a("actAdapter"));
@@ -314,6 +317,7 @@ void TMainFrm::buildToolBar()
     m_toolBar->addAction(a("actReadStat"));
     m_toolBar->addAction(a("actRead24"));
     m_toolBar->addAction(a("actRead31"));
+    m_toolBar->addAction(a("actReadSince"));
     m_toolBar->addAction(a("actReadCurr"));
     m_addr = new QSpinBox;
     m_addr->setObjectName(QStringLiteral("NetAddrSpin"));

@@ -55,6 +55,8 @@ public:
     void setProgressPos(int pos);
     void showPacketStats(quint32 sent, quint32 received, quint32 errors);
     void showErrorBox(const QString &text);
+    // An incremental read cannot use its file: read everything instead?
+    bool askFullRead(const QString &reason);
 
     // ---- message log
     TLogChildForm *logForm() const { return m_log; }
@@ -134,6 +136,9 @@ private:
     void ReadStatClick();
     void ReadLastClick(int hours, int days);
     void ReadCurrClick();
+    void ReadSinceClick();
+    // One existing statistics file from an open dialog; empty when cancelled.
+    QString chooseStatFile(const QString &title);
     void StopClick();
     void AdapterClick();
     void TekClick();

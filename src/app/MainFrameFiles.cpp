@@ -188,6 +188,20 @@ void TMainFrm::ToolButtonOpenClick()
     openFiles(names, OpenPath::Dialog);
 }
 
+QString TMainFrm::chooseStatFile(const QString &title)
+{
+    QFileDialog *dlg = makeFileDialog(this, OpenFilter());
+    dlg->setObjectName(QStringLiteral("SinceDialog"));
+    dlg->setWindowTitle(title);
+    dlg->setFileMode(QFileDialog::ExistingFile);
+    dlg->setAcceptMode(QFileDialog::AcceptOpen);
+    QString name;
+    if (dlg->exec() == QDialog::Accepted && !dlg->selectedFiles().isEmpty())
+        name = dlg->selectedFiles().first();
+    delete dlg;
+    return name;
+}
+
 void TMainFrm::ToolButtonSaveClick()
 {
     StatWindow *sw = activeStatWindow();

@@ -25,7 +25,7 @@
 namespace kelvo::ui {
 
 namespace {
-const char *const kSessionCommands[] = {"actReadStat", "actAdapter", "actReadCurr", "actRead24",
+const char *const kSessionCommands[] = {"actReadStat", "actReadSince", "actAdapter", "actReadCurr", "actRead24",
                                         "actRead31",   "actConn",    "actOpen",     "actSave",
                                         "actPortTest", "actComPorts", "actBusScan", "actReportParams",
                                         "actSysNames"};
@@ -264,6 +264,33 @@ void TMainFrm::ReadCurrClick()
     r.readCurr = true;
     if (kelvo::TReadThread *t = newSession(r))
         startSession(t, false);
+}
+
+// Reads only what the meter has written since a file read before; the
+// session asks (askFullRead) when the file cannot serve.
+void TMainFrm::ReadSinceClick()
+{
+    if (linkBusy())
+        return;
+    const QString file = chooseStatFile(QStringLiteral("Дочитать новые записи к файлу"));
+    if (file.isEmpty() || linkBusy())
+        return;
+    kelvo::ReadRequest r;
+    r.readAll = r.rHour = r.rDay = r.rMonth = true;
+    r.sinceFile = file;
+    r.sinceFallback = kelvo::SinceFallback::Ask;
+    if (kelvo::TReadThread *t = newSession(r))
+        startSession(t, true);
+}
+
+bool TMainFrm::askFullRead(const QString &reason)
+{
+    if (m_closing)
+        return false;
+    const QString text = QStringLiteral("Дочитать новые записи нельзя: %1.\n\nПрочитать всю статистику прибора?").arg(reason);
+    return QMessageBox::question(this, QStringLiteral("Дочитать новые записи"), text,
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+           == QMessageBox::Yes;
 }
 
 void TMainFrm::StopClick()

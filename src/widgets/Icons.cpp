@@ -132,6 +132,9 @@ QPixmap paint(const QString &name)
     } else if (name == QLatin1String("read31")) {
         drawMeter(p, QColor(150, 220, 150));
         drawBadge(p, QStringLiteral("31"), kGreen);
+    } else if (name == QLatin1String("readsince")) {
+        drawMeter(p, QColor(150, 220, 150));
+        drawBadge(p, QStringLiteral("+"), kBlue);
     } else if (name == QLatin1String("readcurr")) {
         drawMeter(p, QColor(250, 230, 140));
         p.setPen(QPen(kRed, 1.8));
