@@ -25,7 +25,7 @@ using guitest::freshHome;
 
 namespace {
 
-const QStringList kSessionCommands = {"actReadStat", "actAdapter", "actReadCurr", "actRead24",
+const QStringList kSessionCommands = {"actReadStat", "actReadSince", "actAdapter", "actReadCurr", "actRead24",
                                       "actRead31", "actConn", "actOpen", "actSave", "actPortTest",
                                       "actComPorts", "actBusScan", "actReportParams", "actSysNames"};
 const QStringList kFreeCommands = {"actNew", "actExit", "actCascade", "actTopMost", "actHelp",
