@@ -12,6 +12,10 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProgressBar>
@@ -68,6 +72,8 @@ private slots:
     void quickReadCounters();
     void stopDuringRead();
     void exitWhileReadingSavesTheLog();
+    void incrementalReadAsksBeforeAFullRead_data();
+    void incrementalReadAsksBeforeAFullRead();
 
 private:
     bool startSim(kelvotest::SimProcess &sim, const QStringList &extra = {});
@@ -257,4 +263,51 @@ void ReadingTest::exitWhileReadingSavesTheLog()
 }
 
 KELVO_GUI_TEST_MAIN(ReadingTest)
+// A file that cannot serve: the question, then a full read or nothing.
+void ReadingTest::incrementalReadAsksBeforeAFullRead_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("full read") << true;
+    QTest::newRow("declined") << false;
+}
+
+void ReadingTest::incrementalReadAsksBeforeAFullRead()
+{
+    QFETCH(bool, yes);
+    auto home = freshHome();
+    kelvotest::SimProcess sim;
+    QVERIFY(startSim(sim));
+    useSim(sim);
+    const QString bad = QDir(kelvo::dataFolder()).filePath(QStringLiteral("short.386"));
+    QVERIFY(QDir().mkpath(kelvo::dataFolder()));
+    {
+        QFile f(bad);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(100, '\1'));
+    }
+    TMainFrm w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.addressBox()->setValue(1);
+    guitest::BoxCatcher boxes(yes ? QMessageBox::Yes : QMessageBox::No);
+    QSignalSpy finished(&w, &TMainFrm::sessionFinished);
+    guitest::whenModal<QFileDialog>([&bad](QFileDialog *d) {
+        // Typed as a user would: the folder listing may still be on its way.
+        auto *edit = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(edit);
+        edit->setText(bad);
+        QMetaObject::invokeMethod(d, "accept");
+    });
+    w.action("actReadSince")->trigger();
+    QVERIFY(w.session());
+    QCOMPARE(w.session()->Request().sinceFile, bad);
+    QVERIFY(finished.count() > 0 || finished.wait(60000));
+    QCOMPARE(boxes.texts.size(), 1);
+    QVERIFY2(boxes.texts[0].contains(QStringLiteral("Файл short.386 имеет неверный размер")), qPrintable(boxes.texts[0]));
+    QVERIFY(boxes.texts[0].contains(QStringLiteral("Прочитать всю статистику прибора?")));
+    QCOMPARE(statWindows(w).size(), yes ? 1 : 0);
+    QCOMPARE(QFileInfo(bad).size(), 100); // the file named is only read
+    QCOMPARE(snapshot(w).disabled, QStringList());
+}
+
 #include "test_reading.moc"
