@@ -2,6 +2,7 @@
 
 #include "base/ProgramFolders.h"
 #include "base/Settings.h"
+#include "base/TraceFile.h"
 #include "widgets/Icons.h"
 #include "widgets/OpenDocument.h"
 #include "widgets/RangeNotes.h"
@@ -9,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -159,6 +161,10 @@ TFormHiddenOpt::TFormHiddenOpt(QWidget *parent)
     rl->addWidget(new QLabel(QStringLiteral("Пауза при циклическом чтении текущих")), 4, 0, 1, 5);
     rl->addWidget(m_cycle, 4, 5);
     rl->addWidget(new QLabel(QStringLiteral("сек.")), 4, 6);
+    QCheckBox *trace = addBox(QStringLiteral("TraceExchange"), QStringLiteral("Журнал обмена"));
+    trace->setToolTip(QStringLiteral("Все пакеты обмена с прибором записываются в файл ")
+                      + QDir::toNativeSeparators(ProgramTracePath()));
+    rl->addWidget(trace, 5, 0, 1, 7);
     rl->setColumnStretch(7, 1);
 
     m_notes = makeNotesLabel();
@@ -209,6 +215,7 @@ void TFormHiddenOpt::loadFromSettings()
     box(QStringLiteral("UseAltPathD"))->setChecked(s.UseAltPathD);
     box(QStringLiteral("UseAltPathR"))->setChecked(s.UseAltPathR);
     box(QStringLiteral("UseAltOpenFormula"))->setChecked(s.UseAltOpenFormula);
+    box(QStringLiteral("TraceExchange"))->setChecked(s.TraceExchange);
     m_altD->setText(s.AltPathD);
     m_altR->setText(s.AltPathR);
     m_formula->setText(s.AltOpenFormula);
@@ -290,6 +297,8 @@ void TFormHiddenOpt::OKClick()
     w.str(S, QStringLiteral("AltOpenFormula"), s.AltOpenFormula);
     w.boolean(S, QStringLiteral("UseAltOpenFormula"), s.UseAltOpenFormula);
     w.integer(S, QStringLiteral("DevIDRetryCount"), s.DevIDRetryCount);
+    s.TraceExchange = on("TraceExchange");
+    w.boolean(S, QStringLiteral("TraceExchange"), s.TraceExchange);
     w.report(this);
     accept();
 }

@@ -33,6 +33,8 @@ struct SettingKey
     // strings have none.
     qint64 min = 0, max = 0;
     OutOfRange fix = OutOfRange::Default;
+    // A password, key or access code: never packed for support (bundle).
+    bool secret = false;
 };
 
 struct SettingLimits

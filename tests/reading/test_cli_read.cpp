@@ -89,7 +89,9 @@ TEST(CliRead, CurrentValuesToFileAndUsageErrors)
                               QStringLiteral("1"), QStringLiteral("--current"), QStringLiteral("--out"), out});
     const CliRun r = finish(p);
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_EQ(QFileInfo(out).size(), 8192);
+    // A statistics file of the family's form; ".bin" would open as a 386.
+    EXPECT_EQ(r.out, out + QStringLiteral(".382"));
+    EXPECT_EQ(QFileInfo(r.out).size(), 1048576 + 8192);
     EXPECT_TRUE(r.err.contains(QStringLiteral("Чтение данных успешно завершено (")));
 
     const QList<QStringList> bad = {
