@@ -119,8 +119,9 @@ TEST(CliTrace, FaultsShowAsFramesCodesAndRetries)
         const int at = int(lines.indexOf(QRegularExpression(QStringLiteral("^ +\\d+ ") + QRegularExpression::escape(
                                                                 QString::fromUtf8(c.code)) + QLatin1Char('$'))));
         ASSERT_GE(at, 2) << lines.join(QLatin1Char('\n')).left(3000).toStdString();
-        if (c.frame)
+        if (c.frame) {
             EXPECT_TRUE(lines[at - 1].contains(QString::fromUtf8(c.frame))) << lines[at - 1].toStdString();
+        }
         EXPECT_TRUE(lines.mid(at - 3, 3).join(QLatin1Char('\n')).contains(QStringLiteral(" TX  ")));
         EXPECT_TRUE(lines.mid(at + 1, 3).join(QLatin1Char('\n')).contains(QStringLiteral("-- повтор 2 из ")))
             << lines.mid(at, 4).join(QLatin1Char('\n')).toStdString();
