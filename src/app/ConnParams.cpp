@@ -29,7 +29,6 @@ namespace {
 
 const char *const kSpeeds[] = {"600",   "1200",  "2400",  "4800",  "9600",
                                "14400", "19200", "28800", "38400", "57600"};
-const char *const kTimingSections[] = {"Serial", "Modem", "Ethernet"};
 constexpr int MaxTcpPort = 65535;
 
 QSpinBox *spin(int lo, int hi, int step = 1)
@@ -340,25 +339,24 @@ void TConnParForm::OKClick()
     if (refuseTcpPortZero())
         return;
     Settings &s = settings();
-    const QString S = QStringLiteral("Settings");
     SettingsWriter w;
     int mode = 0;
     for (int i = 0; i < 3; ++i)
         if (m_mode[i]->isChecked())
             mode = i;
     s.ConnectMode = uint8_t(mode);
-    w.integer(S, QStringLiteral("ConnectMode"), mode);
+    w.field(s.ConnectMode);
     s.GPRS = m_gprs->isChecked();
-    w.boolean(S, QStringLiteral("GPRS"), s.GPRS);
+    w.field(s.GPRS);
     s.Tone = m_tone->isChecked();   // this run only
     s.InitString = m_init->text();
-    w.str(QStringLiteral("Modem"), QStringLiteral("InitString"), s.InitString);
+    w.field(s.InitString);
     s.PhoneNo = m_phone->text();
-    w.str(QStringLiteral("Modem"), QStringLiteral("PhoneNo"), s.PhoneNo);
+    w.field(s.PhoneNo);
     s.SockIP = m_ip->text();
     s.SockPort = uint16_t(m_tcpPort->value());
-    w.str(S, QStringLiteral("SockIP"), s.SockIP);
-    w.integer(S, QStringLiteral("SockPort"), s.SockPort);
+    w.field(s.SockIP);
+    w.field(s.SockPort);
 
     const int pos = m_port->currentIndex();
     if (pos >= 0 && pos < 255) {
@@ -374,16 +372,16 @@ void TConnParForm::OKClick()
         }
         if (!s.Ports.contains(n)) {
             s.Ports.insert(n, dev);
-            w.str(QStringLiteral("Ports"), QStringLiteral("COM%1").arg(n), dev);
+            w.port(n, dev);
         }
         s.ComPort = uint8_t(n);
     }
-    w.integer(S, QStringLiteral("ComPort"), s.ComPort);
+    w.field(s.ComPort);
     if (m_speed->currentIndex() >= 0)
         s.BaudRate = uint8_t(m_speed->currentIndex() + 1);
-    w.integer(S, QStringLiteral("BaudRate"), s.BaudRate);
+    w.field(s.BaudRate);
     s.Reconnects = m_reconnects->value();
-    w.integer(S, QStringLiteral("Reconnects"), s.Reconnects);
+    w.field(s.Reconnects);
     for (int k = 0; k < 3; ++k) {
         TimingSet &t = timingOf(s, k);
         t.ByteConst = m_timing[k][0]->value();
@@ -392,10 +390,9 @@ void TConnParForm::OKClick()
     }
     for (int k = 0; k < 3; ++k) {
         const TimingSet &t = timingOf(s, k);
-        const QString sec = QString::fromLatin1(kTimingSections[k]);
-        w.integer(sec, QStringLiteral("ByteConst"), t.ByteConst);
-        w.integer(sec, QStringLiteral("PacketConst"), t.PacketConst);
-        w.integer(sec, QStringLiteral("PacketRetry"), t.PacketRetry);
+        w.field(t.ByteConst);
+        w.field(t.PacketConst);
+        w.field(t.PacketRetry);
     }
     w.report(this);
     accept();
