@@ -100,7 +100,32 @@ TConnParForm::TConnParForm(QWidget *parent)
     setObjectName(QStringLiteral("ConnParForm"));
     setWindowTitle(QStringLiteral("Параметры соединения"));
 
-    // Link kind
+    QGroupBox *kindBox = buildKindBox();
+    buildSerialPage();
+    buildTcpPage();
+    QWidget *delayPage = buildDelayPage();
+    m_help = new QPlainTextEdit;
+    m_help->setReadOnly(true);
+    m_help->setPlainText(helpLines().join(QLatin1Char('\n')));
+    QGroupBox *paramBox = buildParamBox(delayPage);
+
+    m_gprs = new QCheckBox(QStringLiteral("Использовать расширенный набор команд (GPRS-модемы)"));
+    m_notes = makeNotesLabel();
+    QHBoxLayout *buttons = buildButtons();
+
+    auto *lay = new QVBoxLayout(this);
+    lay->addWidget(kindBox);
+    lay->addWidget(paramBox, 1);
+    lay->addWidget(m_gprs);
+    lay->addWidget(m_notes);
+    lay->addLayout(buttons);
+    lay->setSizeConstraint(QLayout::SetFixedSize);
+
+    fillPorts();
+}
+
+QGroupBox *TConnParForm::buildKindBox()
+{
     auto *kindBox = new QGroupBox(QStringLiteral(" Тип соединения "));
     auto *kindLay = new QHBoxLayout(kindBox);
     auto *kinds = new QButtonGroup(this);
@@ -112,8 +137,12 @@ TConnParForm::TConnParForm(QWidget *parent)
         kindLay->addWidget(m_mode[i]);
         connect(m_mode[i], &QRadioButton::clicked, this, &TConnParForm::ModeClick);
     }
+    return kindBox;
+}
 
-    // Page "RS-232/485, модем"
+// Page "RS-232/485, модем"
+void TConnParForm::buildSerialPage()
+{
     m_serialPage = new QWidget;
     m_port = new QComboBox;
     m_port->setObjectName(QStringLiteral("PortBox"));
@@ -149,8 +178,11 @@ TConnParForm::TConnParForm(QWidget *parent)
     serialLay->addLayout(portRow);
     serialLay->addWidget(modemBox);
     serialLay->addStretch(1);
+}
 
-    // Page "TCP/IP"
+// Page "TCP/IP"
+void TConnParForm::buildTcpPage()
+{
     m_tcpPage = new QWidget;
     m_ip = new QLineEdit;
     // 0 can be typed but is refused by "O&K": ports are 1..65535.
@@ -159,8 +191,11 @@ TConnParForm::TConnParForm(QWidget *parent)
     auto *tcpLay = new QFormLayout(m_tcpPage);
     tcpLay->addRow(QStringLiteral("IP адрес"), m_ip);
     tcpLay->addRow(QStringLiteral("TCP порт"), m_tcpPort);
+}
 
-    // Page "Задержки"
+// Page "Задержки": Tb, Tp and N of each link kind, and the reconnect count.
+QWidget *TConnParForm::buildDelayPage()
+{
     auto *delayPage = new QWidget;
     auto *delayLay = new QVBoxLayout(delayPage);
     auto *groups = new QHBoxLayout;
@@ -185,12 +220,12 @@ TConnParForm::TConnParForm(QWidget *parent)
     recRow->addStretch(1);
     delayLay->addLayout(recRow);
     delayLay->addStretch(1);
+    return delayPage;
+}
 
-    // Page "Справка"
-    m_help = new QPlainTextEdit;
-    m_help->setReadOnly(true);
-    m_help->setPlainText(helpLines().join(QLatin1Char('\n')));
-
+// Group " Параметры соединения ": the four pages.
+QGroupBox *TConnParForm::buildParamBox(QWidget *delayPage)
+{
     m_pages = new QTabWidget;
     m_pages->addTab(m_serialPage, QStringLiteral("RS-232/485, модем"));
     m_pages->addTab(m_tcpPage, QStringLiteral("TCP/IP"));
@@ -199,10 +234,11 @@ TConnParForm::TConnParForm(QWidget *parent)
     auto *paramBox = new QGroupBox(QStringLiteral(" Параметры соединения "));
     auto *paramLay = new QVBoxLayout(paramBox);
     paramLay->addWidget(m_pages);
+    return paramBox;
+}
 
-    m_gprs = new QCheckBox(QStringLiteral("Использовать расширенный набор команд (GPRS-модемы)"));
-    m_notes = makeNotesLabel();
-
+QHBoxLayout *TConnParForm::buildButtons()
+{
     m_ok = new QPushButton(QStringLiteral("O&K"));
     m_ok->setDefault(true);
     m_standard = new QPushButton(QStringLiteral("Стандартные значения"));
@@ -216,16 +252,7 @@ TConnParForm::TConnParForm(QWidget *parent)
     buttons->addWidget(m_standard);
     buttons->addStretch(1);
     buttons->addWidget(m_cancel);
-
-    auto *lay = new QVBoxLayout(this);
-    lay->addWidget(kindBox);
-    lay->addWidget(paramBox, 1);
-    lay->addWidget(m_gprs);
-    lay->addWidget(m_notes);
-    lay->addLayout(buttons);
-    lay->setSizeConstraint(QLayout::SetFixedSize);
-
-    fillPorts();
+    return buttons;
 }
 
 void TConnParForm::fillPorts()
