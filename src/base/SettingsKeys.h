@@ -63,4 +63,8 @@ QString settingCorrectionNote(const QString &section, const QString &key, const 
 // The field's value as it is written to the file.
 QString settingText(const Settings &s, const SettingKey &k);
 
+// Key COM<n> of [Ports] (a section of no fixed keys): the device that COM
+// number n opens, written straight to the settings file.
+bool writeSettingPort(int n, const QString &device, QString *error = nullptr);
+
 } // namespace kelvo

@@ -171,15 +171,6 @@ void Tmod07::ClosePort()
     FPortOpen = false;
 }
 
-void Tmod07::ClearPort()
-{
-    if (!FPortOpen || !FTransport)
-        return;
-    FTransport->purge();
-    rxHead = rxTail = 0;
-    forgetOwed();
-}
-
 void Tmod07::forgetOwed()
 {
     FOwed.clear();

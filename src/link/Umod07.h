@@ -65,7 +65,6 @@ public:
     // it opens TCP like the other overload.
     bool OpenPort(const QString &device, uint32_t br);
     void ClosePort();
-    void ClearPort();
     bool PortOpen() const { return FPortOpen; }
     uint8_t PortIndex() const { return FPortIndex; }
     uint32_t PortBaudRate() const { return FPortBaudRate; }

@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
@@ -138,22 +137,21 @@ TEST(CliTrace, AKilledReadsTraceEndsWithTheLastFrameSent)
     ASSERT_TRUE(startMeter(sim, QStringLiteral("382"), {QStringLiteral("--fault"), QStringLiteral("delay:1:400"),
                                                         QStringLiteral("--log"), simLog}));
     const QString trace = home.filePath(QStringLiteral("read.trace"));
-    QProcess p;
-    p.setProcessEnvironment(kelvotest::cliEnvironment());
-    p.start(kelvotest::cliPath(), QStringList{QStringLiteral("--home"), home.path(), QStringLiteral("--set"),
-                                              QStringLiteral("Ethernet.PacketConst=5000")}
-                                      + readArgs(sim, {QStringLiteral("--all"), QStringLiteral("--trace"), trace}));
-    ASSERT_TRUE(p.waitForStarted());
-    QThread::msleep(3000);
-    // Killed while a request waits for its (slow) reply.
+    kelvotest::CliProcess p(QStringList{QStringLiteral("--home"), home.path(), QStringLiteral("--set"),
+                                        QStringLiteral("Ethernet.PacketConst=5000")}
+                            + readArgs(sim, {QStringLiteral("--all"), QStringLiteral("--trace"), trace}));
     auto lastLine = [&] {
         const QStringList l = traceLines(trace).filter(QRegularExpression(QStringLiteral("\\S")));
         return l.isEmpty() ? QString() : l.last();
     };
-    for (int i = 0; i < 400 && !lastLine().contains(QStringLiteral(" TX ")); ++i)
+    // Past the first answered frame, then killed while a request waits for
+    // its (slow) reply.
+    for (int i = 0; i < 4000 && !traceLines(trace).join(QLatin1Char('\n')).contains(QStringLiteral(" RX ")); ++i)
         QThread::msleep(5);
-    ::kill(pid_t(p.processId()), SIGKILL);
-    p.waitForFinished();
+    for (int i = 0; i < 4000 && !lastLine().contains(QStringLiteral(" TX ")); ++i)
+        QThread::msleep(5);
+    ASSERT_TRUE(p.signal(SIGKILL));
+    p.finish();
 
     QFile f(trace);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
