@@ -131,18 +131,13 @@ TEST(SupportBundle, HoldsSettingsLogsAndTracesButNoSecret)
     const diag::BundleResult r = diag::WriteSupportBundle(zipPath, o);
     ASSERT_TRUE(r.ok) << r.error.toStdString();
 
-    int err = 0;
-    zip_t *z = zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY, &err);
-    ASSERT_NE(z, nullptr);
-    QStringList names;
+    const kelvotest::XlsxRead zip(zipPath);
+    ASSERT_TRUE(zip.ok);
+    QStringList names = zip.names;
     QByteArray all;
-    for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) {
-        const char *name = zip_get_name(z, zip_uint64_t(i), 0);
-        names << QString::fromUtf8(name);
-        all += kelvotest::xlsxEntry(z, name);
-    }
-    const QByteArray ini = kelvotest::xlsxEntry(z, "KelvoStat.ini");
-    zip_close(z);
+    for (const QByteArray &part : zip.parts)
+        all += part;
+    const QByteArray ini = zip.parts.value(QStringLiteral("KelvoStat.ini"));
     names.sort();
     EXPECT_EQ(names, (QStringList{QStringLiteral("KelvoStat.ini"),
                                   QStringLiteral("Logs/KelvoStat-autosave-2026-01-02@03-04.log"),
