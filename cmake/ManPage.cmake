@@ -11,6 +11,7 @@ endforeach()
 set(ENV{LANG} C.UTF-8)
 set(ENV{LC_ALL} C.UTF-8)
 set(ENV{QT_QPA_PLATFORM} offscreen)
+set(ENV{ASAN_OPTIONS} detect_leaks=0)  # sanitizer builds: only the text matters here
 execute_process(COMMAND ${PROGRAM} --help OUTPUT_VARIABLE help RESULT_VARIABLE rc TIMEOUT 30)
 if(NOT rc EQUAL 0 OR help STREQUAL "")
   message(FATAL_ERROR "${PROGRAM} --help failed (${rc})")
