@@ -13,6 +13,9 @@ PKGS=(
   jq  # reads the JSON output of kelvostat-cli in the main job
   chromium  # renders generated HTML reports in the browser test
   libreoffice-calc-nogui  # opens, recalculates and converts generated workbooks in tests
+  librsvg2-bin  # draws the PNG sizes of the program icon from its SVG
+  desktop-file-utils appstream shared-mime-info xdg-utils  # check the desktop files in tests
+  dpkg-dev  # dpkg-shlibdeps: the package's library dependencies (scripts/package.sh)
 )
 
 missing=()

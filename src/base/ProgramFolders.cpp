@@ -40,10 +40,10 @@ bool isWritableFolder(const QString &dir)
     return fi.isDir() && fi.isWritable();
 }
 
-QString sourceResourceFolder()
+QString buildResourceFolder()
 {
-    // A development build finds the resources of its source tree.
-    const QString dir = QStringLiteral(KELVO_SOURCE_RESOURCES);
+    // Tests and tools run from the build tree find the resources made there.
+    const QString dir = QStringLiteral(KELVO_BUILD_RESOURCES);
     return QFileInfo(dir).isDir() ? withSlash(QDir::cleanPath(dir)) : QString();
 }
 
@@ -95,14 +95,17 @@ ProgramFolders resolveProgramFolders(const FolderInputs &in)
         f.iniPath = withSlash(in.userConfigDir + QStringLiteral("/KelvoStat")) + IniName;
     }
     f.resourceRoots << f.home;
-    if (!in.exeDir.isEmpty()) {
-        const QString share = QDir::cleanPath(in.exeDir + QStringLiteral("/../share/kelvostat"));
-        if (QFileInfo(share).isDir())
-            f.resourceRoots << withSlash(share);
+    // An installed program uses its own share folder only, so that a damaged
+    // installation says what is missing instead of borrowing a build tree's.
+    const QString share = in.exeDir.isEmpty()
+        ? QString() : QDir::cleanPath(in.exeDir + QStringLiteral("/../share/kelvostat"));
+    if (!share.isEmpty() && QFileInfo(share).isDir()) {
+        f.resourceRoots << withSlash(share);
+    } else {
+        const QString build = buildResourceFolder();
+        if (!build.isEmpty() && !f.resourceRoots.contains(build))
+            f.resourceRoots << build;
     }
-    const QString src = sourceResourceFolder();
-    if (!src.isEmpty() && !f.resourceRoots.contains(src))
-        f.resourceRoots << src;
     return f;
 }
 

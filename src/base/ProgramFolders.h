@@ -8,8 +8,9 @@
 // writable (a portable install; system folders such as /usr/bin are never
 // taken for one); else ~/.local/share/KelvoStat with the settings file in
 // ~/.config/KelvoStat/KelvoStat.ini. Read-only resources (templates, html
-// parts, help) are looked for in the program folder, then in the installed
-// share folder, then in the source tree of a development build.
+// parts, help) are looked for in the program folder, then in the share folder
+// beside the executable (<exe>/../share/kelvostat), or, when there is none,
+// in the build tree's share folder (tests and tools run from the build).
 #include <QString>
 #include <QStringList>
 

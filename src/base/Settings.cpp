@@ -19,7 +19,7 @@ const std::array<int, 11> BaudRateTable = {600, 1200, 2400, 4800, 9600, 14400,
 
 namespace {
 
-const QString ProgramVersion = QStringLiteral("5.16b");
+const QString ProgramVersion = QStringLiteral(KELVO_VERSION);
 const QString PortsSection = QStringLiteral("Ports");
 
 QString &loadWarning()
@@ -158,6 +158,8 @@ void applyCorrections(Settings &s, QStringList *notes)
         fixBool("UseAltPathR", s.UseAltPathR);
 }
 
+QString programVersion() { return ProgramVersion; }
+
 void buildDerivedValues(Settings &s)
 {
     QDate built;
@@ -167,7 +169,9 @@ void buildDerivedValues(Settings &s)
         built = QDate::currentDate();
     s.VersionText = QStringLiteral("KelvoStat v") + ProgramVersion + QStringLiteral(" от ")
                     + QLocale().toString(built, QLocale::ShortFormat);
-    s.VersionTag = QStringLiteral("VSTAT v") + ProgramVersion;
+    // The tag the workbooks have always carried; it names their layout, not
+    // this build, so it stays as it is when the version moves on.
+    s.VersionTag = QStringLiteral("VSTAT v5.16b");
     s.FmtQ = numberFormat(s.DigitsQ, QStringLiteral("%.4f"));
     s.FmtMV = numberFormat(s.DigitsMV, QStringLiteral("%.4f"));
     s.FmtTP = numberFormat(s.DigitsTP, QStringLiteral("%.2f"));

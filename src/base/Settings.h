@@ -168,6 +168,10 @@ QString comPortDevice(int n);
 
 // ---- start-up
 
+// The version of this build ("5.16b"): what --version, the About box and the
+// version text show.
+QString programVersion();
+
 // Resolves the program folder (home: the --home option, may be empty), loads
 // the settings file, applies "Section.Key=Value" overrides in memory (same
 // parsing and corrections as the file), builds the derived values and creates

@@ -25,7 +25,8 @@ static QString homeProblem(const QString &home)
 
 static void printHelp()
 {
-    out() << "Использование: kelvostat-cli [--home DIR] [--set Section.Key=Value]... COMMAND ...\n\n"
+    out() << "Использование: kelvostat-cli [--home DIR] [--set Section.Key=Value]... COMMAND ...\n"
+             "       kelvostat-cli --help | --version\n\n"
              "Команды:\n";
     for (const Command &c : commands())
         out() << "  " << c.usage << '\n';
@@ -44,6 +45,10 @@ int main(int argc, char **argv)
         const QString opt = args.takeFirst();
         if (opt == QLatin1String("--help")) {
             printHelp();
+            return 0;
+        }
+        if (opt == QLatin1String("--version")) {
+            out() << "kelvostat-cli " << kelvo::programVersion() << Qt::endl;
             return 0;
         }
         if (args.isEmpty())

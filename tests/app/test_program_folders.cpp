@@ -56,6 +56,24 @@ TEST(ProgramFolderResolution, ChoosesByTheDocumentedOrder)
     }
 }
 
+// An installed program reads its own share folder and nothing else; a program
+// without one (a test, a tool in the build tree) reads the build tree's.
+TEST(ProgramFolderResolution, AnInstalledShareFolderIsTheOnlyFallback)
+{
+    QTemporaryDir tmp;
+    const QString home = tmp.filePath("home"), installed = tmp.filePath("usr/bin"), bare = tmp.filePath("bare/bin");
+    ASSERT_TRUE(QDir().mkpath(tmp.filePath("usr/share/kelvostat")) && QDir().mkpath(installed) && QDir().mkpath(bare));
+    const QStringList withShare =
+        resolveProgramFolders({home, {}, installed, tmp.filePath("data"), tmp.filePath("conf")}).resourceRoots;
+    EXPECT_EQ(withShare, (QStringList{slash(home), slash(tmp.filePath("usr/share/kelvostat"))}));
+    const QStringList without =
+        resolveProgramFolders({home, {}, bare, tmp.filePath("data"), tmp.filePath("conf")}).resourceRoots;
+    ASSERT_EQ(without.size(), 2);
+    EXPECT_EQ(without.first(), slash(home));
+    EXPECT_TRUE(without.last().endsWith("/share/kelvostat/")) << without.last().toStdString();
+    EXPECT_TRUE(QFileInfo(without.last() + "html/footer.txt").isFile()) << "the build tree's resources are complete";
+}
+
 class StartedProgram : public ::testing::Test
 {
 protected:
