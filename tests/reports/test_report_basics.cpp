@@ -6,7 +6,7 @@
 #include "reports/ReportNumbers.h"
 #include "reports/ReportPaths.h"
 #include "reports/ReportVerify.h"
-#include "reports/ReportSettings.h"
+#include "options/ReportSettings.h"
 #include "reports/ReportFixture.h"
 
 #include <QFileInfo>
