@@ -5,6 +5,7 @@
 #include "options/FromSettings.h"
 #include "reports/ReportLaunch.h"
 #include "reports/ReportPeriod.h"
+#include "sim/Synth.h"
 
 #include <QDate>
 #include <QElapsedTimer>
@@ -38,6 +39,24 @@ inline QDate keyDate(uint32_t k)
 {
     auto bcd = [](uint32_t b) { return int((b >> 4) * 10 + (b & 15)); };
     return QDate(2000 + bcd((k >> 24) & 0xFF), bcd((k >> 16) & 0xFF), bcd((k >> 8) & 0xFF));
+}
+
+// A synthesized image of the variant in the window's data, sorted.
+inline bool synthStat(const char *variant, StatChild &stat, QString *error)
+{
+    sim::SynthImage img;
+    if (!sim::synthesize(QString::fromLatin1(variant), 1, img, error))
+        return false;
+    stat.setImage(img.archive, img.timer, img.devType);
+    stat.ISortStatData();
+    return true;
+}
+
+// The day of the middle entry of the kind's list (the list is left filled).
+inline QDate middleDay(StatChild &stat, int kind)
+{
+    stat.FillList(kind);
+    return keyDate(stat.ListEntries[stat.ListEntries.size() / 2].DayKey);
 }
 
 // Makes the report `runs` times through the launch; the times sorted (ms)

@@ -4,6 +4,7 @@
 // image (and the others for comparison). Prints the median and the best of
 // N rounds per step.
 // Usage: bench_decode [rounds, default 20]
+#include "BenchFigures.h"
 #include "archive/RecordIndex.h"
 #include "archive/StatChild.h"
 #include "archive/StatFile.h"
@@ -25,14 +26,6 @@ struct Figures
     std::vector<double> load, sort, decode, total;
 };
 
-double ms(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-double best(const std::vector<double> &v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // of the setup table, on synthesized timer images of every variant. Prints the
 // median and the best of N rounds.
 // Usage: bench_events [rounds, default 200]
+#include "BenchFigures.h"
 #include "archive/EventArchive.h"
 #include "archive/SetupTable.h"
 #include "sim/Synth.h"
@@ -16,12 +17,6 @@ using namespace kelvo;
 
 namespace {
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-double best(const std::vector<double> &v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
 
 } // namespace
 

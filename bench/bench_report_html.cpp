@@ -47,18 +47,13 @@ int main(int argc, char **argv)
     startProgram(home.path(), {}, &err);
 
     for (const char *variant : {"386-short", "386-long"}) {
-        sim::SynthImage img;
-        if (!sim::synthesize(QString::fromLatin1(variant), 1, img, &err)) {
+        StatChild stat;
+        if (!synthStat(variant, stat, &err)) {
             std::printf("synth %s: %s\n", variant, qPrintable(err));
             return 1;
         }
-        StatChild stat;
-        stat.setImage(img.archive, img.timer, img.devType);
-        stat.ISortStatData();
-        stat.FillList(RecHour);
-        const QDate day = keyDate(stat.ListEntries[stat.ListEntries.size() / 2].DayKey);
-        stat.FillList(RecDay);
-        const QDate first = keyDate(stat.ListEntries[stat.ListEntries.size() / 2].DayKey);
+        const QDate day = middleDay(stat, RecHour);
+        const QDate first = middleDay(stat, RecDay);
         std::printf("%s:\n", variant);
         measure("  hourly, 24 hours", stat, RecHour, day, day, runs, home.path() + QStringLiteral("/out"));
         measure("  daily, 31 days", stat, RecDay, first, first.addDays(31), runs, home.path() + QStringLiteral("/out"));

@@ -46,24 +46,19 @@ int main(int argc, char **argv)
     const QString out = home.path() + QStringLiteral("/out");
 
     for (const char *variant : {"386-short", "386-long"}) {
-        sim::SynthImage img;
-        if (!sim::synthesize(QString::fromLatin1(variant), 1, img, &err)) {
+        StatChild stat;
+        if (!synthStat(variant, stat, &err)) {
             std::printf("synth %s: %s\n", variant, qPrintable(err));
             return 1;
         }
-        StatChild stat;
-        stat.setImage(img.archive, img.timer, img.devType);
-        stat.ISortStatData();
-        stat.FillList(RecHour);
-        const QDate day = keyDate(stat.ListEntries[stat.ListEntries.size() / 2].DayKey);
+        const QDate day = middleDay(stat, RecHour);
         std::printf("%s:\n", variant);
         settings().SlowExport = false;
         measure("  hourly workbook, fast", stat, RecHour, day, day, runs, out);
         settings().SlowExport = true;
         measure("  hourly workbook, cell by cell", stat, RecHour, day, day, runs, out);
         settings().SlowExport = false;
-        stat.FillList(RecDay);
-        const QDate first = keyDate(stat.ListEntries[stat.ListEntries.size() / 2].DayKey);
+        const QDate first = middleDay(stat, RecDay);
         measure("  daily workbook, 31 days", stat, RecDay, first, first.addDays(31), runs, out);
 
         // A job -AHD: hourly and daily reports of every present system 1..6.

@@ -123,6 +123,27 @@ UniUnv::Rx UniUnv::readByte(uint8_t &b, int waitMs)
 
 void UniUnv::command(uint8_t cmd, uint16_t addr, uint8_t *out)
 {
+    if (!m_trace) {
+        runCommand(cmd, addr, out, nullptr);
+        return;
+    }
+    QByteArray got;
+    runCommand(cmd, addr, out, &got);
+    const auto *p = reinterpret_cast<const uint8_t *>(got.constData());
+    if (m_status == StatusOk)
+        m_trace->received(p, int(got.size()));
+    else
+        m_trace->receivedPart(p, int(got.size()));
+    static const char *const texts[] = {"успешно", "нет ответа или ответ не целиком",
+                                        "на команду EEPROM пришел другой ответ",
+                                        "на команду Flash пришел другой ответ"};
+    if (m_status != StatusOk)
+        m_trace->code(m_status, QString::fromUtf8(texts[m_status & 3]));
+}
+
+// got, when given, collects the reply bytes as they come, for the trace.
+void UniUnv::runCommand(uint8_t cmd, uint16_t addr, uint8_t *out, QByteArray *got)
+{
     m_status = StatusNoAnswer;
     if (!m_port || m_gone || stopped())
         return;
@@ -132,6 +153,8 @@ void UniUnv::command(uint8_t cmd, uint16_t addr, uint8_t *out)
     m_head = m_tail = 0;
     const Request r = MakeRequest(cmd, addr);
     const int w = m_port->write(r.data(), int(r.size()), kWriteMs);
+    if (m_trace)
+        m_trace->sent(r.data(), int(r.size()));
     if (w != int(r.size())) {
         if (w < 0)
             m_gone = true;
@@ -140,6 +163,8 @@ void UniUnv::command(uint8_t cmd, uint16_t addr, uint8_t *out)
     uint8_t b = 0;
     if (readByte(b, std::max(m_firstWaitMs, ByteWaitMs)) != Rx::Byte)
         return;
+    if (got)
+        got->append(char(b));
     if (b != ReplyStart) {
         m_status = cmd == CmdEeprom ? StatusBadEeprom : StatusBadFlash;
         return;
@@ -148,8 +173,12 @@ void UniUnv::command(uint8_t cmd, uint16_t addr, uint8_t *out)
         if (readByte(b, ByteWaitMs) != Rx::Byte)
             return; // the bytes so far stay in the caller's buffer
         out[i] = b;
+        if (got)
+            got->append(char(b));
     }
-    readByte(b, ByteWaitMs); // the trailing byte: neither its value nor its arrival matters
+    // The trailing byte: neither its value nor its arrival matters.
+    if (readByte(b, ByteWaitMs) == Rx::Byte && got)
+        got->append(char(b));
     m_status = StatusOk;
 }
 

@@ -4,6 +4,7 @@
 // examines. One thread uses an instance at a time; every command leaves its
 // result in Status() and nothing throws. A stop request ends any wait at once
 // (status 1; the caller looks at the flag).
+#include "link/FrameTrace.h"
 #include "link/LinkTransport.h"
 #include "link/Umod07.h"
 
@@ -62,6 +63,9 @@ public:
     // latency); never less than ByteWaitMs.
     void SetFirstByteWaitMs(int ms) { m_firstWaitMs = ms; }
     void SetStopFlag(std::atomic<bool> *flag);
+    // Requests, replies and statuses go to t (none when null; the caller keeps
+    // t alive while the link uses it).
+    void SetTrace(FrameTrace *t) { m_trace = t; }
     bool StopRequestedNow() const { return stopped(); }
 
     // Reads and drops whatever comes until the line has been quiet for quietMs
@@ -72,11 +76,13 @@ public:
 
 private:
     void command(uint8_t cmd, uint16_t addr, uint8_t *out);
+    void runCommand(uint8_t cmd, uint16_t addr, uint8_t *out, QByteArray *got);
     enum class Rx { Byte, Timeout, Stopped };
     Rx readByte(uint8_t &b, int waitMs);
     bool stopped() const { return m_stop->load(std::memory_order_relaxed); }
 
     std::unique_ptr<LinkTransport> m_port;
+    FrameTrace *m_trace = nullptr;
     std::atomic<bool> *m_stop = &StopRequested;
     QString m_openDetail;
     std::array<uint8_t, 1024> m_rx{};

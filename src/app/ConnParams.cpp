@@ -29,7 +29,6 @@ namespace {
 
 const char *const kSpeeds[] = {"600",   "1200",  "2400",  "4800",  "9600",
                                "14400", "19200", "28800", "38400", "57600"};
-const char *const kTimingSections[] = {"Serial", "Modem", "Ethernet"};
 constexpr int MaxTcpPort = 65535;
 
 QSpinBox *spin(int lo, int hi, int step = 1)
@@ -101,7 +100,32 @@ TConnParForm::TConnParForm(QWidget *parent)
     setObjectName(QStringLiteral("ConnParForm"));
     setWindowTitle(QStringLiteral("Параметры соединения"));
 
-    // Link kind
+    QGroupBox *kindBox = buildKindBox();
+    buildSerialPage();
+    buildTcpPage();
+    QWidget *delayPage = buildDelayPage();
+    m_help = new QPlainTextEdit;
+    m_help->setReadOnly(true);
+    m_help->setPlainText(helpLines().join(QLatin1Char('\n')));
+    QGroupBox *paramBox = buildParamBox(delayPage);
+
+    m_gprs = new QCheckBox(QStringLiteral("Использовать расширенный набор команд (GPRS-модемы)"));
+    m_notes = makeNotesLabel();
+    QHBoxLayout *buttons = buildButtons();
+
+    auto *lay = new QVBoxLayout(this);
+    lay->addWidget(kindBox);
+    lay->addWidget(paramBox, 1);
+    lay->addWidget(m_gprs);
+    lay->addWidget(m_notes);
+    lay->addLayout(buttons);
+    lay->setSizeConstraint(QLayout::SetFixedSize);
+
+    fillPorts();
+}
+
+QGroupBox *TConnParForm::buildKindBox()
+{
     auto *kindBox = new QGroupBox(QStringLiteral(" Тип соединения "));
     auto *kindLay = new QHBoxLayout(kindBox);
     auto *kinds = new QButtonGroup(this);
@@ -113,8 +137,12 @@ TConnParForm::TConnParForm(QWidget *parent)
         kindLay->addWidget(m_mode[i]);
         connect(m_mode[i], &QRadioButton::clicked, this, &TConnParForm::ModeClick);
     }
+    return kindBox;
+}
 
-    // Page "RS-232/485, модем"
+// Page "RS-232/485, модем"
+void TConnParForm::buildSerialPage()
+{
     m_serialPage = new QWidget;
     m_port = new QComboBox;
     m_port->setObjectName(QStringLiteral("PortBox"));
@@ -150,8 +178,11 @@ TConnParForm::TConnParForm(QWidget *parent)
     serialLay->addLayout(portRow);
     serialLay->addWidget(modemBox);
     serialLay->addStretch(1);
+}
 
-    // Page "TCP/IP"
+// Page "TCP/IP"
+void TConnParForm::buildTcpPage()
+{
     m_tcpPage = new QWidget;
     m_ip = new QLineEdit;
     // 0 can be typed but is refused by "O&K": ports are 1..65535.
@@ -160,8 +191,11 @@ TConnParForm::TConnParForm(QWidget *parent)
     auto *tcpLay = new QFormLayout(m_tcpPage);
     tcpLay->addRow(QStringLiteral("IP адрес"), m_ip);
     tcpLay->addRow(QStringLiteral("TCP порт"), m_tcpPort);
+}
 
-    // Page "Задержки"
+// Page "Задержки": Tb, Tp and N of each link kind, and the reconnect count.
+QWidget *TConnParForm::buildDelayPage()
+{
     auto *delayPage = new QWidget;
     auto *delayLay = new QVBoxLayout(delayPage);
     auto *groups = new QHBoxLayout;
@@ -186,12 +220,12 @@ TConnParForm::TConnParForm(QWidget *parent)
     recRow->addStretch(1);
     delayLay->addLayout(recRow);
     delayLay->addStretch(1);
+    return delayPage;
+}
 
-    // Page "Справка"
-    m_help = new QPlainTextEdit;
-    m_help->setReadOnly(true);
-    m_help->setPlainText(helpLines().join(QLatin1Char('\n')));
-
+// Group " Параметры соединения ": the four pages.
+QGroupBox *TConnParForm::buildParamBox(QWidget *delayPage)
+{
     m_pages = new QTabWidget;
     m_pages->addTab(m_serialPage, QStringLiteral("RS-232/485, модем"));
     m_pages->addTab(m_tcpPage, QStringLiteral("TCP/IP"));
@@ -200,10 +234,11 @@ TConnParForm::TConnParForm(QWidget *parent)
     auto *paramBox = new QGroupBox(QStringLiteral(" Параметры соединения "));
     auto *paramLay = new QVBoxLayout(paramBox);
     paramLay->addWidget(m_pages);
+    return paramBox;
+}
 
-    m_gprs = new QCheckBox(QStringLiteral("Использовать расширенный набор команд (GPRS-модемы)"));
-    m_notes = makeNotesLabel();
-
+QHBoxLayout *TConnParForm::buildButtons()
+{
     m_ok = new QPushButton(QStringLiteral("O&K"));
     m_ok->setDefault(true);
     m_standard = new QPushButton(QStringLiteral("Стандартные значения"));
@@ -217,16 +252,7 @@ TConnParForm::TConnParForm(QWidget *parent)
     buttons->addWidget(m_standard);
     buttons->addStretch(1);
     buttons->addWidget(m_cancel);
-
-    auto *lay = new QVBoxLayout(this);
-    lay->addWidget(kindBox);
-    lay->addWidget(paramBox, 1);
-    lay->addWidget(m_gprs);
-    lay->addWidget(m_notes);
-    lay->addLayout(buttons);
-    lay->setSizeConstraint(QLayout::SetFixedSize);
-
-    fillPorts();
+    return buttons;
 }
 
 void TConnParForm::fillPorts()
@@ -340,25 +366,24 @@ void TConnParForm::OKClick()
     if (refuseTcpPortZero())
         return;
     Settings &s = settings();
-    const QString S = QStringLiteral("Settings");
     SettingsWriter w;
     int mode = 0;
     for (int i = 0; i < 3; ++i)
         if (m_mode[i]->isChecked())
             mode = i;
     s.ConnectMode = uint8_t(mode);
-    w.integer(S, QStringLiteral("ConnectMode"), mode);
+    w.field(s.ConnectMode);
     s.GPRS = m_gprs->isChecked();
-    w.boolean(S, QStringLiteral("GPRS"), s.GPRS);
+    w.field(s.GPRS);
     s.Tone = m_tone->isChecked();   // this run only
     s.InitString = m_init->text();
-    w.str(QStringLiteral("Modem"), QStringLiteral("InitString"), s.InitString);
+    w.field(s.InitString);
     s.PhoneNo = m_phone->text();
-    w.str(QStringLiteral("Modem"), QStringLiteral("PhoneNo"), s.PhoneNo);
+    w.field(s.PhoneNo);
     s.SockIP = m_ip->text();
     s.SockPort = uint16_t(m_tcpPort->value());
-    w.str(S, QStringLiteral("SockIP"), s.SockIP);
-    w.integer(S, QStringLiteral("SockPort"), s.SockPort);
+    w.field(s.SockIP);
+    w.field(s.SockPort);
 
     const int pos = m_port->currentIndex();
     if (pos >= 0 && pos < 255) {
@@ -374,16 +399,16 @@ void TConnParForm::OKClick()
         }
         if (!s.Ports.contains(n)) {
             s.Ports.insert(n, dev);
-            w.str(QStringLiteral("Ports"), QStringLiteral("COM%1").arg(n), dev);
+            w.port(n, dev);
         }
         s.ComPort = uint8_t(n);
     }
-    w.integer(S, QStringLiteral("ComPort"), s.ComPort);
+    w.field(s.ComPort);
     if (m_speed->currentIndex() >= 0)
         s.BaudRate = uint8_t(m_speed->currentIndex() + 1);
-    w.integer(S, QStringLiteral("BaudRate"), s.BaudRate);
+    w.field(s.BaudRate);
     s.Reconnects = m_reconnects->value();
-    w.integer(S, QStringLiteral("Reconnects"), s.Reconnects);
+    w.field(s.Reconnects);
     for (int k = 0; k < 3; ++k) {
         TimingSet &t = timingOf(s, k);
         t.ByteConst = m_timing[k][0]->value();
@@ -392,10 +417,9 @@ void TConnParForm::OKClick()
     }
     for (int k = 0; k < 3; ++k) {
         const TimingSet &t = timingOf(s, k);
-        const QString sec = QString::fromLatin1(kTimingSections[k]);
-        w.integer(sec, QStringLiteral("ByteConst"), t.ByteConst);
-        w.integer(sec, QStringLiteral("PacketConst"), t.PacketConst);
-        w.integer(sec, QStringLiteral("PacketRetry"), t.PacketRetry);
+        w.field(t.ByteConst);
+        w.field(t.PacketConst);
+        w.field(t.PacketRetry);
     }
     w.report(this);
     accept();

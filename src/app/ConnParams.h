@@ -5,6 +5,8 @@
 
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -53,6 +55,14 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
+    // The constructor's pieces, top to bottom.
+    QGroupBox *buildKindBox();
+    void buildSerialPage();
+    void buildTcpPage();
+    QWidget *buildDelayPage();
+    QGroupBox *buildParamBox(QWidget *delayPage);
+    QHBoxLayout *buildButtons();
+
     void ModeClick();
     void StandardClick();
     void OKClick();

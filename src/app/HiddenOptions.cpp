@@ -2,6 +2,7 @@
 
 #include "base/ProgramFolders.h"
 #include "base/Settings.h"
+#include "base/TraceFile.h"
 #include "widgets/Icons.h"
 #include "widgets/OpenDocument.h"
 #include "widgets/RangeNotes.h"
@@ -9,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -159,6 +161,10 @@ TFormHiddenOpt::TFormHiddenOpt(QWidget *parent)
     rl->addWidget(new QLabel(QStringLiteral("Пауза при циклическом чтении текущих")), 4, 0, 1, 5);
     rl->addWidget(m_cycle, 4, 5);
     rl->addWidget(new QLabel(QStringLiteral("сек.")), 4, 6);
+    QCheckBox *trace = addBox(QStringLiteral("TraceExchange"), QStringLiteral("Журнал обмена"));
+    trace->setToolTip(QStringLiteral("Все пакеты обмена с прибором записываются в файл ")
+                      + QDir::toNativeSeparators(ProgramTracePath()));
+    rl->addWidget(trace, 5, 0, 1, 7);
     rl->setColumnStretch(7, 1);
 
     m_notes = makeNotesLabel();
@@ -209,6 +215,7 @@ void TFormHiddenOpt::loadFromSettings()
     box(QStringLiteral("UseAltPathD"))->setChecked(s.UseAltPathD);
     box(QStringLiteral("UseAltPathR"))->setChecked(s.UseAltPathR);
     box(QStringLiteral("UseAltOpenFormula"))->setChecked(s.UseAltOpenFormula);
+    box(QStringLiteral("TraceExchange"))->setChecked(s.TraceExchange);
     m_altD->setText(s.AltPathD);
     m_altR->setText(s.AltPathR);
     m_formula->setText(s.AltOpenFormula);
@@ -239,19 +246,18 @@ void TFormHiddenOpt::browse(QLineEdit *field)
 void TFormHiddenOpt::OKClick()
 {
     Settings &s = settings();
-    const QString S = QStringLiteral("Settings");
     auto on = [this](const char *key) { return box(QLatin1String(key))->isChecked(); };
     SettingsWriter w;
     s.Old386 = on("Old386") ? 1 : 0;
     s.VerOutput = on("VerOutput") ? 1 : 0;
     s.HideFirst = on("HideFirst") ? 1 : 0;
-    w.integer(S, QStringLiteral("HideFirst"), s.HideFirst);
-    w.integer(S, QStringLiteral("Old386"), s.Old386);
-    w.integer(S, QStringLiteral("VerOutput"), s.VerOutput);
+    w.field(s.HideFirst);
+    w.field(s.Old386);
+    w.field(s.VerOutput);
     bool ok = false;
     const int packet = m_packet->currentText().toInt(&ok);
     s.PacketSize = ok ? packet : 64;
-    w.integer(S, QStringLiteral("PacketSize"), s.PacketSize);
+    w.field(s.PacketSize);
     s.RH1 = m_rh1->value();
     s.RD1 = m_rd1->value();
     s.RH2 = m_rh2->value();
@@ -268,28 +274,30 @@ void TFormHiddenOpt::OKClick()
     s.AltPathD = m_altD->text();
     s.AltPathR = m_altR->text();
     s.DevIDRetryCount = m_devId->value();
-    w.integer(S, QStringLiteral("RH1"), s.RH1);
-    w.integer(S, QStringLiteral("RD1"), s.RD1);
-    w.integer(S, QStringLiteral("RH2"), s.RH2);
-    w.integer(S, QStringLiteral("RD2"), s.RD2);
-    w.integer(S, QStringLiteral("CycleInterval"), s.CycleInterval);
+    w.field(s.RH1);
+    w.field(s.RD1);
+    w.field(s.RH2);
+    w.field(s.RD2);
+    w.field(s.CycleInterval);
     s.AutoSave = on("AutoSave");
-    w.boolean(S, QStringLiteral("AutoSave"), s.AutoSave);
-    w.boolean(S, QStringLiteral("Combine382"), s.Combine382);
-    w.boolean(S, QStringLiteral("Combine386"), s.Combine386);
-    w.boolean(S, QStringLiteral("3Magistral386"), s.Magistral3_386);
-    w.boolean(S, QStringLiteral("Shkap"), s.Shkap);
-    w.boolean(S, QStringLiteral("OneSystem"), s.OneSystem);
-    w.boolean(S, QStringLiteral("NoQEnabled"), s.NoQEnabled);
-    w.str(S, QStringLiteral("AltPathD"), s.AltPathD);
-    w.boolean(S, QStringLiteral("UseAltPathD"), s.UseAltPathD);
-    w.str(S, QStringLiteral("AltPathR"), s.AltPathR);
-    w.boolean(S, QStringLiteral("UseAltPathR"), s.UseAltPathR);
+    w.field(s.AutoSave);
+    w.field(s.Combine382);
+    w.field(s.Combine386);
+    w.field(s.Magistral3_386);
+    w.field(s.Shkap);
+    w.field(s.OneSystem);
+    w.field(s.NoQEnabled);
+    w.field(s.AltPathD);
+    w.field(s.UseAltPathD);
+    w.field(s.AltPathR);
+    w.field(s.UseAltPathR);
     s.AltOpenFormula = m_formula->text();
     s.UseAltOpenFormula = on("UseAltOpenFormula");
-    w.str(S, QStringLiteral("AltOpenFormula"), s.AltOpenFormula);
-    w.boolean(S, QStringLiteral("UseAltOpenFormula"), s.UseAltOpenFormula);
-    w.integer(S, QStringLiteral("DevIDRetryCount"), s.DevIDRetryCount);
+    w.field(s.AltOpenFormula);
+    w.field(s.UseAltOpenFormula);
+    w.field(s.DevIDRetryCount);
+    s.TraceExchange = on("TraceExchange");
+    w.field(s.TraceExchange);
     w.report(this);
     accept();
 }

@@ -158,7 +158,7 @@ void TMainFrm::AutoSaveClick()
     QAction *a = m_actions[QStringLiteral("actAutoSave")];
     settings().AutoSave = a->isChecked();
     SettingsWriter w;
-    w.boolean(QStringLiteral("Settings"), QStringLiteral("AutoSave"), settings().AutoSave);
+    w.field(settings().AutoSave);
     w.report(this);
 }
 
@@ -167,7 +167,7 @@ void TMainFrm::SaveToFolderClick()
     QAction *a = m_actions[QStringLiteral("actSaveToFolder")];
     settings().SaveToFolder = a->isChecked();
     SettingsWriter w;
-    w.boolean(QStringLiteral("Settings"), QStringLiteral("SaveToFolder"), settings().SaveToFolder);
+    w.field(settings().SaveToFolder);
     w.report(this);
 }
 
@@ -176,7 +176,7 @@ void TMainFrm::TopMostClick()
     FTopmost = !FTopmost;
     settings().TopMost = FTopmost;
     SettingsWriter w;
-    w.boolean(QStringLiteral("Settings"), QStringLiteral("TopMost"), FTopmost);
+    w.field(settings().TopMost);
     m_actions[QStringLiteral("actTopMost")]->setChecked(FTopmost);
     applyTopMost();
     w.report(this);
@@ -186,7 +186,7 @@ void TMainFrm::NetAddrSpinChange(int value)
 {
     settings().NetAddress = value;
     SettingsWriter w;
-    w.integer(QStringLiteral("Settings"), QStringLiteral("NetAddress"), value);
+    w.field(settings().NetAddress);
     updateLinkPanel();
     w.report(this);
 }

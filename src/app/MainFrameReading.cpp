@@ -5,6 +5,7 @@
 #include "app/GuiReadHost.h"
 #include "app/LogChild.h"
 #include "app/SelectStat.h"
+#include "app/SessionTrace.h"
 #include "current/CurrentSession.h"
 #include "current/ui/CurrForm.h"
 #include "widgets/StatWindow.h"
@@ -182,6 +183,7 @@ kelvo::TReadThread *TMainFrm::newSession(kelvo::ReadRequest r)
     r.packetSize = uint32_t(s.PacketSize);
     t->setHost(m_host);
     t->setRequest(r);
+    attachProgramTrace(*t, m_log);
     return t;
 }
 

@@ -189,8 +189,7 @@ void TSelectStatForm::OKClick()
         BcdPrevDay(r.BegDate);
     settings().FlashSizeOverride = m_compat->isChecked();
     SettingsWriter w;
-    w.boolean(QStringLiteral("Settings"), QStringLiteral("FlashSizeOverride"),
-              settings().FlashSizeOverride);
+    w.field(settings().FlashSizeOverride);
     w.report(this);
     accept();
 }

@@ -327,4 +327,9 @@ bool writeSettingBool(const QString &section, const QString &key, bool value, QS
     return settingsFile().writeBool(section, key, value, error);
 }
 
+bool writeSettingPort(int n, const QString &device, QString *error)
+{
+    return settingsFile().writeString(PortsSection, QStringLiteral("COM%1").arg(n), device, error);
+}
+
 } // namespace kelvo

@@ -65,6 +65,7 @@ struct Settings
     bool UseAltOpenFormula = false;
     bool TopMost = false;
     bool ShowStats = false;
+    bool TraceExchange = false;  // our own: frame trace of the desktop program's reads (Logs)
     bool FlashSizeOverride = true;
     bool ShowFlashSize = false;
     int Old386 = 0;

@@ -32,6 +32,7 @@ public:
         m_keys.last().max = max;
         m_keys.last().fix = fix;
     }
+    void secret() { m_keys.last().secret = true; }
 
 private:
     QList<SettingKey> &m_keys;
@@ -76,6 +77,7 @@ void buildSettingsSection(TableBuilder &b)
     KEY(UseAltOpenFormula, T::Boolean);
     KEY(TopMost, T::Boolean);
     KEY(ShowStats, T::Boolean);
+    KEY(TraceExchange, T::Boolean);
     KEY(FlashSizeOverride, T::Boolean);
     KEY(ShowFlashSize, T::Boolean);
     KEY(Old386, T::Integer);
@@ -93,6 +95,7 @@ void buildSettingsSection(TableBuilder &b)
     KEY(NoQEnabled, T::Boolean);
     KEY(SlowExport, T::Boolean);
     KEY(AssWord, T::Integer);
+    b.secret(); // holds the access code when protection is switched off
     KEY(ABox, T::Integer);
     KEY(LWeb, T::String);
     KEY(Url, T::String);
@@ -101,6 +104,7 @@ void buildSettingsSection(TableBuilder &b)
     KEY(Copyleft, T::String);
     KEY(OpenCommand, T::String);
     KEY(AccessCode, T::String);
+    b.secret();
 }
 
 // The link keeps its time-outs and repetitions unsigned: a negative value
@@ -186,7 +190,9 @@ void buildReports(TableBuilder &b)
     KEY(DigitsT, T::Integer);
     b.limits(1, 9, OutOfRange::Default);
     KEY(HashKey, T::String);
+    b.secret();
     KEY(WorkbookPassword, T::String);
+    b.secret();
 }
 
 using KindArray = std::array<QString, 16> Settings::*;

@@ -33,6 +33,8 @@ struct SettingKey
     // strings have none.
     qint64 min = 0, max = 0;
     OutOfRange fix = OutOfRange::Default;
+    // A password, key or access code: never packed for support (bundle).
+    bool secret = false;
 };
 
 struct SettingLimits
@@ -60,5 +62,9 @@ QString settingCorrectionNote(const QString &section, const QString &key, const 
                               const QString &now);
 // The field's value as it is written to the file.
 QString settingText(const Settings &s, const SettingKey &k);
+
+// Key COM<n> of [Ports] (a section of no fixed keys): the device that COM
+// number n opens, written straight to the settings file.
+bool writeSettingPort(int n, const QString &device, QString *error = nullptr);
 
 } // namespace kelvo

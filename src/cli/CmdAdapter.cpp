@@ -5,6 +5,7 @@
 #include "base/ProgramFolders.h"
 #include "base/Settings.h"
 #include "cli/CliCommand.h"
+#include "cli/TraceOption.h"
 #include "cli/JsonOut.h"
 #include "cli/LinkOptions.h"
 #include "link/Umod07.h"
@@ -140,6 +141,9 @@ int printList(const UnvTable &t, bool json)
 int runAdapter(const QStringList &argsIn)
 {
     QStringList args = argsIn;
+    CliTrace trace;
+    if (const QString bad = trace.take(args); !bad.isEmpty())
+        return usageError(bad);
     UnvEndpoint ep;
     if (const QString bad = takeEndpoint(args, ep); !bad.isEmpty())
         return usageError(bad);
@@ -173,6 +177,7 @@ int runAdapter(const QStringList &argsIn)
         return usageError(QStringLiteral("для get нужны номера файлов или --all"));
 
     UniUnv link;
+    link.SetTrace(trace.open(QStringLiteral("kelvostat-cli adapter ") + argsIn.join(QLatin1Char(' '))));
     UnvRunner runner(link);
     UnvTable table;
     Progress bar(isatty(STDERR_FILENO) != 0);
@@ -216,7 +221,7 @@ int runAdapter(const QStringList &argsIn)
 }
 
 const bool registered = registerCommand(
-    {"adapter", "adapter (--tcp HOST:PORT | --serial DEV|COMn [--baud N]) (list [--json] | get (N...|--all) [--out DIR])",
+    {"adapter", "adapter (--tcp HOST:PORT | --serial DEV|COMn [--baud N]) (list [--json] | get (N...|--all) [--out DIR]) [--trace FILE]",
      &runAdapter});
 
 } // namespace

@@ -1,5 +1,6 @@
-// kelvostat-cli read LINK [--addr N] RANGE [--packet N] [--out FILE]: one reading
-// session with the session code of the desktop program, on the console.
+// kelvostat-cli read LINK [--addr N] RANGE [--packet N] [--out FILE] [--trace FILE]:
+// one reading session with the session code of the desktop program, on the console.
+#include "archive/StatFile.h"
 #include "base/BcdDate.h"
 #include "base/ProgramFolders.h"
 #include "base/Settings.h"
@@ -7,6 +8,7 @@
 #include "cli/ConsoleHost.h"
 #include "cli/CurrentOut.h"
 #include "cli/LinkOptions.h"
+#include "cli/TraceOption.h"
 #include "link/Umod07.h"
 #include "reading/DumpSave.h"
 #include "reading/UReadThread.h"
@@ -114,6 +116,9 @@ QString takeRangeOptions(QStringList args, ReadOptions &o)
         } else if (opt == QLatin1String("--current")) {
             r.readCurr = true;
             range = true;
+        } else if (opt == QLatin1String("--events")) {
+            r.readEvents = true;
+            range = true;
         } else if (opt == QLatin1String("--json")) {
             o.json = true;
         } else if (opt == QLatin1String("--packet")) {
@@ -128,7 +133,9 @@ QString takeRangeOptions(QStringList args, ReadOptions &o)
         }
     }
     if (!range)
-        return QStringLiteral("не задан диапазон: --all, --last Ч С, --dates С ПО --kinds hdm или --current");
+        return QStringLiteral("не задан диапазон: --all, --last Ч С, --dates С ПО --kinds hdm, --current или --events");
+    if (r.readEvents && (r.readAll || r.readLast || r.readInterval || r.readCurr))
+        return QStringLiteral("--events не сочетается с другим диапазоном");
     if (r.readInterval && !r.rHour && !r.rDay && !r.rMonth)
         return QStringLiteral("для --dates нужен --kinds (h, d, m)");
     if (o.json && !r.readCurr)
@@ -164,8 +171,22 @@ void fillLink(ReadRequest &r, const LinkOptions &o, uint32_t packet)
     }
 }
 
-// A current-values read: the current readings grid on stdout, or the timer
-// image to FILE.
+// FILE as named when it opens as the family read; otherwise with the family's
+// extension added, so that the file is never decoded as another family.
+QString familyOutPath(const QString &outFile, uint16_t devType, const QByteArray &rtc)
+{
+    const QString ext = DumpExtension(devType, rtc);
+    static const QStringList known = {QStringLiteral("386"), QStringLiteral("3k2"), QStringLiteral("3m9"),
+                                      QStringLiteral("382"), QStringLiteral("391")};
+    const bool statExt = known.contains(QFileInfo(outFile).suffix().toLower());
+    if (statExt && DevTypeFromFileName(outFile, rtc) == devType)
+        return outFile;
+    return outFile + ext;
+}
+
+// A current-values read: the current readings grid on stdout, or to FILE a
+// statistics file (empty archive image, then the timer image) that the
+// current, setup and events commands open like a full read's file.
 int currentOutput(const ConsoleHost &host, const QString &outFile, bool json)
 {
     if (!host.currentHandedOver())
@@ -174,12 +195,13 @@ int currentOutput(const ConsoleHost &host, const QString &outFile, bool json)
         printCurrentGrid(host.rtc(), host.devType(), json);
         return 0;
     }
+    const QString path = familyOutPath(outFile, host.devType(), host.rtc());
     QString why;
-    if (!WriteDump(outFile, QByteArray(), host.rtc(), &why)) {
-        err() << "Ошибка записи файла " << outFile << ": " << why << Qt::endl;
+    if (!WriteDump(path, QByteArray(TReadThread::StatSize, '\0'), host.rtc(), &why)) {
+        err() << "Ошибка записи файла " << path << ": " << why << Qt::endl;
         return 1;
     }
-    out() << QFileInfo(outFile).absoluteFilePath() << Qt::endl;
+    out() << QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()) << Qt::endl;
     return 0;
 }
 
@@ -233,6 +255,9 @@ int statisticsOutput(const TReadThread &s, const ConsoleHost &host, const QStrin
 int runRead(const QStringList &argsIn)
 {
     QStringList args = argsIn;
+    CliTrace trace;
+    if (const QString badTrace = trace.take(args); !badTrace.isEmpty())
+        return usageError(badTrace);
     LinkOptions link;
     const QString bad = takeLinkOptions(args, link);
     if (!bad.isEmpty())
@@ -245,11 +270,15 @@ int runRead(const QStringList &argsIn)
     if (!o.request.readCurr) {
         o.request.forceSave = o.outFile.isEmpty();
         o.request.outFile = o.outFile;
+    } else if (!o.outFile.isEmpty()) {
+        // The file is a whole timer image, event archive included, as a full read's.
+        o.request.readEvents = true;
     }
 
     TReadThread s;
     s.setRequest(o.request);
     s.link().SetGPRSMode(link.gprs || settings().GPRS);
+    s.link().SetTrace(trace.open(QStringLiteral("kelvostat-cli read ") + argsIn.join(QLatin1Char(' '))));
     ConsoleHost host(err(), isatty(STDERR_FILENO) != 0);
     s.setHost(&host);
     {
@@ -261,7 +290,7 @@ int runRead(const QStringList &argsIn)
 }
 
 const bool registered = registerCommand(
-    {"read", "read LINK [--addr N] (--all | --last H D | --dates YYYY-MM-DD YYYY-MM-DD --kinds hdm | --current [--json]) [--packet N] [--out FILE]",
+    {"read", "read LINK [--addr N] (--all | --last H D | --dates YYYY-MM-DD YYYY-MM-DD --kinds hdm | --current [--json] | --events) [--packet N] [--out FILE] [--trace FILE]",
      &runRead});
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "cli/CliCommand.h"
 #include "cli/JsonOut.h"
 #include "cli/LinkOptions.h"
+#include "cli/TraceOption.h"
 #include "diagnostics/BusScan.h"
 #include "link/Umod07.h"
 
@@ -23,6 +24,9 @@ void onInterrupt(int) { scanStop.store(true); }
 int runScan(const QStringList &argsIn)
 {
     QStringList args = argsIn;
+    CliTrace trace;
+    if (const QString badTrace = trace.take(args); !badTrace.isEmpty())
+        return usageError(badTrace);
     LinkOptions o;
     const QString bad = takeDirectLinkOptions(args, o, QStringLiteral("scan"));
     if (!bad.isEmpty())
@@ -55,6 +59,7 @@ int runScan(const QStringList &argsIn)
         return usageError(QStringLiteral("--from %1 больше --to %2").arg(so.from).arg(so.to));
 
     Tmod07 link;
+    link.SetTrace(trace.open(QStringLiteral("kelvostat-cli scan ") + argsIn.join(QLatin1Char(' '))));
     QString error;
     if (!openLink(link, o, &error)) {
         err() << "Ошибка: " << error << Qt::endl;
@@ -102,7 +107,7 @@ int runScan(const QStringList &argsIn)
 
 const bool registered = registerCommand(
     {"scan", "scan (--tcp HOST:PORT | --serial DEV [--baud N]) [--gprs] [--from A] [--to B] "
-             "[--timeout MS] [--tries N] [--json]",
+             "[--timeout MS] [--tries N] [--json] [--trace FILE]",
      &runScan});
 
 } // namespace

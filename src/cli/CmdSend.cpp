@@ -2,6 +2,7 @@
 // as the packet console sends it (the checksum is always recomputed).
 #include "cli/CliCommand.h"
 #include "cli/LinkOptions.h"
+#include "cli/TraceOption.h"
 #include "diagnostics/FrameText.h"
 #include "diagnostics/PacketConsole.h"
 #include "link/Umod07.h"
@@ -14,6 +15,9 @@ using namespace kelvo::cli;
 int runSend(const QStringList &argsIn)
 {
     QStringList args = argsIn;
+    CliTrace trace;
+    if (const QString badTrace = trace.take(args); !badTrace.isEmpty())
+        return usageError(badTrace);
     LinkOptions o;
     const QString bad = takeDirectLinkOptions(args, o, QStringLiteral("send"));
     if (!bad.isEmpty())
@@ -35,6 +39,7 @@ int runSend(const QStringList &argsIn)
     frame.resize(7 + L); // room for the checksum the link puts there
 
     Tmod07 link;
+    link.SetTrace(trace.open(QStringLiteral("kelvostat-cli send ") + argsIn.join(QLatin1Char(' '))));
     configureLink(link, o);
     // The packet console's deadlines: a reply may start within 0.5 s.
     link.SetTimeout_ByteReceive_ms(diag::kConsoleByteMs);
@@ -67,6 +72,6 @@ int runSend(const QStringList &argsIn)
 }
 
 const bool registered = registerCommand(
-    {"send", "send (--tcp HOST:PORT | --serial DEV [--baud N]) [--gprs] [--addr N] HEX", &runSend});
+    {"send", "send (--tcp HOST:PORT | --serial DEV [--baud N]) [--gprs] [--addr N] [--trace FILE] HEX", &runSend});
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "link/Umod07.h"
 
 #include "base/ComPorts.h"
+#include "link/FrameTrace.h"
 #include "link/SerialTransport.h"
 #include "link/TcpTransport.h"
 
@@ -30,7 +31,11 @@ int msLeft(Clock::time_point end)
 
 Tmod07::Tmod07() { Init(); }
 
-Tmod07::~Tmod07() { ClosePort(); }
+Tmod07::~Tmod07()
+{
+    FTrace = nullptr; // the trace may already be gone
+    ClosePort();
+}
 
 void Tmod07::Init()
 {
@@ -83,6 +88,7 @@ bool Tmod07::openSerial(const QString &device, uint8_t index, uint32_t br)
     if (!t) {
         FLastError = ErrPortInit;
         FPortOpen = false;
+        traceCode();
         return false;
     }
     FTransport = std::move(t);
@@ -90,6 +96,8 @@ bool Tmod07::openSerial(const QString &device, uint8_t index, uint32_t br)
     FPortBaudRate = br;
     FPortIndex = index;
     FPortOpen = true;
+    if (FTrace)
+        FTrace->note(QStringLiteral("порт %1 открыт, %2 бит/с").arg(device).arg(br));
     return true;
 }
 
@@ -100,16 +108,19 @@ bool Tmod07::openTcp()
     FPortOpen = false;
     if (FIP.isEmpty()) {
         FLastError = ErrIPFormat;
+        traceCode();
         return false;
     }
     if (!WinsockReady.load()) {
         FLastError = ErrWinsock;
+        traceCode();
         return false;
     }
     const QByteArray text = FIP.toLatin1();
     const in_addr_t addr = inet_addr(text.constData());
     if (addr == INADDR_NONE) {
         FLastError = ErrIPFormat;
+        traceCode();
         return false;
     }
     TcpTransport::Fail fail = TcpTransport::Fail::None;
@@ -118,11 +129,14 @@ bool Tmod07::openTcp()
     if (!t) {
         FLastError = fail == TcpTransport::Fail::Socket ? ErrSocket : ErrConnect;
         FOpenDetail = connectFailureText(sysErr);
+        traceCode();
         return false;
     }
     FTransport = std::move(t);
     FDevice = QStringLiteral("%1:%2").arg(FIP).arg(FPort);
     FPortOpen = true;
+    if (FTrace)
+        FTrace->note(QStringLiteral("соединение с %1 установлено").arg(FDevice));
     return true;
 }
 
@@ -136,22 +150,25 @@ void Tmod07::AttachTransport(std::unique_ptr<LinkTransport> t)
     FPortOpen = true;
 }
 
+void Tmod07::traceCode()
+{
+    if (FTrace && FLastError != ErrOk) {
+        QString text = ErrorText(FLastError);
+        if (!FOpenDetail.isEmpty() && FLastError >= ErrPortInit)
+            text += QStringLiteral(" (") + FOpenDetail + QLatin1Char(')');
+        FTrace->code(FLastError, text);
+    }
+}
+
 void Tmod07::ClosePort()
 {
+    if (FTrace && FTransport)
+        FTrace->note(QStringLiteral("порт закрыт"));
     FTransport.reset();
     rxHead = rxTail = 0;
     rxGone = false;
     forgetOwed();
     FPortOpen = false;
-}
-
-void Tmod07::ClearPort()
-{
-    if (!FPortOpen || !FTransport)
-        return;
-    FTransport->purge();
-    rxHead = rxTail = 0;
-    forgetOwed();
 }
 
 void Tmod07::forgetOwed()
@@ -275,6 +292,9 @@ void Tmod07::ModemSendCommand(const QString &cmd, uint8_t append)
     const int n = FTransport->write(reinterpret_cast<const uint8_t *>(bytes.constData()),
                                     int(bytes.size()), int(wireMs(int(bytes.size()))) + kWriteSlackMs);
     FLastError = n == bytes.size() ? ErrOk : ErrTimeout;
+    if (FTrace)
+        FTrace->note(QStringLiteral("модем <= %1").arg(QString::fromLatin1(bytes).trimmed()));
+    traceCode();
 }
 
 QString Tmod07::ModemRead()
@@ -300,6 +320,8 @@ QString Tmod07::ModemRead()
     FTransport->purge();
     rxHead = rxTail = 0;
     forgetOwed();
+    if (FTrace)
+        FTrace->note(QStringLiteral("модем => %1").arg(QString::fromLatin1(got).simplified()));
     return QString::fromLatin1(got);
 }
 

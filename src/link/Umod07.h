@@ -15,6 +15,7 @@
 namespace kelvo {
 
 class LinkTransport;
+class FrameTrace;
 
 // Stop command of the main window; the link polls it before every received
 // byte and inside every wait (at least every 20 ms).
@@ -64,7 +65,6 @@ public:
     // it opens TCP like the other overload.
     bool OpenPort(const QString &device, uint32_t br);
     void ClosePort();
-    void ClearPort();
     bool PortOpen() const { return FPortOpen; }
     uint8_t PortIndex() const { return FPortIndex; }
     uint32_t PortBaudRate() const { return FPortBaudRate; }
@@ -107,6 +107,11 @@ public:
     void SetUseSocket(bool v) { FSocket = v; }
     bool GPRSMode() const { return FGPRSMode; }
     void SetGPRSMode(bool v) { FGPRSMode = v; }
+
+    // Frames, retries and result codes go to t as they happen (none when null;
+    // the caller keeps t alive while the link uses it).
+    void SetTrace(FrameTrace *t) { FTrace = t; }
+    FrameTrace *Trace() const { return FTrace; }
 
     // The stop flag polled by this instance; StopRequested unless replaced.
     void SetStopFlag(std::atomic<bool> *flag) { FStop = flag ? flag : &StopRequested; }
@@ -180,6 +185,8 @@ private:
     void Transact(uint8_t BusAddr);
     void SendPacket(uint8_t Count);
     void ReceivePacket();
+    void receiveFrame();
+    void traceStop();
     bool lateReply();    // the frame in bufin answers an older request
     void settleWaiting();
     void forgetOwed();
@@ -190,6 +197,10 @@ private:
     QString textCommand(uint8_t BusAddr, uint8_t code);
     int replyDataLength() const { return bufin[5] ? bufin[5] : 256; }
     uint32_t wireMs(int bytes) const;
+    void traceCode(); // FLastError and its text, when not 0
+
+    FrameTrace *FTrace = nullptr;
+    QByteArray FNoise; // bytes before the start byte, for the trace
 
     std::unique_ptr<LinkTransport> FTransport;
     std::atomic<bool> *FStop = &StopRequested;

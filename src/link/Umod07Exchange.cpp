@@ -2,6 +2,7 @@
 // with its attempts and pauses, and the result texts.
 #include "link/Umod07.h"
 
+#include "link/FrameTrace.h"
 #include "link/LinkTransport.h"
 
 #include <QByteArray>
@@ -67,8 +68,12 @@ void Tmod07::SendPacket(uint8_t Count)
             FLastError = ErrSocket;
             return;
         }
-        if (FTransport->write(bufout.data(), Count, kTcpWriteMs) != Count) {
+        const bool whole = FTransport->write(bufout.data(), Count, kTcpWriteMs) == Count;
+        if (FTrace)
+            FTrace->sent(bufout.data(), Count);
+        if (!whole) {
             FLastError = ErrSend;
+            traceCode();
             return;
         }
         ++FPacketsSend;
@@ -83,12 +88,32 @@ void Tmod07::SendPacket(uint8_t Count)
         }
         FLastError = written == Count ? ErrOk : ErrSend;
         ++FPacketsSend;
+        if (FTrace)
+            FTrace->sent(bufout.data(), Count);
+        traceCode();
     }
     if (FAdditionalDelay > 0)
         sleepInterruptible(FAdditionalDelay);
 }
 
 void Tmod07::ReceivePacket()
+{
+    if (!FTrace) {
+        receiveFrame();
+        return;
+    }
+    FNoise.clear();
+    receiveFrame();
+    FTrace->noise(reinterpret_cast<const uint8_t *>(FNoise.constData()), int(FNoise.size()));
+    const bool whole = FLastError == ErrOk || FLastError == ErrChecksum;
+    if (whole && FReplyLen > 0)
+        FTrace->received(bufin.data(), FReplyLen);
+    else
+        FTrace->receivedPart(bufin.data(), FReplyLen);
+    traceCode();
+}
+
+void Tmod07::receiveFrame()
 {
     FReplyLen = 0;
     const uint32_t wire = FSentWireMs;
@@ -145,6 +170,8 @@ void Tmod07::ReceivePacket()
             return;
         }
         if (i == 0 && b != 0xAA) {
+            if (FTrace && FNoise.size() < 64)
+                FNoise.append(char(b));
             // Noise before the start byte. Endless noise must still end.
             if (++skipped >= BufSize) {
                 FLastError = ErrTimeout;
@@ -178,7 +205,11 @@ void Tmod07::settleWaiting()
     FSentWireMs = 0;
     while (!FOwed.empty()) {
         const uint32_t errors = FPacketErrors;
-        ReceivePacket();
+        receiveFrame();
+        if (FTrace && FReplyLen > 0 && (FLastError == ErrOk || FLastError == ErrChecksum)) {
+            FTrace->received(bufin.data(), FReplyLen);
+            FTrace->note(QStringLiteral("запоздалый ответ на прежний запрос пропущен"));
+        }
         if (FLastError != ErrOk && FLastError != ErrChecksum) {
             if (FLastError == ErrTimeout)
                 FPacketErrors = errors; // nothing more was waiting: no fault
@@ -256,15 +287,27 @@ void Tmod07::Transact(uint8_t BusAddr)
     FExpect = Echo();
 
     for (uint32_t attempt = 0; attempt < FTimeout_RepeatCount; ++attempt) {
+        if (FTrace && attempt > 0)
+            FTrace->note(QStringLiteral("повтор %1 из %2").arg(attempt + 1).arg(FTimeout_RepeatCount));
         SendPacket(uint8_t(L + 7));
         if (FTransport)
             FOwed.push_back({request, echo, {}});
-        do
+        for (;;) {
             ReceivePacket();
-        while (FLastError == ErrOk && FReplyLen > 0 && !stopRequested() && lateReply());
+            // A whole frame with a bad checksum is still the answer the oldest
+            // request was owed: no later good frame may be taken for it.
+            if (FLastError == ErrChecksum && !FOwed.empty())
+                FOwed.pop_front();
+            if (FLastError != ErrOk || FReplyLen == 0 || stopRequested() || !lateReply())
+                break;
+            if (FTrace)
+                FTrace->note(QStringLiteral("запоздалый ответ на прежний запрос пропущен"));
+        }
         if (FLastError == ErrOk) {
-            if (stopRequested())
+            if (stopRequested()) {
+                traceStop();
                 return;
+            }
             Echo command = echo;
             command.len = -1;
             if (command.matches(bufin.data()) && echo.matches(bufin.data()))
@@ -272,14 +315,26 @@ void Tmod07::Transact(uint8_t BusAddr)
             // A well-formed reply to another command or of another length:
             // never hand it over as the answer to this one.
             FLastError = command.matches(bufin.data()) ? lenCode : ErrAddress;
+            if (FTrace)
+                FTrace->note(QStringLiteral("ответ не на этот запрос"));
+            traceCode();
         }
         if (attempt + 1 < FTimeout_RepeatCount) {
             if (!sleepInterruptible((FTimeout_PktReceive_ms / 20 + 1) * 20)) {
                 FLastError = ErrOk;
+                traceStop();
                 return;
             }
         }
     }
+    if (FTrace && FLastError != ErrOk)
+        FTrace->note(QStringLiteral("обмен не удался: ") + GetLastErrorStr());
+}
+
+void Tmod07::traceStop()
+{
+    if (FTrace)
+        FTrace->note(QStringLiteral("остановлено по команде Стоп"));
 }
 
 int Tmod07::SendAny(const uint8_t *cmd, uint8_t len, std::span<uint8_t> out)

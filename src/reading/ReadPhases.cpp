@@ -104,7 +104,7 @@ bool TReadThread::ReadTimerMemory()
     in.devType = FDevType;
     in.packetSize = R.packetSize;
     in.model = FModelCode;
-    in.readAll = R.readAll;
+    in.readAll = R.readAll || R.readEvents; // the event archive comes with both
     in.adapter = FAdapter;
     in.verOutput = settings().VerOutput != 0;
     const TimerPlan plan = timerPlan(in);
@@ -286,6 +286,9 @@ void TReadThread::SaveAndFinish()
             folder = DumpFolder(dataFolder(), st.SaveToFolder, serial);
             base = DumpBaseName(FDevType, tmpRTCBuff, QDateTime::currentDateTime());
             ext = DumpExtension(FDevType, tmpRTCBuff);
+            // Never taken for a full read's file (by a later read or the user).
+            if (R.readEvents)
+                base += QStringLiteral(".events");
         }
         const DumpSaved saved = SaveDump(folder, base, ext, !R.outFile.isEmpty(), tmpStatBuff, tmpRTCBuff);
         if (!saved.error.isEmpty()) {

@@ -34,6 +34,9 @@ struct ReadRequest
     bool readAll = false;
     bool readLast = false;           // the newest lastCounter / lastCounterD records
     bool readInterval = false;       // by dates (also whenever neither of the two above)
+    // Identification, timer memory and the event archive only: a statistics
+    // file with an empty archive image, named NAME.events.EXT.
+    bool readEvents = false;
     bool rHour = false, rDay = false, rMonth = false;
     uint32_t lastCounter = 0, lastCounterD = 0;
     uint32_t begDate = 0, endDate = 0xA0000000u; // BCD date keys (BcdDate.h)

@@ -215,7 +215,7 @@ void TReadThread::Execute()
         FinishCurrent();
         return;
     }
-    if (!ReadArchive())
+    if (!R.readEvents && !ReadArchive())
         return;
     SaveAndFinish();
 }

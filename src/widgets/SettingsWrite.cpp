@@ -1,6 +1,7 @@
 #include "widgets/SettingsWrite.h"
 
 #include "base/Settings.h"
+#include "base/SettingsKeys.h"
 
 #include <QMessageBox>
 
@@ -12,22 +13,24 @@ void SettingsWriter::note(bool ok, const QString &err)
         m_error = err.isEmpty() ? QStringLiteral("Не удалось записать файл настроек.") : err;
 }
 
-void SettingsWriter::str(const QString &section, const QString &key, const QString &value)
+void SettingsWriter::write(const void *field)
 {
-    QString err;
-    note(writeSettingString(section, key, value, &err), err);
+    Settings &s = settings();
+    for (const SettingKey &k : settingKeys()) {
+        if (k.field(s) == field) {
+            QString err;
+            note(writeSettingString(k.section, k.key, settingText(s, k), &err), err);
+            return;
+        }
+    }
+    Q_ASSERT_X(false, "SettingsWriter::field", "not a field of settings() in the key table");
+    note(false, {});
 }
 
-void SettingsWriter::integer(const QString &section, const QString &key, int value)
+void SettingsWriter::port(int n, const QString &device)
 {
     QString err;
-    note(writeSettingInteger(section, key, value, &err), err);
-}
-
-void SettingsWriter::boolean(const QString &section, const QString &key, bool value)
-{
-    QString err;
-    note(writeSettingBool(section, key, value, &err), err);
+    note(writeSettingPort(n, device, &err), err);
 }
 
 bool SettingsWriter::report(QWidget *parent) const

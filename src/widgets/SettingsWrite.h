@@ -10,9 +10,15 @@ namespace kelvo::ui {
 class SettingsWriter
 {
 public:
-    void str(const QString &section, const QString &key, const QString &value);
-    void integer(const QString &section, const QString &key, int value);
-    void boolean(const QString &section, const QString &key, bool value);
+    // Writes the key behind this field of settings() with the field's value,
+    // section, key and spelling as the key table has them.
+    template <typename T>
+    void field(const T &f)
+    {
+        write(static_cast<const void *>(&f));
+    }
+    // COM number n of a serial device (a key of [Ports]).
+    void port(int n, const QString &device);
 
     bool ok() const { return m_error.isEmpty(); }
     QString error() const { return m_error; }
@@ -20,6 +26,7 @@ public:
     bool report(QWidget *parent) const;
 
 private:
+    void write(const void *field);
     void note(bool ok, const QString &err);
     QString m_error;
 };

@@ -5,24 +5,19 @@
 #include "archive/StatChild.h"
 #include "archive/StatFile.h"
 #include "sim/Synth.h"
+#include "support/TestCli.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace kelvo;
+using kelvotest::CliRun;
 
 namespace {
-
-struct CliRun
-{
-    int code = -1;
-    QByteArray out, err;
-};
 
 class DecodeCli : public ::testing::Test
 {
@@ -31,18 +26,7 @@ protected:
 
     CliRun cli(const QStringList &args)
     {
-        QProcess p;
-        p.start(QStringLiteral(KELVO_CLI), QStringList{QStringLiteral("--home"), dir.path()} + args);
-        CliRun r;
-        if (!p.waitForFinished(60000)) {
-            p.kill();
-            p.waitForFinished();
-            return r;
-        }
-        r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = p.readAllStandardOutput();
-        r.err = p.readAllStandardError();
-        return r;
+        return kelvotest::runCli(QStringList{QStringLiteral("--home"), dir.path()} + args);
     }
 
     QString synth(const QString &variant)
@@ -76,8 +60,8 @@ TEST_F(DecodeCli, EveryVariantDecodesLikeTheLibrary)
         ASSERT_TRUE(c.GetDevInfo());
 
         const CliRun info = cli({QStringLiteral("info"), path, QStringLiteral("--json")});
-        ASSERT_EQ(info.code, 0) << info.err.toStdString();
-        const QJsonObject o = parse(info.out).toObject();
+        ASSERT_EQ(info.rc, 0) << info.err.toStdString();
+        const QJsonObject o = parse(info.outBytes).toObject();
         EXPECT_EQ(o[QStringLiteral("DevType")].toInt(), c.DevType);
         EXPECT_EQ(o[QStringLiteral("DevNumber")].toDouble(), double(c.DevInfo.DevNumber));
         EXPECT_EQ(o[QStringLiteral("ModelName")].toString(), c.ModelName());
@@ -94,9 +78,9 @@ TEST_F(DecodeCli, EveryVariantDecodesLikeTheLibrary)
         for (int kind : {RecHour, RecDay, RecMonth}) {
             const QString kindName = kind == RecHour ? "hour" : kind == RecDay ? "day" : "month";
             const CliRun days = cli({QStringLiteral("days"), path, QStringLiteral("--kind"), kindName, QStringLiteral("--json")});
-            ASSERT_EQ(days.code, 0) << days.err.toStdString();
+            ASSERT_EQ(days.rc, 0) << days.err.toStdString();
             ASSERT_TRUE(c.FillList(kind));
-            const QJsonArray entries = parse(days.out).toObject()[QStringLiteral("Entries")].toArray();
+            const QJsonArray entries = parse(days.outBytes).toObject()[QStringLiteral("Entries")].toArray();
             ASSERT_EQ(entries.size(), qsizetype(c.ListEntries.size()));
             ASSERT_GT(entries.size(), 0);
             EXPECT_EQ(entries.last().toObject()[QStringLiteral("Text")].toString(), c.ListEntries.back().Text);
@@ -105,8 +89,8 @@ TEST_F(DecodeCli, EveryVariantDecodesLikeTheLibrary)
         // Records of system 1, daily ring: every valid one, numbers exact.
         const CliRun rec = cli({QStringLiteral("records"), path, QStringLiteral("--kind"), QStringLiteral("day"),
                              QStringLiteral("--system"), QStringLiteral("1"), QStringLiteral("--json")});
-        ASSERT_EQ(rec.code, 0) << rec.err.toStdString();
-        const QJsonArray records = parse(rec.out).toArray();
+        ASSERT_EQ(rec.rc, 0) << rec.err.toStdString();
+        const QJsonArray records = parse(rec.outBytes).toArray();
         c.setArchiveKind(RecDay);
         const RingRange ring = SortRing(c.DevType, c.FLongArchive, RecDay);
         int valid = 0, checked = 0;
@@ -147,8 +131,8 @@ TEST_F(DecodeCli, WhatTheSynthesizerDocuments)
     for (const Case &k : cases) {
         SCOPED_TRACE(k.variant);
         const CliRun info = cli({QStringLiteral("info"), synth(QLatin1String(k.variant)), QStringLiteral("--json")});
-        ASSERT_EQ(info.code, 0) << info.err.toStdString();
-        const QJsonObject o = parse(info.out).toObject();
+        ASSERT_EQ(info.rc, 0) << info.err.toStdString();
+        const QJsonObject o = parse(info.outBytes).toObject();
         EXPECT_EQ(o[QStringLiteral("DevType")].toInt(), k.devType);
         EXPECT_EQ(o[QStringLiteral("TaSystemNo")].toInt(), k.taSystem);
         EXPECT_EQ(o[QStringLiteral("LongArchive")].toBool(), k.longArchive);
@@ -159,7 +143,7 @@ TEST_F(DecodeCli, WhatTheSynthesizerDocuments)
     }
     // КЕЛВО-386/2: the two flow meters on channels 7 and 8 after the two systems.
     const CliRun kelvo = cli({QStringLiteral("info"), synth(QStringLiteral("386-kelvo2")), QStringLiteral("--json")});
-    const QJsonArray systems = parse(kelvo.out).toObject()[QStringLiteral("Systems")].toArray();
+    const QJsonArray systems = parse(kelvo.outBytes).toObject()[QStringLiteral("Systems")].toArray();
     EXPECT_EQ(systems[2].toObject()[QStringLiteral("Kind")].toInt(), 13);
     EXPECT_EQ(systems[2].toObject()[QStringLiteral("G")].toArray()[0].toInt(), 7);
     EXPECT_EQ(systems[3].toObject()[QStringLiteral("G")].toArray()[0].toInt(), 8);
@@ -198,8 +182,8 @@ TEST_F(DecodeCli, PassportTextPrintsSinglesShortAndOnlyAPrintableVersion)
         ASSERT_EQ(LoadStatFile(path, c), StatLoadStatus::Ok);
         ASSERT_TRUE(c.GetDevInfo());
         const CliRun info = cli({QStringLiteral("info"), path});
-        ASSERT_EQ(info.code, 0) << info.err.toStdString();
-        const QString text = QString::fromUtf8(info.out);
+        ASSERT_EQ(info.rc, 0) << info.err.toStdString();
+        const QString text = QString::fromUtf8(info.outBytes);
         EXPECT_TRUE(text.contains(QStringLiteral("Версия ПО: ") + QString::fromUtf8(k.version) + QLatin1Char('\n')))
             << text.toStdString();
         // "  Gmin: a b c d  Gmax: e f g h  MinDeltaT: x": each reads back as its
@@ -254,7 +238,7 @@ TEST_F(DecodeCli, TruncatedFilesAndErrors)
               QStringList{QStringLiteral("records"), path, QStringLiteral("--kind"), QStringLiteral("month"),
                           QStringLiteral("--system"), QStringLiteral("2"), QStringLiteral("--csv")}}) {
             const CliRun r = cli(cmd);
-            EXPECT_EQ(r.code, 0) << cmd.join(u' ').toStdString() << ": " << r.err.toStdString();
+            EXPECT_EQ(r.rc, 0) << cmd.join(u' ').toStdString() << ": " << r.err.toStdString();
         }
     }
 
@@ -264,18 +248,18 @@ TEST_F(DecodeCli, TruncatedFilesAndErrors)
     s.write(data.left(524287));
     s.close();
     const CliRun wrong = cli({QStringLiteral("info"), shortFile});
-    EXPECT_EQ(wrong.code, 1);
-    EXPECT_EQ(QString::fromUtf8(wrong.err).trimmed(), QStringLiteral("Файл %1 имеет неверный размер.").arg(shortFile));
+    EXPECT_EQ(wrong.rc, 1);
+    EXPECT_EQ(wrong.err.trimmed(), QStringLiteral("Файл %1 имеет неверный размер.").arg(shortFile));
 
     const CliRun missing = cli({QStringLiteral("days"), dir.filePath(QStringLiteral("none.386")), QStringLiteral("--kind"),
                              QStringLiteral("day")});
-    EXPECT_EQ(missing.code, 1);
-    EXPECT_TRUE(QString::fromUtf8(missing.err).contains(QStringLiteral("Невозможно открыть файл")));
+    EXPECT_EQ(missing.rc, 1);
+    EXPECT_TRUE(missing.err.contains(QStringLiteral("Невозможно открыть файл")));
 
-    EXPECT_EQ(cli({QStringLiteral("days"), full, QStringLiteral("--kind"), QStringLiteral("week")}).code, 2);
+    EXPECT_EQ(cli({QStringLiteral("days"), full, QStringLiteral("--kind"), QStringLiteral("week")}).rc, 2);
     EXPECT_EQ(cli({QStringLiteral("records"), full, QStringLiteral("--kind"), QStringLiteral("day"),
                    QStringLiteral("--system"), QStringLiteral("9")})
-                  .code,
+                  .rc,
               2);
 }
 
@@ -284,8 +268,8 @@ TEST_F(DecodeCli, CsvHasOneRowPerValidRecord)
     const QString path = synth(QStringLiteral("382"));
     const CliRun r = cli({QStringLiteral("records"), path, QStringLiteral("--kind"), QStringLiteral("month"),
                        QStringLiteral("--system"), QStringLiteral("2"), QStringLiteral("--csv")});
-    ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    const QList<QByteArray> lines = r.out.trimmed().split('\n');
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    const QList<QByteArray> lines = r.outBytes.trimmed().split('\n');
     ASSERT_GE(lines.size(), 2);
     const QList<QByteArray> header = lines[0].split(',');
     EXPECT_EQ(header[0], "index");
@@ -310,6 +294,6 @@ TEST_F(DecodeCli, UnreadableDeviceNumberIsAClearError)
     const QString path = dir.filePath(QStringLiteral("bad.391"));
     ASSERT_TRUE(sim::writeStatFile(img, path, &error));
     const CliRun r = cli({QStringLiteral("info"), path});
-    EXPECT_EQ(r.code, 1);
-    EXPECT_TRUE(QString::fromUtf8(r.err).contains(QStringLiteral("не является десятичным числом")));
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("не является десятичным числом")));
 }

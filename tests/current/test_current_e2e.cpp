@@ -5,6 +5,7 @@
 #include "base/MessageLog.h"
 #include "reading/ReadHost.h"
 #include "support/SimProcess.h"
+#include "support/TestCli.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,30 +19,15 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+using kelvotest::CliRun;
 using kelvotest::SimProcess;
 using namespace kelvo;
 
 namespace {
 
-struct CliRun
-{
-    int code = -1;
-    QByteArray out;
-    QString err;
-};
-
 CliRun cli(const QString &home, const QStringList &args)
 {
-    QProcess p;
-    p.start(kelvotest::cliPath(), QStringList{QStringLiteral("--home"), home} + args);
-    CliRun r;
-    if (!p.waitForFinished(120000))
-        p.kill();
-    p.waitForFinished();
-    r.code = p.exitCode();
-    r.out = p.readAllStandardOutput();
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return kelvotest::runCli(QStringList{QStringLiteral("--home"), home} + args, 120000);
 }
 
 QStringList meterArgs(const QString &variant, const QStringList &link)
@@ -72,7 +58,7 @@ TEST(CurrentE2E, ReadGridEqualsTheFilesGrid)
         QFile::remove(file + ext);
         ASSERT_TRUE(QFile::rename(file, file + ext));
         const CliRun fromFile = cli(home.path(), {QStringLiteral("current"), file + ext, QStringLiteral("--json")});
-        ASSERT_EQ(fromFile.code, 0) << fromFile.err.toStdString();
+        ASSERT_EQ(fromFile.rc, 0) << fromFile.err.toStdString();
 
         for (bool pty : {false, true}) {
             SimProcess sim;
@@ -84,9 +70,9 @@ TEST(CurrentE2E, ReadGridEqualsTheFilesGrid)
             const CliRun read = cli(home.path(), QStringList{QStringLiteral("read")} + how
                                                      + QStringList{QStringLiteral("--addr"), QStringLiteral("1"),
                                                                    QStringLiteral("--current"), QStringLiteral("--json")});
-            ASSERT_EQ(read.code, 0) << variant.toStdString() << ": " << read.err.toStdString();
-            const QJsonObject a = QJsonDocument::fromJson(read.out).object();
-            const QJsonObject b = QJsonDocument::fromJson(fromFile.out).object();
+            ASSERT_EQ(read.rc, 0) << variant.toStdString() << ": " << read.err.toStdString();
+            const QJsonObject a = QJsonDocument::fromJson(read.outBytes).object();
+            const QJsonObject b = QJsonDocument::fromJson(fromFile.outBytes).object();
             ASSERT_FALSE(a.isEmpty()) << read.out.toStdString();
             EXPECT_EQ(a, b) << variant.toStdString() << (pty ? " pty" : " tcp") << "\n"
                             << read.out.toStdString() << "\n" << fromFile.out.toStdString();
@@ -114,8 +100,8 @@ TEST(CurrentE2E, CommandLineErrors)
     };
     for (const Case &c : cases) {
         const CliRun r = cli(home.path(), c.args);
-        EXPECT_EQ(r.code, c.code) << c.args.join(QLatin1Char(' ')).toStdString();
-        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_EQ(r.rc, c.code) << c.args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(r.outBytes.isEmpty());
         EXPECT_FALSE(r.err.isEmpty());
     }
     // An export where the window saves it, and one to a folder that cannot be.
@@ -124,14 +110,14 @@ TEST(CurrentE2E, CommandLineErrors)
     synth.start(kelvotest::simPath(), {QStringLiteral("synth"), QStringLiteral("386-short"), QStringLiteral("--out"), file});
     ASSERT_TRUE(synth.waitForFinished(60000));
     CliRun r = cli(home.path(), {QStringLiteral("export"), QStringLiteral("current"), file});
-    ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    const QString saved = QString::fromUtf8(r.out).trimmed();
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    const QString saved = r.out;
     EXPECT_TRUE(saved.startsWith(QDir(home.path()).absolutePath() + QStringLiteral("/Reports/"))) << saved.toStdString();
     EXPECT_TRUE(QFileInfo(saved).fileName().startsWith(QStringLiteral("current-")));
     EXPECT_TRUE(QFile::exists(saved));
     r = cli(home.path(), {QStringLiteral("export"), QStringLiteral("current"), file, QStringLiteral("--out"),
                           file + QStringLiteral("/x.xlsx")});
-    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.rc, 1);
     EXPECT_TRUE(r.err.startsWith(QStringLiteral("Ошибка: "))) << r.err.toStdString();
 }
 

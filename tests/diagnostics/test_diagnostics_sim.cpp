@@ -7,6 +7,7 @@
 #include "support/MeterSimArgs.h"
 #include "support/PtyEcho.h"
 #include "support/SimProcess.h"
+#include "support/TestCli.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -22,6 +23,7 @@
 
 using namespace kelvo;
 using namespace kelvo::diag;
+using kelvotest::CliRun;
 using kelvotest::SimProcess;
 
 namespace {
@@ -35,18 +37,9 @@ bool openTcp(Tmod07 &link, const SimProcess &sim)
     return link.OpenPort(0, 0);
 }
 
-struct CliRun
-{
-    int rc = -1;
-    QString out, err;
-};
-
 CliRun runCli(const QString &home, const QStringList &args)
 {
-    QProcess p;
-    p.start(kelvotest::cliPath(), QStringList{QStringLiteral("--home"), home} + args);
-    p.waitForFinished(60000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    return kelvotest::runCli(QStringList{QStringLiteral("--home"), home} + args);
 }
 
 QStringList lines(const QString &path)

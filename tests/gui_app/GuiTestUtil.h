@@ -4,10 +4,14 @@
 #include "base/MessageLog.h"
 #include "base/ProgramFolders.h"
 #include "base/Settings.h"
+#include "app/MainFrame.h"
+#include "widgets/StatWindow.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QLocale>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QPointer>
@@ -112,6 +116,16 @@ private:
     QPointer<QMessageBox> m_last;
     QMessageBox::StandardButton m_answer;
 };
+
+// The statistics windows of the main window, in MDI order.
+inline QList<kelvo::ui::StatWindow *> statWindows(kelvo::ui::TMainFrm &w)
+{
+    QList<kelvo::ui::StatWindow *> out;
+    for (QMdiSubWindow *s : w.mdiArea()->subWindowList())
+        if (kelvo::ui::StatWindow *sw = kelvo::ui::asStatWindow(s->widget()))
+            out << sw;
+    return out;
+}
 
 } // namespace guitest
 

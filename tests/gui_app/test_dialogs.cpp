@@ -214,6 +214,7 @@ void DialogsTest::hiddenOkWritesItsKeysInOrder()
     d.show();
     d.box("Old386")->setChecked(true);
     d.box("Combine386")->setChecked(true);
+    d.box("TraceExchange")->setChecked(true);
     d.rh1()->setValue(100);
     d.rd2()->setValue(40);
     d.cycle()->setValue(60);
@@ -226,11 +227,12 @@ void DialogsTest::hiddenOkWritesItsKeysInOrder()
                           "Settings.AutoSave", "Settings.Combine382", "Settings.Combine386",
                           "Settings.3Magistral386", "Settings.Shkap", "Settings.OneSystem", "Settings.NoQEnabled",
                           "Settings.AltPathD", "Settings.UseAltPathD", "Settings.AltPathR", "Settings.UseAltPathR",
-                          "Settings.AltOpenFormula", "Settings.UseAltOpenFormula", "Settings.DevIDRetryCount"}));
+                          "Settings.AltOpenFormula", "Settings.UseAltOpenFormula", "Settings.DevIDRetryCount",
+                          "Settings.TraceExchange"}));
     const QByteArray ini = guitest::iniText(*home);
     for (const char *line : {"Old386=1", "HideFirst=0", "PacketSize=64", "RH1=100", "RD2=40",
                              "CycleInterval=60", "AutoSave=1", "Combine386=1", "Shkap=1",
-                             "DevIDRetryCount=4"})
+                             "DevIDRetryCount=4", "TraceExchange=1"})
         QVERIFY2(ini.contains(line), line);
     QVERIFY(ini.contains(QStringLiteral("AltOpenFormula=Q = M1(h1 - h2)").toUtf8()));
     QCOMPARE(kelvo::settings().RH1, 100);

@@ -16,6 +16,7 @@
 
 using namespace kelvo::ui;
 using guitest::freshHome;
+using guitest::statWindows;
 
 namespace {
 
@@ -34,15 +35,6 @@ QString makeFile(const QString &dir, const QString &name, qint64 size, const QBy
     if (f.open(QIODevice::WriteOnly))
         f.write(bytes);
     return path;
-}
-
-QList<StatWindow *> statWindows(TMainFrm &w)
-{
-    QList<StatWindow *> out;
-    for (QMdiSubWindow *s : w.mdiArea()->subWindowList())
-        if (StatWindow *sw = asStatWindow(s->widget()))
-            out << sw;
-    return out;
 }
 
 // Types a file name into the dialog's name field, as a user would, and

@@ -22,6 +22,7 @@
 
 using namespace kelvo::ui;
 using guitest::freshHome;
+using guitest::statWindows;
 
 namespace {
 
@@ -46,15 +47,6 @@ Snapshot snapshot(TMainFrm &w)
     s.address = w.addressBox()->isEnabled();
     s.progress = w.progressBar()->isVisible();
     return s;
-}
-
-QList<StatWindow *> statWindows(TMainFrm &w)
-{
-    QList<StatWindow *> out;
-    for (QMdiSubWindow *s : w.mdiArea()->subWindowList())
-        if (StatWindow *sw = asStatWindow(s->widget()))
-            out << sw;
-    return out;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Late replies and endless replies: a reply that comes after its request
 // timed out is never taken for the answer to a later request, and no reply,
 // however its bytes trickle in, holds an exchange past its deadline.
+#include "link/FrameTrace.h"
 #include "link/LinkFixture.h"
 
 #include <QElapsedTimer>
@@ -81,6 +82,44 @@ INSTANTIATE_TEST_SUITE_P(
         // Answers that come at once, as ever.
         LateCase{"InTime", "AA", 0, 2}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A reply with a bad checksum is the answer its request was owed: the next
+// read's good reply, even with the same bytes, is taken at once. The trace
+// tells the story frame by frame.
+TEST_F(LinkTest, BadChecksumAnswersItsRequestAndShowsInTheTrace)
+{
+    struct Lines : kelvo::TraceSink
+    {
+        QStringList lines;
+        void writeLine(const QString &l) override { lines << l.trimmed().section(QLatin1Char(' '), 1); }
+    } sink;
+    kelvo::FrameTrace trace(sink, QStringLiteral("test"));
+    link.SetTrace(&trace);
+    int n = 0;
+    line->responder = [&n](const QByteArray &req) {
+        QByteArray r = replyFrame(uint8_t(req[1]), uint8_t(req[3]), uint8_t(req[4]), QByteArray(4, '\0'));
+        if (n++ == 0)
+            r[r.size() - 1] = char(r[r.size() - 1] ^ 0xFF);
+        return r;
+    };
+    uint8_t a[4] = {1, 1, 1, 1}, b[4] = {1, 1, 1, 1};
+    link.Read_DataFlash(1, 0x0100, a, 4);
+    EXPECT_EQ(link.LastError(), 0);
+    link.Read_DataFlash(1, 0x0140, b, 4);
+    EXPECT_EQ(link.LastError(), 0);
+    EXPECT_EQ(b[0], 0);
+    EXPECT_EQ(line->writes.size(), 3);
+    link.SetTrace(nullptr);
+    QStringList kinds;
+    for (const QString &l : sink.lines.mid(1))
+        kinds << l.left(2);
+    EXPECT_EQ(kinds, (QStringList{QStringLiteral("TX"), QStringLiteral("RX"), QStringLiteral("!!"),
+                                  QStringLiteral("--"), QStringLiteral("TX"), QStringLiteral("RX"),
+                                  QStringLiteral("TX"), QStringLiteral("RX")}))
+        << sink.lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(sink.lines.value(3), QStringLiteral("!! код 4: Неверная контрольная сумма пакета"));
+    EXPECT_EQ(sink.lines.value(4), QStringLiteral("-- повтор 2 из 3"));
+}
 
 TEST_F(LinkTest, AnswerOfAnotherCommandIsNotMistakenForALateOne)
 {

@@ -1,8 +1,8 @@
 // The link against the simulated meter, over loopback TCP and a pseudo-terminal.
 #include "link/Umod07.h"
 #include "support/SimProcess.h"
+#include "support/TestCli.h"
 
-#include <QProcess>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -179,13 +179,12 @@ TEST(LinkSimDrop, DroppedConnectionIsAFailedReadAndReopenRecovers)
     EXPECT_GE(failed, 1);
 }
 
+// Both outputs of one run: the reply goes to stdout, a failure to stderr.
 QString runCli(const QStringList &args, int *rc)
 {
-    QProcess p;
-    p.start(kelvotest::cliPath(), args);
-    p.waitForFinished(30000);
-    *rc = p.exitCode();
-    return QString::fromUtf8(p.readAllStandardOutput()) + QString::fromUtf8(p.readAllStandardError());
+    const kelvotest::CliRun r = kelvotest::runCli(args, 30000);
+    *rc = r.rc;
+    return r.out + QLatin1Char('\n') + r.err;
 }
 
 TEST(LinkSimCli, SendOverBothLinks)

@@ -1,44 +1,27 @@
 // kelvostat-cli read: the saved path on stdout, log lines on stderr, Ctrl+C and
 // a meter that goes away keep what was read as NAME.partial.EXT.
 #include "support/SimProcess.h"
+#include "support/TestCli.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
 #include <gtest/gtest.h>
 
+using kelvotest::CliProcess;
+using kelvotest::CliRun;
 using kelvotest::SimProcess;
 
 namespace {
 
-struct CliRun
+CliRun runCli(const QString &home, const QStringList &args,
+              const QProcessEnvironment &env = kelvotest::cliEnvironment())
 {
-    int code = -1;
-    QString out, err;
-};
-
-QProcess *startCli(QProcess &p, const QString &home, const QStringList &args)
-{
-    p.setProgram(kelvotest::cliPath());
-    p.setArguments(QStringList{QStringLiteral("--home"), home} + args);
-    p.start();
-    return &p;
-}
-
-CliRun finish(QProcess &p, int ms = 120000)
-{
-    CliRun r;
-    if (!p.waitForFinished(ms))
-        p.kill();
-    p.waitForFinished();
-    r.code = p.exitCode();
-    r.out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return kelvotest::runCli(QStringList{QStringLiteral("--home"), home} + args, env, 120000);
 }
 
 QString tcp(const SimProcess &s) { return QStringLiteral("127.0.0.1:%1").arg(s.port()); }
@@ -52,6 +35,24 @@ bool startMeter(SimProcess &sim, const QString &variant, const QStringList &extr
                      + extra);
 }
 
+// Archive reads (command 0F/03) logged by the simulator before the stop: a
+// 4-byte probe, then pages of 64 bytes from address 0; 30 requests mean the
+// first 384 × 4 bytes are in, whatever the last one meets.
+constexpr int ArchivePagesBeforeStop = 30;
+
+bool waitForArchiveReads(const QString &log, int pages, int timeoutMs = 60000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < timeoutMs) {
+        QFile f(log);
+        if (f.open(QIODevice::ReadOnly) && f.readAll().count("\"command\":\"0F/03\"") >= pages)
+            return true;
+        QThread::msleep(20);
+    }
+    return false;
+}
+
 } // namespace
 
 TEST(CliRead, FullReadPrintsTheSavedFile)
@@ -61,11 +62,9 @@ TEST(CliRead, FullReadPrintsTheSavedFile)
     ASSERT_TRUE(sim.start({QStringLiteral("meter"), QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"),
                            QStringLiteral("--synth"), QStringLiteral("386-zdk"), QStringLiteral("--idle-exit"),
                            QStringLiteral("60")}));
-    QProcess p;
-    startCli(p, home.path(), {QStringLiteral("read"), QStringLiteral("--tcp"), tcp(sim), QStringLiteral("--addr"),
-                              QStringLiteral("1"), QStringLiteral("--all")});
-    const CliRun r = finish(p);
-    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const CliRun r = runCli(home.path(), {QStringLiteral("read"), QStringLiteral("--tcp"), tcp(sim),
+                                          QStringLiteral("--addr"), QStringLiteral("1"), QStringLiteral("--all")});
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
     const QFileInfo fi(r.out);
     EXPECT_TRUE(fi.exists());
     EXPECT_EQ(fi.size(), 1048576 + 8192);
@@ -84,12 +83,13 @@ TEST(CliRead, CurrentValuesToFileAndUsageErrors)
                            QStringLiteral("--synth"), QStringLiteral("382"), QStringLiteral("--idle-exit"),
                            QStringLiteral("60")}));
     const QString out = home.path() + QStringLiteral("/cur.bin");
-    QProcess p;
-    startCli(p, home.path(), {QStringLiteral("read"), QStringLiteral("--tcp"), tcp(sim), QStringLiteral("--addr"),
-                              QStringLiteral("1"), QStringLiteral("--current"), QStringLiteral("--out"), out});
-    const CliRun r = finish(p);
-    ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_EQ(QFileInfo(out).size(), 8192);
+    const CliRun r = runCli(home.path(), {QStringLiteral("read"), QStringLiteral("--tcp"), tcp(sim),
+                                          QStringLiteral("--addr"), QStringLiteral("1"), QStringLiteral("--current"),
+                                          QStringLiteral("--out"), out});
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    // A statistics file of the family's form; ".bin" would open as a 386.
+    EXPECT_EQ(r.out, out + QStringLiteral(".382"));
+    EXPECT_EQ(QFileInfo(r.out).size(), 1048576 + 8192);
     EXPECT_TRUE(r.err.contains(QStringLiteral("Чтение данных успешно завершено (")));
 
     const QList<QStringList> bad = {
@@ -102,10 +102,8 @@ TEST(CliRead, CurrentValuesToFileAndUsageErrors)
          QStringLiteral("2024-01-01"), QStringLiteral("2024-01-02"), QStringLiteral("--kinds"), QStringLiteral("hx")},
     };
     for (const QStringList &args : bad) {
-        QProcess q;
-        startCli(q, home.path(), args);
-        const CliRun e = finish(q);
-        EXPECT_EQ(e.code, 2) << args.join(QLatin1Char(' ')).toStdString();
+        const CliRun e = runCli(home.path(), args);
+        EXPECT_EQ(e.rc, 2) << args.join(QLatin1Char(' ')).toStdString();
         EXPECT_TRUE(e.out.isEmpty());
         EXPECT_FALSE(e.err.isEmpty());
     }
@@ -119,24 +117,20 @@ TEST_P(CliStop, KeepsAPartialFile)
     QTemporaryDir home;
     SimProcess sim;
     // Slow replies so that the stop lands in the archive pages.
-    ASSERT_TRUE(startMeter(sim, QStringLiteral("386-long"), {QStringLiteral("--fault"), QStringLiteral("delay:1:15")}));
+    const QString log = home.filePath(QStringLiteral("requests.log"));
+    ASSERT_TRUE(startMeter(sim, QStringLiteral("386-long"),
+                           {QStringLiteral("--fault"), QStringLiteral("delay:1:15"), QStringLiteral("--log"), log}));
     const QString out = home.path() + QStringLiteral("/meter.386");
-    QProcess p;
-    startCli(p, home.path(), {QStringLiteral("read"), QStringLiteral("--tcp"), tcp(sim), QStringLiteral("--addr"),
-                              QStringLiteral("1"), QStringLiteral("--all"), QStringLiteral("--out"), out});
-    // The timer phase is about 110 requests; wait until well past it.
-    QString err;
-    for (int i = 0; i < 400 && !err.contains(QStringLiteral("Чтение данных (")); ++i) {
-        p.waitForReadyRead(50);
-        err += QString::fromUtf8(p.readAllStandardError());
-    }
-    ASSERT_TRUE(err.contains(QStringLiteral("Чтение данных (")));
-    QThread::msleep(4000);
-    ASSERT_EQ(::kill(pid_t(p.processId()), GetParam()), 0);
-    const CliRun r = finish(p);
-    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(r.code, 1);
-    EXPECT_TRUE((err + r.err).contains(QStringLiteral("Текущая операция прервана по желанию пользователя")));
+    CliProcess p({QStringLiteral("--home"), home.path(), QStringLiteral("read"), QStringLiteral("--tcp"), tcp(sim),
+                  QStringLiteral("--addr"), QStringLiteral("1"), QStringLiteral("--all"), QStringLiteral("--out"),
+                  out});
+    ASSERT_TRUE(p.waitForErr(QStringLiteral("Чтение данных ("), 30000));
+    // Stop once the first archive pages are in.
+    ASSERT_TRUE(waitForArchiveReads(log, ArchivePagesBeforeStop));
+    ASSERT_TRUE(p.signal(GetParam()));
+    const CliRun r = p.finish();
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Текущая операция прервана по желанию пользователя")));
     EXPECT_EQ(r.out, QDir::toNativeSeparators(home.path() + QStringLiteral("/meter.partial.386")));
     EXPECT_EQ(QFileInfo(r.out).size(), 1048576 + 8192);
     EXPECT_FALSE(QFile::exists(out));
@@ -162,10 +156,8 @@ TEST(CliRead, ReadsOfOneMinuteKeepBothFiles)
     QStringList paths;
     QList<QByteArray> bytes;
     for (int i = 0; i < 2; ++i) {
-        QProcess p;
-        startCli(p, home.path(), args);
-        const CliRun r = finish(p);
-        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        const CliRun r = runCli(home.path(), args);
+        ASSERT_EQ(r.rc, 0) << r.err.toStdString();
         paths << r.out;
         QFile f(r.out);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -190,15 +182,14 @@ TEST(CliRead, FailedSaveSaysWhereTheFileWentAndFails)
     // --out names a folder.
     const QString folder = home.path() + QStringLiteral("/out.382");
     ASSERT_TRUE(QDir().mkpath(folder));
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = kelvotest::cliEnvironment();
     env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/user"));
-    p.setProcessEnvironment(env);
-    startCli(p, home.path(), {QStringLiteral("read"), QStringLiteral("--tcp"), tcp(sim), QStringLiteral("--addr"),
-                              QStringLiteral("1"), QStringLiteral("--last"), QStringLiteral("1"),
-                              QStringLiteral("0"), QStringLiteral("--out"), folder});
-    const CliRun r = finish(p);
-    EXPECT_EQ(r.code, 1);
+    const CliRun r = runCli(home.path(),
+                            {QStringLiteral("read"), QStringLiteral("--tcp"), tcp(sim), QStringLiteral("--addr"),
+                             QStringLiteral("1"), QStringLiteral("--last"), QStringLiteral("1"), QStringLiteral("0"),
+                             QStringLiteral("--out"), folder},
+                            env);
+    EXPECT_EQ(r.rc, 1);
     EXPECT_FALSE(r.err.contains(QStringLiteral("успешно"))) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("Ошибка записи файла статистики ")));
     EXPECT_TRUE(r.out.startsWith(home.path() + QStringLiteral("/user/"))) << r.out.toStdString();
@@ -223,10 +214,8 @@ TEST(CliRead, BadHomeAndEmptyDeviceAreErrors)
          "не задано имя устройства для --modem"},
     };
     for (const auto &c : cases) {
-        QProcess p;
-        startCli(p, c.home, c.args);
-        const CliRun r = finish(p);
-        EXPECT_EQ(r.code, 2) << c.text;
+        const CliRun r = runCli(c.home, c.args);
+        EXPECT_EQ(r.rc, 2) << c.text;
         EXPECT_TRUE(r.out.isEmpty()) << c.text;
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.text))) << r.err.toStdString();
     }

@@ -6,7 +6,7 @@
 #include "archive/StatChild.h"
 #include "archive/StatFile.h"
 #include "sim/Synth.h"
-#include "support/RunProcess.h"
+#include "support/TestCli.h"
 #include "support/SimProcess.h"
 
 #include <QDirIterator>
@@ -99,9 +99,9 @@ TEST(ReportJob, SwitchesMakeTheirReportsAndExitCodes)
             QStringList args{QStringLiteral("--home"), home.path()};
             if (!gui)
                 args << QStringLiteral("job");
-            const kelvotest::ProcessResult r = kelvotest::runProcess(program, args + c.args);
+            const kelvotest::CliRun r = kelvotest::runProcess(program, args + c.args);
             const std::string what = (gui ? "kelvostat " : "cli ") + c.args.join(' ').toStdString();
-            EXPECT_EQ(r.status, c.status) << what << r.err.toStdString();
+            EXPECT_EQ(r.rc, c.status) << what << r.err.toStdString();
             EXPECT_EQ(workbooks(home.path()), c.reports) << what << r.err.toStdString();
             if (!gui && c.status == 255 && !c.args.contains(QStringLiteral("-X")))
                 EXPECT_TRUE(r.err.contains(QStringLiteral("не найден."))) << what;
@@ -124,13 +124,13 @@ TEST(ReportJob, ReadFromTheSimulatorThenAJobOnTheSavedFile)
         << sim.error().toStdString();
     QTemporaryDir home;
     const QStringList h{QStringLiteral("--home"), home.path()};
-    const kelvotest::ProcessResult read = kelvotest::runProcess(
+    const kelvotest::CliRun read = kelvotest::runProcess(
         kelvotest::cliPath(), h + QStringList{QStringLiteral("read"), QStringLiteral("--tcp"),
                                               QStringLiteral("127.0.0.1:%1").arg(sim.port()), QStringLiteral("--addr"),
                                               QStringLiteral("1"), QStringLiteral("--last"), QStringLiteral("48"),
                                               QStringLiteral("40")},
         240000);
-    ASSERT_EQ(read.status, 0) << read.err.toStdString();
+    ASSERT_EQ(read.rc, 0) << read.err.toStdString();
     const QString file = read.out.split(QLatin1Char('\n')).last();
     ASSERT_TRUE(QFileInfo::exists(file)) << read.out.toStdString();
 
@@ -139,12 +139,12 @@ TEST(ReportJob, ReadFromTheSimulatorThenAJobOnTheSavedFile)
     stat.FillList(RecHour);
     ASSERT_GE(stat.ListEntries.size(), 1u);
     const QDate day = BcdKeyToDate(stat.ListEntries.back().DayKey);
-    const kelvotest::ProcessResult job = kelvotest::runProcess(
+    const kelvotest::CliRun job = kelvotest::runProcess(
         kelvotest::cliPath(), h + QStringList{QStringLiteral("job"), QStringLiteral("-AHD"), QStringLiteral("-S1"),
                                               QStringLiteral("-HB") + ddmmyy(day),
                                               QStringLiteral("-DB") + ddmmyy(day.addDays(-20)),
                                               QStringLiteral("-DE") + ddmmyy(day), QStringLiteral("-X"), file});
-    EXPECT_EQ(job.status, 1) << job.err.toStdString();
+    EXPECT_EQ(job.rc, 1) << job.err.toStdString();
     EXPECT_EQ(workbooks(home.path()),
               (QStringList{QStringLiteral("1-d-%1-%2.xlsx").arg(day.addDays(-20).toString(QStringLiteral("yyyyMMdd")),
                                                                 day.toString(QStringLiteral("yyyyMMdd"))),

@@ -8,7 +8,7 @@
 #include "reports/WorkbookFile.h"
 #include "reports/WorkbookReport.h"
 #include "reports/WorkbookTemplates.h"
-#include "reports/XlsxRead.h"
+#include "support/XlsxRead.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

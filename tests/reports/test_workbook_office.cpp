@@ -12,7 +12,7 @@
 #include "reports/SheetData.h"
 #include "reports/SheetValues.h"
 #include "sim/Synth.h"
-#include "support/RunProcess.h"
+#include "support/TestCli.h"
 #include "support/SimProcess.h"
 
 #include <QDir>
@@ -143,13 +143,13 @@ TEST(WorkbookOffice, LibreOfficeComputesHourlyDailyAndMonthlyReports)
         e.devNumber = stat.DevInfo.DevNumber;
 
         const char *kindName = c.kind == RecHour ? "hour" : c.kind == RecDay ? "day" : "month";
-        const kelvotest::ProcessResult r = kelvotest::runProcess(
+        const kelvotest::CliRun r = kelvotest::runProcess(
             kelvotest::cliPath(),
             {QStringLiteral("--home"), dir.path(), QStringLiteral("report"), QStringLiteral("xlsx"), e.file,
              QStringLiteral("--kind"), QLatin1String(kindName), QStringLiteral("--system"), QStringLiteral("1"),
              QStringLiteral("--from"), from.toString(Qt::ISODate), QStringLiteral("--to"), to.toString(Qt::ISODate),
              QStringLiteral("--out"), out + QLatin1Char('/') + e.variant});
-        ASSERT_EQ(r.status, 0) << e.variant.toStdString() << r.err.toStdString();
+        ASSERT_EQ(r.rc, 0) << e.variant.toStdString() << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(QStringLiteral("Создание отчета успешно завершено")));
         e.workbook = r.out;
         expects.push_back(e);
@@ -167,8 +167,8 @@ TEST(WorkbookOffice, LibreOfficeComputesHourlyDailyAndMonthlyReports)
         QFile::copy(e.workbook, copy);
         args << copy;
     }
-    const kelvotest::ProcessResult conv = kelvotest::runProcess(soffice, args, 240000);
-    ASSERT_EQ(conv.status, 0) << conv.err.toStdString();
+    const kelvotest::CliRun conv = kelvotest::runProcess(soffice, args, 240000);
+    ASSERT_EQ(conv.rc, 0) << conv.err.toStdString();
 
     for (const Expect &e : expects) {
         QFile f(dir.path() + QStringLiteral("/csv/wb-") + e.variant + QStringLiteral("-Отчет.csv"));
@@ -221,13 +221,13 @@ TEST(WorkbookOffice, LibreOfficeComputesHourlyDailyAndMonthlyReports)
     }
 
     // And one printable page as PDF.
-    const kelvotest::ProcessResult pdf = kelvotest::runProcess(soffice,
+    const kelvotest::CliRun pdf = kelvotest::runProcess(soffice,
                         {QStringLiteral("--headless"),
                          QStringLiteral("-env:UserInstallation=file://") + dir.path() + QStringLiteral("/profile"),
                          QStringLiteral("--convert-to"), QStringLiteral("pdf"), QStringLiteral("--outdir"),
                          dir.path() + QStringLiteral("/pdf"), dir.path() + QStringLiteral("/wb-386-long.xlsx")},
                         240000);
-    ASSERT_EQ(pdf.status, 0) << pdf.err.toStdString();
+    ASSERT_EQ(pdf.rc, 0) << pdf.err.toStdString();
     QFile p(dir.path() + QStringLiteral("/pdf/wb-386-long.pdf"));
     ASSERT_TRUE(p.open(QIODevice::ReadOnly));
     const QByteArray bytes = p.readAll();

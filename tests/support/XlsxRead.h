@@ -1,10 +1,14 @@
 #pragma once
-// Reads back the first worksheet of an .xlsx file for tests: cell values by
-// address, the cell format parts that matter here (bold, alignment, number
-// format, the four lines), column widths and merged ranges. Links against
-// libzip and pugixml (kelvocore_reports brings both).
+// Reads written workbooks back for tests. XlsxRead: every part of the zip and
+// the cells of sheet N by reference ("B12") with value, formula and type.
+// readXlsx: the first worksheet as shown, with the cell format parts that
+// matter here (bold, alignment, number format, the four lines), column widths,
+// merged ranges, title and page header. Links against libzip and pugixml
+// (kelvotest_support brings both).
 #include <QByteArray>
+#include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <pugixml.hpp>
 #include <zip.h>
@@ -14,6 +18,81 @@
 #include <vector>
 
 namespace kelvotest {
+
+struct XlsxCell
+{
+    QString type;    // attribute t
+    QString value;   // <v>, or the inline text
+    QString formula; // <f>
+    bool hasV = false;
+    QString style;
+};
+
+class XlsxRead
+{
+public:
+    explicit XlsxRead(const QString &path)
+    {
+        int err = 0;
+        zip_t *za = zip_open(path.toLocal8Bit().constData(), ZIP_RDONLY, &err);
+        if (!za)
+            return;
+        const zip_int64_t n = zip_get_num_entries(za, 0);
+        for (zip_int64_t i = 0; i < n; ++i) {
+            zip_stat_t st;
+            if (zip_stat_index(za, zip_uint64_t(i), 0, &st) != 0)
+                continue;
+            zip_file_t *f = zip_fopen_index(za, zip_uint64_t(i), 0);
+            if (!f)
+                continue;
+            QByteArray b(qsizetype(st.size), '\0');
+            const zip_int64_t got = zip_fread(f, b.data(), st.size);
+            zip_fclose(f);
+            if (got != zip_int64_t(st.size))
+                continue; // a part that cannot be read counts as missing
+            names << QString::fromUtf8(st.name);
+            parts[QString::fromUtf8(st.name)] = b;
+        }
+        zip_close(za);
+        ok = true;
+    }
+    bool ok = false;
+    QStringList names;
+    QMap<QString, QByteArray> parts;
+
+    QString text(const QString &name) const { return QString::fromUtf8(parts.value(name)); }
+
+    // Cells of xl/worksheets/sheetN.xml (N from 1, as the templates number them).
+    QMap<QString, XlsxCell> cells(int sheet) const
+    {
+        QMap<QString, XlsxCell> out;
+        const QByteArray b = parts.value(QStringLiteral("xl/worksheets/sheet%1.xml").arg(sheet));
+        pugi::xml_document doc;
+        if (!doc.load_buffer(b.constData(), size_t(b.size()), pugi::parse_default | pugi::parse_ws_pcdata_single))
+            return out;
+        for (pugi::xml_node row : doc.child("worksheet").child("sheetData").children("row"))
+            for (pugi::xml_node c : row.children("c")) {
+                XlsxCell x;
+                x.type = QString::fromUtf8(c.attribute("t").value());
+                x.style = QString::fromUtf8(c.attribute("s").value());
+                x.formula = QString::fromUtf8(c.child("f").text().get());
+                x.hasV = bool(c.child("v"));
+                x.value = x.type == QLatin1String("inlineStr") ? QString::fromUtf8(c.child("is").child("t").text().get())
+                                                             : QString::fromUtf8(c.child("v").text().get());
+                out[QString::fromUtf8(c.attribute("r").value())] = x;
+            }
+        return out;
+    }
+};
+
+// "A1" style reference of row r, column c (from 1).
+inline QString cellName(int r, int c)
+{
+    QString letters;
+    for (int x = c; x > 0; x = (x - 1) / 26)
+        letters.prepend(QChar('A' + (x - 1) % 26));
+    return letters + QString::number(r);
+}
 
 struct XlsxCellStyle
 {
@@ -46,34 +125,16 @@ struct XlsxSheet
     }
 };
 
-inline QByteArray xlsxEntry(zip_t *z, const char *name)
-{
-    zip_stat_t st;
-    if (zip_stat(z, name, 0, &st) != 0)
-        return {};
-    zip_file_t *f = zip_fopen(z, name, 0);
-    if (!f)
-        return {};
-    QByteArray data(qsizetype(st.size), '\0');
-    const zip_int64_t n = zip_fread(f, data.data(), st.size);
-    zip_fclose(f);
-    if (n != zip_int64_t(st.size))
-        return {};
-    return data;
-}
-
 inline XlsxSheet readXlsx(const QString &path)
 {
     XlsxSheet out;
-    int err = 0;
-    zip_t *z = zip_open(path.toLocal8Bit().constData(), ZIP_RDONLY, &err);
-    if (!z)
+    const XlsxRead book(path);
+    if (!book.ok)
         return out;
-    const QByteArray sheetXml = xlsxEntry(z, "xl/worksheets/sheet1.xml");
-    const QByteArray sharedXml = xlsxEntry(z, "xl/sharedStrings.xml");
-    const QByteArray stylesXml = xlsxEntry(z, "xl/styles.xml");
-    const QByteArray coreXml = xlsxEntry(z, "docProps/core.xml");
-    zip_close(z);
+    const QByteArray sheetXml = book.parts.value(QStringLiteral("xl/worksheets/sheet1.xml"));
+    const QByteArray sharedXml = book.parts.value(QStringLiteral("xl/sharedStrings.xml"));
+    const QByteArray stylesXml = book.parts.value(QStringLiteral("xl/styles.xml"));
+    const QByteArray coreXml = book.parts.value(QStringLiteral("docProps/core.xml"));
 
     pugi::xml_document sheet, shared, styles, core;
     if (!sheet.load_buffer(sheetXml.constData(), size_t(sheetXml.size())))

@@ -72,6 +72,17 @@ TStatChildFrm::TStatChildFrm(QWidget *parent)
 
 void TStatChildFrm::buildControls()
 {
+    buildListGroup();
+    buildPeriodGroup();
+    buildSystemGroup();
+    buildKindGroup();
+    layOutGroups();
+    connectControls();
+}
+
+// "Статистика": the list of days or months.
+void TStatChildFrm::buildListGroup()
+{
     GroupBox1 = new QGroupBox(QStringLiteral("Статистика"), this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     StatListBox = new QListWidget(GroupBox1);
@@ -79,7 +90,11 @@ void TStatChildFrm::buildControls()
     StatListBox->setMinimumWidth(110);
     auto *l1 = new QVBoxLayout(GroupBox1);
     l1->addWidget(StatListBox);
+}
 
+// "Период": the two dates, the report buttons and the destination.
+void TStatChildFrm::buildPeriodGroup()
+{
     GroupBox2 = new QGroupBox(QStringLiteral("Период"), this);
     GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
     LabelDateBegin = new QLabel(QStringLiteral("Начальная дата"), GroupBox2);
@@ -117,7 +132,11 @@ void TStatChildFrm::buildControls()
     dest->addWidget(RBPrint);
     dest->addWidget(RBFile);
     l2->addLayout(dest, 4, 0, 1, 2);
+}
 
+// "Система": buttons 1..8, one down.
+void TStatChildFrm::buildSystemGroup()
+{
     GroupBox3 = new QGroupBox(QStringLiteral("Система"), this);
     GroupBox3->setObjectName(QStringLiteral("GroupBox3"));
     auto *l3 = new QHBoxLayout(GroupBox3);
@@ -138,7 +157,11 @@ void TStatChildFrm::buildControls()
     }
     l3->addStretch(1);
     ButtonS[1]->setChecked(true);
+}
 
+// "Тип данных": the archive kind and the archive size.
+void TStatChildFrm::buildKindGroup()
+{
     GroupBox4 = new QGroupBox(QStringLiteral("Тип данных"), this);
     GroupBox4->setObjectName(QStringLiteral("GroupBox4"));
     RadioButtonH = new QRadioButton(QStringLiteral("Часовые"), GroupBox4);
@@ -159,7 +182,11 @@ void TStatChildFrm::buildControls()
     l4->addWidget(RadioButtonM);
     l4->addStretch(1);
     l4->addWidget(LFlash);
+}
 
+// The list on the left, the other groups stacked on the right.
+void TStatChildFrm::layOutGroups()
+{
     auto *right = new QVBoxLayout;
     right->addWidget(GroupBox2);
     right->addWidget(GroupBox3);
@@ -168,7 +195,10 @@ void TStatChildFrm::buildControls()
     auto *main = new QHBoxLayout(this);
     main->addWidget(GroupBox1, 0);
     main->addLayout(right, 1);
+}
 
+void TStatChildFrm::connectControls()
+{
     for (QRadioButton *r : {RadioButtonH, RadioButtonD, RadioButtonM})
         connect(r, &QRadioButton::toggled, this, [this](bool on) {
             if (on)

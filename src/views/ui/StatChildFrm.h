@@ -108,6 +108,12 @@ protected:
 
 private:
     void buildControls();
+    void buildListGroup();
+    void buildPeriodGroup();
+    void buildSystemGroup();
+    void buildKindGroup();
+    void layOutGroups();
+    void connectControls();
     void applyMinimumSize();
     void updateReportButtons();
     void setPickerDate(QDateEdit *picker, const QDate &date);

@@ -1,0 +1,45 @@
+#include "cli/TraceOption.h"
+
+#include "cli/CliCommand.h"
+
+namespace kelvo::cli {
+
+namespace {
+void warn(const QString &text)
+{
+    err() << "kelvostat-cli: предупреждение: " << text << Qt::endl;
+}
+} // namespace
+
+QString CliTrace::take(QStringList &args)
+{
+    const int i = args.indexOf(QStringLiteral("--trace"));
+    if (i < 0)
+        return QString();
+    if (i + 1 >= args.size() || args.at(i + 1).isEmpty())
+        return QStringLiteral("--trace ожидает имя файла");
+    m_path = args.at(i + 1);
+    args.remove(i, 2);
+    if (args.contains(QStringLiteral("--trace")))
+        return QStringLiteral("--trace задан дважды");
+    return QString();
+}
+
+FrameTrace *CliTrace::open(const QString &title)
+{
+    if (m_path.isEmpty())
+        return nullptr;
+    TraceFileOptions o;
+    o.path = m_path;
+    m_file = std::make_unique<TraceFile>(o);
+    if (!m_file->open()) {
+        warn(m_file->failure());
+        m_file.reset();
+        return nullptr;
+    }
+    m_file->setOnFailure(&warn);
+    m_trace = std::make_unique<FrameTrace>(*m_file, title);
+    return m_trace.get();
+}
+
+} // namespace kelvo::cli
