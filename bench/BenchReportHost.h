@@ -2,6 +2,7 @@
 // The statistics window as the report benchmarks play it: the period
 // selects the list rows, the destination is "Файл".
 #include "archive/StatChild.h"
+#include "options/FromSettings.h"
 #include "reports/ReportLaunch.h"
 #include "reports/ReportPeriod.h"
 #include "sim/Synth.h"
@@ -18,6 +19,7 @@ class BenchHost final : public ReportHost
 public:
     BenchHost(StatChild &s, int kind, QDate b, QDate e) : stat(s), kind(kind), begin(b), end(e) {}
     StatChild &statData() override { return stat; }
+    ReportOptions reportOptions() const override { return reportOptionsFromSettings(); }
     int recType() const override { return kind; }
     int systemNo() const override { return sys; }
     ReportDestination destination() const override { return ReportDestination::File; }

@@ -31,7 +31,7 @@ namespace {
 // sheet of a timer image of any length, for every family.
 void currentViews(const QByteArray &rtc, uint8_t opts)
 {
-    current::CurrentOptions o = current::CurrentOptions::fromSettings();
+    current::CurrentOptions o;
     o.QUnits = uint8_t((opts >> 5) & 3);
     o.Shkap = opts & 1;
     o.devInfo.OneSystem = opts & 2;

@@ -1,26 +1,41 @@
 #!/usr/bin/env bash
 # Fails when a source file includes a header of a higher layer:
 #   base < core (link, archive, reading, reports, current, adapter, diagnostics)
-#   < widgets < windows (*/ui) < app < programs (gui, cli, sim).
+#   < options < widgets < windows (*/ui) < app < programs (gui, cli, sim).
 # The windowless programs (cli, sim) never include widgets, windows or app,
-# and no library includes a program's header.
+# and no library includes a program's header. Core code gets its settings as
+# option structs (filled in options/): it fails when it includes
+# base/Settings.h or calls settings(), except the files listed below.
 set -euo pipefail
 cd "$(dirname "$0")/../src"
 
 rank_of() {   # path relative to src/ -> rank, or empty for no layer
     case "$1" in
         base/*) echo 0 ;;
-        */ui/*) echo 3 ;;
+        */ui/*) echo 4 ;;
         link/* | archive/* | reading/* | reports/* | current/* | adapter/* | diagnostics/*) echo 1 ;;
-        widgets/*) echo 2 ;;
-        app/*) echo 4 ;;
-        gui/* | cli/* | sim/*) echo 5 ;;
+        options/*) echo 2 ;;
+        widgets/*) echo 3 ;;
+        app/*) echo 5 ;;
+        gui/* | cli/* | sim/*) echo 6 ;;
         *) echo "" ;;
     esac
 }
 name_of() {
-    case "$1" in 0) echo base ;; 1) echo core ;; 2) echo widgets ;; 3) echo windows ;;
-                 4) echo app ;; 5) echo programs ;; esac
+    case "$1" in 0) echo base ;; 1) echo core ;; 2) echo options ;; 3) echo widgets ;;
+                 4) echo windows ;; 5) echo app ;; 6) echo programs ;; esac
+}
+
+# Core files that still read the settings themselves, with the reason.
+settings_exception() {
+    case "$1" in
+        # The reading session reads its settings (timings, identification
+        # tries, save rules, "VerOutput", "Old386") while it runs; they move
+        # to an option struct of the read request once the session's
+        # restructuring for incremental reads has landed.
+        reading/ReadPhases.cpp | reading/UReadThread.cpp) return 0 ;;
+        *) return 1 ;;
+    esac
 }
 
 bad=0
@@ -34,16 +49,24 @@ while IFS= read -r -d '' file; do
         reason=""
         if [ "$to" -gt "$from" ]; then
             reason="$(name_of "$from") includes $(name_of "$to")"
-        elif [ "$to" -eq 5 ] && [ "${file%%/*}" != "${inc%%/*}" ]; then
+        elif [ "$to" -eq 6 ] && [ "${file%%/*}" != "${inc%%/*}" ]; then
             reason="includes another program's header"
-        elif [[ "$file" == cli/* || "$file" == sim/* ]] && [ "$to" -ge 2 ] && [ "$to" -le 4 ]; then
+        elif [[ "$file" == cli/* || "$file" == sim/* ]] && [ "$to" -ge 3 ] && [ "$to" -le 5 ]; then
             reason="a windowless program includes $(name_of "$to")"
+        elif [ "$from" -eq 1 ] && [ "$inc" = base/Settings.h ] && ! settings_exception "$file"; then
+            reason="core reads the settings (take an option struct instead)"
         fi
         if [ -n "$reason" ]; then
             echo "layer check: src/$file includes \"$inc\": $reason" >&2
             bad=1
         fi
     done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
+    # settings() reached without the header (through another include).
+    if [ "$from" -eq 1 ] && ! settings_exception "$file" \
+        && grep -nE '(^|[^A-Za-z0-9_.>])settings\(\)' "$file" | grep -vE '^[0-9]+:[[:space:]]*//' >/dev/null; then
+        echo "layer check: src/$file calls settings(): core reads the settings (take an option struct instead)" >&2
+        bad=1
+    fi
 done < <(find . -name '*.h' -o -name '*.cpp' | sed 's#^\./##' | tr '\n' '\0')
 
 if [ "$bad" -ne 0 ]; then

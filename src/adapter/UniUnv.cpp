@@ -1,6 +1,6 @@
 #include "adapter/UniUnv.h"
 
-#include "base/Settings.h"
+#include "base/ComPorts.h"
 #include "link/SerialTransport.h"
 #include "link/TcpTransport.h"
 

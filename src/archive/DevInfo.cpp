@@ -1,24 +1,11 @@
 #include "archive/DevInfo.h"
 
-#include "base/Settings.h"
 #include "base/ByteOrder.h"
 #include "archive/Families.h"
 
 #include <algorithm>
 
 namespace kelvo {
-
-DevInfoOptions DevInfoOptions::fromSettings()
-{
-    const Settings &s = settings();
-    DevInfoOptions o;
-    o.OneSystem = s.OneSystem;
-    o.Old386 = s.Old386 != 0;
-    o.Combine382 = s.Combine382;
-    o.Combine386 = s.Combine386;
-    o.Magistral3_386 = s.Magistral3_386;
-    return o;
-}
 
 namespace {
 

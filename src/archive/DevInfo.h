@@ -36,8 +36,8 @@ struct TDevInfo
     std::array<TSystemInfo, 9> Systems{};
 };
 
-// Options that change the passport; read from the settings at decoding time
-// by GetDevInfo, or given explicitly.
+// Options that change the passport, taken from the settings by the caller at
+// decoding time.
 struct DevInfoOptions
 {
     bool OneSystem = false;
@@ -45,7 +45,6 @@ struct DevInfoOptions
     bool Combine382 = false;
     bool Combine386 = false;
     bool Magistral3_386 = false;
-    static DevInfoOptions fromSettings();
 };
 
 struct DevInfoResult

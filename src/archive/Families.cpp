@@ -1,7 +1,7 @@
 #include "archive/Families.h"
 
 #include "archive/ArchiveRings.h"
-#include "base/Settings.h"
+#include "base/StandardKindNames.h"
 
 namespace kelvo {
 
@@ -97,13 +97,16 @@ FormulaTable formulas(const char16_t *const (&src)[KindCount])
     return t;
 }
 
-// The active variants; the numbered ones until BuildNamingTables runs.
+// The active variants and names; the numbered variants and the standard
+// names until BuildNamingTables runs.
 struct Active
 {
     NamingTable naming386 = kNaming386Numbered;
     NamingTable naming382 = kNaming382Numbered;
     FormulaTable formula386 = FormulaVariant(DevType386, false);
     FormulaTable formula382 = FormulaVariant(DevType382, false);
+    KindNames names386 = StandardNames(DevType386);
+    KindNames names382 = StandardNames(DevType382);
 };
 
 Active &active()
@@ -191,8 +194,7 @@ QString GetSystemKindName(int devType, int kind)
 {
     if (!IsKnownDevType(devType) || kind < 0 || kind >= KindCount)
         return {};
-    const Settings &s = settings();
-    return is386(devType) ? s.SystemNames386[kind] : s.SystemNames382[kind];
+    return is386(devType) ? active().names386[size_t(kind)] : active().names382[size_t(kind)];
 }
 
 int FlowChannelCount382(int kind)
@@ -227,14 +229,20 @@ const FormulaTable &FormulaVariant(int devType, bool letters)
     return letters ? f382l : f382n;
 }
 
-void BuildNamingTables()
+KindNames StandardNames(int devType)
 {
-    const Settings &s = settings();
+    return standardKindNames(is386(devType) ? StandardKindNames386 : StandardKindNames382);
+}
+
+void BuildNamingTables(const FamilyOptions &o)
+{
     Active &a = active();
-    a.naming386 = NamingVariant(DevType386, s.Letters386);
-    a.formula386 = FormulaVariant(DevType386, s.Letters386);
-    a.naming382 = NamingVariant(DevType382, s.Letters382);
-    a.formula382 = FormulaVariant(DevType382, s.Letters382);
+    a.naming386 = NamingVariant(DevType386, o.Letters386);
+    a.formula386 = FormulaVariant(DevType386, o.Letters386);
+    a.naming382 = NamingVariant(DevType382, o.Letters382);
+    a.formula382 = FormulaVariant(DevType382, o.Letters382);
+    a.names386 = o.SystemNames386;
+    a.names382 = o.SystemNames382;
 }
 
 const NamingTable &ActiveNamingTable(int devType)
@@ -306,9 +314,9 @@ double MassDivider(uint8_t code)
     }
 }
 
-double EnergyDivider(uint8_t modelCode, uint8_t code)
+double EnergyDivider(uint8_t modelCode, uint8_t code, bool forceZpt)
 {
-    if (modelCode >= 3 && !settings().ForceZpt)
+    if (modelCode >= 3 && !forceZpt)
         return 1.0;
     switch (code) {
     case 1:

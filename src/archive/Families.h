@@ -35,9 +35,9 @@ QString GetFileExtension(int devType, uint8_t modCode);
 
 // ---- system kinds (0..15)
 constexpr int KindCount = 16;
-// Effective kind name (the "SystemNames" setting, which holds the standard
-// name unless the settings file overrides it). Family 102 uses the 382 names.
-// Empty outside 0..15 or for an unknown family.
+// Effective kind name (from the active names that BuildNamingTables set: the
+// "SystemNames" settings, standard names until then). Family 102 uses the 382
+// names. Empty outside 0..15 or for an unknown family.
 QString GetSystemKindName(int devType, int kind);
 
 // Channel counts of the 382 family and the ФЛК-382-1 by kind 0..13 (0 outside).
@@ -63,11 +63,25 @@ using FormulaTable = std::array<QString, KindCount>;
 const NamingTable &NamingVariant(int devType, bool letters);
 const FormulaTable &FormulaVariant(int devType, bool letters);
 
-// Rebuilds the active naming and formula tables of both families from
-// settings().Letters386 / Letters382. Call after loading the settings and
-// after the system names dialog saves. Before the first call the numbered
-// variants are active.
-void BuildNamingTables();
+// Kind names 0..15 of one family.
+using KindNames = std::array<QString, KindCount>;
+// The standard names of a family (386, or 382 for both others).
+KindNames StandardNames(int devType);
+
+// The settings the naming tables are built from (section "SystemNames").
+struct FamilyOptions
+{
+    bool Letters386 = false;
+    bool Letters382 = false;
+    KindNames SystemNames386 = StandardNames(DevType386);
+    KindNames SystemNames382 = StandardNames(DevType382);
+};
+
+// Rebuilds the active naming and formula tables and the kind names of both
+// families. Call after loading the settings and after the system names dialog
+// saves. Before the first call the numbered variants and the standard names
+// are active.
+void BuildNamingTables(const FamilyOptions &o);
 
 // Readers of the active tables; family 102 reads the 382 tables.
 const NamingTable &ActiveNamingTable(int devType);
@@ -98,8 +112,8 @@ QString GetSensorStateText(uint8_t code);
 // Decimal-point code of a 386 mass or volume register to its divisor.
 double MassDivider(uint8_t code);
 // Decimal-point code of a 386 energy register to its divisor; for model codes
-// 3 and above the code is ignored (divisor 1) unless settings().ForceZpt.
-double EnergyDivider(uint8_t modelCode, uint8_t code);
+// 3 and above the code is ignored (divisor 1) unless forceZpt (setting "ForceZpt").
+double EnergyDivider(uint8_t modelCode, uint8_t code, bool forceZpt);
 
 // Channel numbers (1..8) of a bit mask, ascending.
 QList<int> ChannelsFromMask(uint8_t mask);

@@ -127,7 +127,7 @@ void decode386(const DecodeContext &ctx, const Pair &x, int sysNo, const TSystem
     auto energy = [&](const RecView &v, int c) {
         if (c == 0)
             return 0.0;
-        const double div = EnergyDivider(model, r.u8(279 + c));
+        const double div = EnergyDivider(model, r.u8(279 + c), ctx.ForceZpt);
         return v.split(120 + 4 * c, 96 + 4 * c) * factor / div;
     };
     auto heat = [&](const RecView &v, std::array<double, 5> *parts) {

@@ -36,9 +36,10 @@ struct DecodeContext
     bool FLongArchive = false;
     bool fMagistral = false;
     uint32_t RegionStart = 0; // archive region start of the ring (not doubled)
-    // options read at decoding time ("ForceZpt" is read by EnergyDivider)
+    // settings taken at decoding time
     uint8_t QUnits = 0;
     bool Shkap = true;
+    bool ForceZpt = false;
 };
 
 // Fills rec for record index `index` (a position in Records) and system sysNo.

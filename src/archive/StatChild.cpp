@@ -1,6 +1,5 @@
 #include "archive/StatChild.h"
 
-#include "base/Settings.h"
 #include "base/ByteOrder.h"
 #include "archive/Families.h"
 
@@ -45,7 +44,7 @@ void StatChild::clear()
 
 bool StatChild::GetDevInfo()
 {
-    DevInfoResult r = DecodeDevInfo(RTCBuff, DevType, DevInfoOptions::fromSettings());
+    DevInfoResult r = DecodeDevInfo(RTCBuff, DevType, Options.DevInfo);
     DevInfo = r.info;
     fMagistral = r.fMagistral;
     DevInfoError = r.error;
@@ -69,13 +68,13 @@ bool StatChild::ValidRecord(uint32_t ofs) const
 
 void StatChild::ISortStatData()
 {
-    FLongArchive = DevType == DevType386 && IsLongArchive386(RTCBuff, settings().FlashSizeOverride);
+    FLongArchive = DevType == DevType386 && IsLongArchive386(RTCBuff, Options.FlashSizeOverride);
     SortStatData(StatBuff, DevType, FLongArchive, Records);
 }
 
 void StatChild::syncLongArchive()
 {
-    if (DevType == DevType386 && IsLongArchive386(RTCBuff, settings().FlashSizeOverride) != FLongArchive)
+    if (DevType == DevType386 && IsLongArchive386(RTCBuff, Options.FlashSizeOverride) != FLongArchive)
         ISortStatData();
 }
 
@@ -90,8 +89,9 @@ DecodeContext StatChild::context() const
     c.FLongArchive = FLongArchive;
     c.fMagistral = fMagistral;
     c.RegionStart = ArchiveStart;
-    c.QUnits = settings().QUnits;
-    c.Shkap = settings().Shkap;
+    c.QUnits = Options.QUnits;
+    c.Shkap = Options.Shkap;
+    c.ForceZpt = Options.ForceZpt;
     return c;
 }
 

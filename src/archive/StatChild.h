@@ -2,8 +2,9 @@
 // The data of one statistics window: a meter image (archive and timer memory),
 // its passport, the sorted record index, the decoded record and the list of
 // days or months. The window (TStatChildFrm) owns one; reports and the command
-// line use it directly. Decoding options are read from settings() at the
-// moment each operation runs.
+// line use it directly. Each operation reads its settings from Options, which
+// the holder fills at the moment of use.
+#include "archive/ArchiveOptions.h"
 #include "archive/DevInfo.h"
 #include "archive/RecordDecoder.h"
 #include "archive/RecordIndex.h"
@@ -31,6 +32,7 @@ public:
     QByteArray RTCBuff;  // always RTCBuffSize bytes
     int DevType = 0;
     bool HasData = false;
+    ArchiveOptions Options;
 
     // Replaces the image (copies; shorter arrays leave the rest zero, longer
     // ones are cut) and sets DevType and HasData, as opening a read image does.
@@ -56,7 +58,7 @@ public:
     // Decides the long archive (386) and builds and sorts Records.
     void ISortStatData();
     // Sorts again when the long-archive test no longer agrees with the index
-    // (the "FlashSizeOverride" option may have changed since the sort).
+    // (Options.FlashSizeOverride may have changed since the sort).
     void syncLongArchive();
 
     // ---- decoding
@@ -76,8 +78,8 @@ public:
     };
     std::vector<uint32_t> RecDates;      // one day key per entry, before "HideFirst"
     std::array<QDate, 768> DayDates{};   // daily/monthly: date at each ring position (relative)
-    std::vector<ListEntry> ListEntries;  // as the list shows them (first removed by "HideFirst")
-    bool FirstHidden = false;            // "HideFirst" removed an entry: row n is RecDates[n + 1]
+    std::vector<ListEntry> ListEntries;  // as the list shows them (first removed by HideFirst)
+    bool FirstHidden = false;            // HideFirst removed an entry: row n is RecDates[n + 1]
     QString LFlash;                      // "1024K", "512K" (386) or empty
     RingRange ListRange;                 // positions the list considered
     // Steps 1-8 of filling the list: passport, long archive, entries. False

@@ -2,7 +2,6 @@
 // keys (RecDates) and the dates of the daily and monthly ring positions.
 #include "archive/StatChild.h"
 
-#include "base/Settings.h"
 #include "base/BcdDate.h"
 #include "archive/Families.h"
 
@@ -71,7 +70,7 @@ bool StatChild::FillList(int recType)
         ListEntries.push_back({entryText(day, DevType), day, p});
     }
 
-    if (recType != RecHour && settings().HideFirst != 0 && !ListEntries.empty()) {
+    if (recType != RecHour && Options.HideFirst && !ListEntries.empty()) {
         ListEntries.erase(ListEntries.begin());
         FirstHidden = true;
     }

@@ -109,6 +109,11 @@ QString comPortDevice(int n)
     return mapped.isEmpty() ? QStringLiteral("/dev/ttyS%1").arg(n - 1) : mapped;
 }
 
+bool comPortMapped(int n)
+{
+    return settings().Ports.contains(n);
+}
+
 QString numberFormat(int digits, const QString &fallback)
 {
     return (digits >= 1 && digits <= 8) ? QStringLiteral("%.%1f").arg(digits) : fallback;

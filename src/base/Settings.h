@@ -3,6 +3,7 @@
 // key names; the loader fills them with the defaults, the file's values and the
 // load-time corrections. The GUI thread owns them; a reading session only reads
 // the few it needs while the commands that change them are disabled.
+#include "base/ComPorts.h"
 #include "base/StandardKindNames.h"
 
 #include <QMap>
@@ -14,14 +15,6 @@
 namespace kelvo {
 
 class IniFile;
-
-inline std::array<QString, 16> standardKindNames(const std::array<const char *, 16> &names)
-{
-    std::array<QString, 16> r;
-    for (size_t i = 0; i < names.size(); ++i)
-        r[i] = QString::fromUtf8(names[i]);
-    return r;
-}
 
 inline std::array<QString, 16> sameForEveryKind(const QString &name)
 {
@@ -162,9 +155,6 @@ int effectiveBaudPosition(const Settings &s = settings());
 // Its speed in bit/s.
 int effectiveBaudRate(const Settings &s = settings());
 
-// Device path of COM port n: key "COM<n>" of section [Ports] when present,
-// else "/dev/ttyS<n-1>".
-QString comPortDevice(int n);
 
 // ---- start-up
 

@@ -1,8 +1,10 @@
 #pragma once
 // Standard names of the heat system kinds 0..15 of the two device families.
 // Section "SystemNames" of the settings file overrides each of them; the
-// settings take these as defaults, the family tables read the names in use
+// settings take these as defaults, the family tables get the names in use
 // from the settings. UTF-8 texts, used letter for letter.
+#include <QString>
+
 #include <array>
 
 namespace kelvo {
@@ -44,5 +46,13 @@ inline constexpr std::array<const char *, 16> StandardKindNames382 = {
     "", // 14
     "", // 15
 };
+
+inline std::array<QString, 16> standardKindNames(const std::array<const char *, 16> &names)
+{
+    std::array<QString, 16> r;
+    for (size_t i = 0; i < names.size(); ++i)
+        r[i] = QString::fromUtf8(names[i]);
+    return r;
+}
 
 } // namespace kelvo

@@ -3,6 +3,7 @@
 // and the period given by the caller, the list rows the period selects, the
 // file as the destination. Used by "report" and by "job".
 #include "archive/StatChild.h"
+#include "options/FromSettings.h"
 #include "reports/ReportLaunch.h"
 #include "reports/ReportPeriod.h"
 
@@ -18,6 +19,7 @@ public:
     int recType() const override { return m_recType; }
     int systemNo() const override { return m_sys; }
     ReportDestination destination() const override { return ReportDestination::File; }
+    ReportOptions reportOptions() const override { return reportOptionsFromSettings(); }
     QDate beginDate() const override { return m_begin; }
     QDate endDate() const override { return m_end; }
     void setEndDate(const QDate &d) override { m_end = d; }

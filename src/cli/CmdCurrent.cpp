@@ -7,6 +7,7 @@
 #include "cli/CurrentOut.h"
 #include "cli/JsonOut.h"
 #include "current/CurrentSheet.h"
+#include "options/FromSettings.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -46,7 +47,7 @@ int runExportCurrent(const QStringList &argsIn)
     if (!loadImageForCommand(args.first(), child))
         return 1;
     const current::CurrentExport r =
-        current::ExportCurrent(child.RTCBuff, child.DevType, current::CurrentOptions::fromSettings(),
+        current::ExportCurrent(child.RTCBuff, child.DevType, currentOptionsFromSettings(),
                                outFile, QDateTime::currentDateTime());
     if (!r.ok) {
         err() << "Ошибка: " << r.error << Qt::endl;

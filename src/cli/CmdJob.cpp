@@ -5,6 +5,7 @@
 #include "base/MessageLog.h"
 #include "cli/CliCommand.h"
 #include "cli/CliReportHost.h"
+#include "options/FromSettings.h"
 #include "reports/CommandJob.h"
 
 #include <QObject>
@@ -45,6 +46,7 @@ public:
     JobWindow *openStatWindow(const QString &path, StatLoadStatus &status) override
     {
         window = std::make_unique<CliJobWindow>();
+        window->stat.Options = archiveOptionsFromSettings();
         status = LoadStatFile(path, window->stat);
         return window.get();
     }

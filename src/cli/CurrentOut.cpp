@@ -2,6 +2,7 @@
 
 #include "cli/CliCommand.h"
 #include "cli/JsonOut.h"
+#include "options/FromSettings.h"
 #include "current/CurrentGrid.h"
 
 #include <QJsonArray>
@@ -12,7 +13,7 @@ namespace kelvo::cli {
 void printCurrentGrid(const QByteArray &rtc, int devType, bool json)
 {
     using current::CurrentGrid;
-    const current::CurrentOptions o = current::CurrentOptions::fromSettings();
+    const current::CurrentOptions o = currentOptionsFromSettings();
     CurrentGrid g(o);
     g.UpdateInfo(rtc, devType, o);
     if (!json) {

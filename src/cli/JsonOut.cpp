@@ -3,6 +3,7 @@
 #include "archive/StatChild.h"
 #include "archive/StatFile.h"
 #include "cli/CliCommand.h"
+#include "options/FromSettings.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -49,6 +50,7 @@ void printJson(const QJsonValue &v)
 
 bool loadImageForCommand(const QString &path, StatChild &child)
 {
+    child.Options = archiveOptionsFromSettings();
     switch (LoadStatFile(path, child)) {
     case StatLoadStatus::OpenFailed:
         err() << OpenFailedMessage(path) << Qt::endl;

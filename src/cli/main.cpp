@@ -1,6 +1,7 @@
 // kelvostat-cli: the engine without windows.
 #include "base/Settings.h"
 #include "archive/Families.h"
+#include "options/FromSettings.h"
 #include "cli/CliCommand.h"
 
 #include <QCoreApplication>
@@ -73,7 +74,7 @@ int main(int argc, char **argv)
             QString error;
             if (!kelvo::startProgram(home, sets, &error))
                 return usageError(error);
-            kelvo::BuildNamingTables(); // the "letters" choice of the settings
+            kelvo::BuildNamingTables(kelvo::familyOptionsFromSettings()); // letters and kind names
             const QString warning = kelvo::settingsLoadWarning();
             if (!warning.isEmpty())
                 err() << "kelvostat-cli: " << warning << "; действуют значения по умолчанию" << Qt::endl;

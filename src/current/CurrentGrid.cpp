@@ -1,6 +1,5 @@
 #include "current/CurrentGrid.h"
 
-#include "base/Settings.h"
 #include "base/ByteOrder.h"
 #include "archive/DevInfo.h"
 #include "archive/Families.h"
@@ -30,19 +29,6 @@ constexpr int RowMass = 5, RowTemp = 8, RowPress = 11, RowTimes = 14, RowMassFlo
 constexpr int DecEnergy = 3, DecMass = 3, DecFlow = 2, DecTemp = 2, DecPower = 5;
 
 } // namespace
-
-CurrentOptions CurrentOptions::fromSettings()
-{
-    const Settings &s = settings();
-    CurrentOptions o;
-    o.QUnits = s.QUnits;
-    o.OutputW = s.OutputW;
-    o.Shkap = s.Shkap;
-    o.devInfo = DevInfoOptions::fromSettings();
-    o.devInfo.Combine382 = false;
-    o.devInfo.Old386 = false;
-    return o;
-}
 
 DevInfoResult CurrentDevInfo(const QByteArray &rtc, int devType, const CurrentOptions &o)
 {
@@ -189,7 +175,7 @@ void CurrentGrid::fill386System(const QByteArray &rtc, int k, const CurrentOptio
         return;
     }
     if (s.G[1] != 0 && s.Kind != 5)
-        setNumber(RowEnergy, k, DecEnergy, r386::SystemEnergy(rtc, s, m_fMagistral, unitFactor));
+        setNumber(RowEnergy, k, DecEnergy, r386::SystemEnergy(rtc, s, m_fMagistral, unitFactor, o.ForceZpt));
     for (int j = 1; j <= 3; ++j) {
         const int c = s.G[j];
         if (c == 0)

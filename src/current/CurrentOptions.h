@@ -11,10 +11,10 @@ struct CurrentOptions
     uint8_t QUnits = 0;   // energy unit
     bool OutputW = true;  // power row; decides CellInc when a grid is made
     bool Shkap = true;    // door sensors of the КЕЛВО-386/2 flow meters
+    bool ForceZpt = false; // the energy decimal point of old 386 meters for every model
     // The passport as the statistics window decodes it, but never with
     // Combine382 or Old386, and never writing into the image.
     DevInfoOptions devInfo;
-    static CurrentOptions fromSettings();
 };
 
 } // namespace kelvo::current

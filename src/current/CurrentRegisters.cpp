@@ -32,12 +32,12 @@ namespace {
 uint8_t pointCode(const QByteArray &rtc, int c) { return ByteAt(rtc, 761 + c); }
 } // namespace
 
-double Energy(const QByteArray &rtc, int c, float unitFactor)
+double Energy(const QByteArray &rtc, int c, float unitFactor, bool forceZpt)
 {
     if (c == 0)
         return 0.0;
     const double raw = RegisterAt(rtc, 884 + 4 * c, 860 + 4 * c);
-    return raw * unitFactor / EnergyDivider(ByteAt(rtc, ModelCodeOffset), pointCode(rtc, c));
+    return raw * unitFactor / EnergyDivider(ByteAt(rtc, ModelCodeOffset), pointCode(rtc, c), forceZpt);
 }
 
 double Mass(const QByteArray &rtc, int c)
@@ -82,14 +82,15 @@ uint32_t Seconds(const QByteArray &rtc, int k, SystemTime t)
 
 uint8_t ErrorByte(const QByteArray &rtc, int k) { return ByteAt(rtc, 1823 + k); }
 
-double SystemEnergy(const QByteArray &rtc, const TSystemInfo &s, bool fMagistral, float unitFactor)
+double SystemEnergy(const QByteArray &rtc, const TSystemInfo &s, bool fMagistral, float unitFactor,
+                    bool forceZpt)
 {
-    const double e1 = Energy(rtc, s.G[1], unitFactor);
+    const double e1 = Energy(rtc, s.G[1], unitFactor, forceZpt);
     if (s.Kind != 12)
         return e1;
     if (fMagistral)
-        return e1 + Energy(rtc, s.G[2], unitFactor) - Energy(rtc, s.G[3], unitFactor);
-    return e1 + Energy(rtc, s.G[3], unitFactor);
+        return e1 + Energy(rtc, s.G[2], unitFactor, forceZpt) - Energy(rtc, s.G[3], unitFactor, forceZpt);
+    return e1 + Energy(rtc, s.G[3], unitFactor, forceZpt);
 }
 
 QString ErrorText(uint8_t e)

@@ -1,6 +1,5 @@
 #include "current/CurrentSession.h"
 
-#include "base/Settings.h"
 
 #include <QMutex>
 
@@ -14,22 +13,6 @@ QList<CurrentSession *> &live()
     return list;
 }
 } // namespace
-
-CurrentLinkOptions CurrentLinkOptions::fromSettings()
-{
-    const Settings &s = settings();
-    CurrentLinkOptions o;
-    o.ConnectMode = s.ConnectMode;
-    o.ComPort = s.ComPort;
-    o.BaudRate = uint32_t(effectiveBaudRate(s));
-    o.PhoneNo = s.PhoneNo;
-    o.ModemInit = s.InitString;
-    o.ModemPulse = !s.Tone;
-    o.SockIP = s.SockIP;
-    o.SockPort = s.SockPort;
-    o.PacketSize = uint32_t(qMax(0, s.PacketSize));
-    return o;
-}
 
 CurrentSession::CurrentSession(uint8_t devAddr, const CurrentLinkOptions &link, QObject *parent)
     : TReadThread(true, parent)

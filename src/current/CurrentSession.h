@@ -23,7 +23,6 @@ struct CurrentLinkOptions
     uint16_t SockPort = 10001;
     uint32_t PacketSize = 64;
     QString SerialDevice; // a device path instead of ComPort (tests, the console tool)
-    static CurrentLinkOptions fromSettings();
 };
 
 class CurrentSession : public TReadThread

@@ -72,7 +72,7 @@ void labels(Sheet &s, const QString &unitName)
         s.text(row++, 1, QString::fromUtf8(l));
 }
 
-void fill386(Sheet &s, const QByteArray &rtc, const DevInfoResult &d, int n, float unitFactor)
+void fill386(Sheet &s, const QByteArray &rtc, const DevInfoResult &d, int n, float unitFactor, bool forceZpt)
 {
     s.text(RowCaption, 1, CurrentCaption386(rtc));
     s.text(RowDate, 2, BcdDateText(rtc, 1157, 1158, 1159));
@@ -86,7 +86,7 @@ void fill386(Sheet &s, const QByteArray &rtc, const DevInfoResult &d, int n, flo
             s.text(RowNumbers, col, ApartmentLabel(rtc, k));
         s.text(RowKind, col, GetSystemKindName(DevType386, ByteAt(rtc, k)));
         if (sys.G[1] != 0 && sys.Kind != 5)
-            s.number(RowEnergy, col, r386::SystemEnergy(rtc, sys, d.fMagistral, unitFactor));
+            s.number(RowEnergy, col, r386::SystemEnergy(rtc, sys, d.fMagistral, unitFactor, forceZpt));
         for (int j = 1; j <= 3; ++j) {
             const int c = sys.G[j];
             if (c == 0)
@@ -239,7 +239,7 @@ bool BuildCurrentSheet(const QByteArray &rtc, int devType, const CurrentOptions 
     for (int k = 1; k <= n; ++k)
         s.text(RowNumbers, k + 1, QString::number(k));
     switch (devType) {
-    case DevType386: fill386(s, rtc, d, n, unitFactor); break;
+    case DevType386: fill386(s, rtc, d, n, unitFactor, o.ForceZpt); break;
     case DevType382: fill382(s, rtc, d, unitFactor); break;
     default: fill102(s, rtc, d, unitFactor); break;
     }

@@ -1,6 +1,6 @@
 #include "diagnostics/PortList.h"
 
-#include "base/Settings.h"
+#include "base/ComPorts.h"
 #include "link/SerialTransport.h"
 
 #include <QDir>
@@ -37,7 +37,7 @@ QList<ComPortState> comPortStates()
         s.n = n;
         s.Name = QStringLiteral("COM%1").arg(n);
         s.Device = comPortDevice(n);
-        s.Mapped = settings().Ports.contains(n);
+        s.Mapped = comPortMapped(n);
         s.Available = SerialTransport::probe(s.Device, &s.Reason);
         if (s.Available)
             s.Reason.clear();

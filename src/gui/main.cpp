@@ -2,6 +2,7 @@
 #include "base/MessageLog.h"
 #include "base/Settings.h"
 #include "archive/Families.h"
+#include "options/FromSettings.h"
 #include "widgets/KelvoApplication.h"
 #include "app/MainFrame.h"
 
@@ -88,7 +89,7 @@ int main(int argc, char **argv)
 
     QString error;
     const bool started = kelvo::startProgram(home, {}, &error);
-    kelvo::BuildNamingTables();
+    kelvo::BuildNamingTables(kelvo::familyOptionsFromSettings());
 
     kelvo::ui::TMainFrm w;
     w.setCommandLine(rest);

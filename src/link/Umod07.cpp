@@ -2,7 +2,7 @@
 // with deadlines, raw bytes and the modem command channel.
 #include "link/Umod07.h"
 
-#include "base/Settings.h"
+#include "base/ComPorts.h"
 #include "link/FrameTrace.h"
 #include "link/SerialTransport.h"
 #include "link/TcpTransport.h"

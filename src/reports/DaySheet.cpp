@@ -1,6 +1,5 @@
 #include "reports/DaySheet.h"
 
-#include "base/Settings.h"
 #include "base/BcdDate.h"
 #include "archive/StatChild.h"
 #include "reports/SheetHeader.h"
@@ -28,13 +27,13 @@ SheetData DaySheet(ReportJob &job, bool isMonth, const std::function<void()> &st
     StatChild &stat = *job.Stat;
     const int s = job.SystemNo;
     SheetData d;
-    FillSheetHeader(d, stat, s, job.ReportHeader);
+    FillSheetHeader(d, stat, s, job.ReportHeader, job.Options);
     d.setText(8, 1, shortDate(job.DateB));
     d.setText(8, 2, shortDate(job.DateE));
     d.setText(13, 1, isMonth ? QStringLiteral("Среднемесчные") : QStringLiteral("Среднесуточные"));
 
     const int first = stat.ListRange.first;
-    const int from = settings().HideFirst != 0 ? 1 : 0;
+    const int from = stat.Options.HideFirst ? 1 : 0;
     const int entries = std::min<int>(isMonth ? MonthEntries : DayEntries, int(stat.DayDates.size()));
     const float threshold = ZeroThreshold(stat, s);
     const bool outdoor = stat.DevInfo.TaSystemNo != 0;
@@ -77,7 +76,7 @@ SheetData DaySheet(ReportJob &job, bool isMonth, const std::function<void()> &st
                 d.setNumber(row, 45, 24);
             stat.DecodeRecord(idx, uint8_t(s));
             const TRecData &r = stat.RecData;
-            FillValueColumns(d, row, r, dash, threshold, outdoor);
+            FillValueColumns(d, row, r, dash, threshold, outdoor, stat.Options.Shkap);
             if (!isMonth) {
                 const double work = 24 - r.dTnar - r.dTmin - r.dTmax - r.dTdt;
                 d.setNumber(row, 43, CountsAsZero(work, threshold) ? 0.0 : work);

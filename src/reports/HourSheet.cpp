@@ -25,7 +25,7 @@ SheetData HourSheet(ReportJob &job, const std::function<void()> &step)
     StatChild &stat = *job.Stat;
     const int s = job.SystemNo;
     SheetData d;
-    FillSheetHeader(d, stat, s, job.ReportHeader);
+    FillSheetHeader(d, stat, s, job.ReportHeader, job.Options);
     d.setText(8, 1, job.EntryText);
 
     const auto reported = [&](int h) {
@@ -62,7 +62,7 @@ SheetData HourSheet(ReportJob &job, const std::function<void()> &step)
         const TRecData &r = stat.RecData;
         d.setInteger(row, 1, 1);
         d.setNumber(row, 2, r.dTall);
-        FillValueColumns(d, row, r, dash, threshold, outdoor);
+        FillValueColumns(d, row, r, dash, threshold, outdoor, stat.Options.Shkap);
         d.setText(row, 43, r.Err);
         d.setText(row, 46, job.EntryText.left(2));
         d.setText(row, 47, QString::asprintf("%.2d", h));

@@ -1,6 +1,5 @@
 #include "reports/HtmlProtocol.h"
 
-#include "base/Settings.h"
 #include "base/ByteOrder.h"
 #include "archive/Families.h"
 #include "archive/NumberFormat.h"
@@ -53,9 +52,10 @@ QString XmlText(const QString &text)
     return out;
 }
 
-HtmlProtocol::HtmlProtocol(const StatChild &stat, int sysNo, const TReportHeader &header, ProtocolKind kind,
-                           const QDate &dateB, const QDate &dateE)
-    : m_stat(stat), m_sys(std::clamp(sysNo, 1, 8)), m_header(header), m_kind(kind), m_dateB(dateB), m_dateE(dateE)
+HtmlProtocol::HtmlProtocol(const StatChild &stat, int sysNo, const TReportHeader &header, const ReportOptions &opt,
+                           ProtocolKind kind, const QDate &dateB, const QDate &dateE)
+    : m_stat(stat), m_sys(std::clamp(sysNo, 1, 8)), m_header(header), m_opt(opt), m_kind(kind), m_dateB(dateB),
+      m_dateE(dateE)
 {
     const TSystemInfo &S = stat.DevInfo.Systems[size_t(m_sys)];
     for (int k = 1; k <= 3; ++k) {
@@ -64,7 +64,7 @@ HtmlProtocol::HtmlProtocol(const StatChild &stat, int sysNo, const TReportHeader
         m_press[k] = S.P[k] != 0;
     }
     m_model = stat.ModelName();
-    const Settings &s = settings();
+    const ReportOptions &s = m_opt;
     const int kind16 = S.Kind < KindCount ? S.Kind : -1;
     m_name = GetSystemKindName(stat.DevType, S.Kind);
     if (stat.DevType == DevType386) {
@@ -105,7 +105,7 @@ QString HtmlProtocol::monthText() const
 QString HtmlProtocol::formulaText() const
 {
     const TSystemInfo &S = m_stat.DevInfo.Systems[size_t(m_sys)];
-    const Settings &s = settings();
+    const ReportOptions &s = m_opt;
     QString f = FormulaName(m_stat.DevType, S.Kind);
     if (m_stat.DevType == DevType386 && s.UseAltOpenFormula && S.Kind == 4)
         f = s.AltOpenFormula;
@@ -138,7 +138,7 @@ QString HtmlProtocol::impwText(int k) const
 void HtmlProtocol::writeHead()
 {
     const TSystemInfo &S = m_stat.DevInfo.Systems[size_t(m_sys)];
-    const Settings &s = settings();
+    const ReportOptions &s = m_opt;
     line(QStringLiteral("<script id=\"AVProtocol\" type=\"application/xml\">"));
     line(QStringLiteral("<AV_PROTOCOL>"));
     line(QStringLiteral("<AV_HEADER>"));
@@ -218,7 +218,7 @@ void HtmlProtocol::writeParameters()
     };
     param("Time", "Дата/Время", {}, true);
     if (m_flow[1])
-        param("Q", "Q", XmlText(EnergyUnitName(settings().QUnits)), true);
+        param("Q", "Q", XmlText(EnergyUnitName(m_stat.Options.QUnits)), true);
     if (!W)
         masses(leak);
     if (m_flow[1])
@@ -245,7 +245,7 @@ void HtmlProtocol::writeParameters()
 void HtmlProtocol::diffPair(const char *plusTag, const char *minusTag, double a, double b,
                             double &plusSum, double &minusSum)
 {
-    const QString &fmt = settings().FmtMV;
+    const QString &fmt = m_opt.FmtMV;
     // Computed and tested in single precision, as the meter keeps its values.
     const float d = float(a - b);
     QString plus = QStringLiteral("0"), minus = QStringLiteral("0");
@@ -264,7 +264,7 @@ void HtmlProtocol::diffPair(const char *plusTag, const char *minusTag, double a,
 
 void HtmlProtocol::addRecord(const QString &timeValue, const TRecData &r)
 {
-    const Settings &s = settings();
+    const ReportOptions &s = m_opt;
     const bool marks = m_kind == ProtocolKind::Hour;
     const auto mk = [marks](const QString &m) { return marks ? m : QString(); };
     if (!m_haveFirst) {
@@ -324,7 +324,7 @@ void HtmlProtocol::addRecord(const QString &timeValue, const TRecData &r)
 
 void HtmlProtocol::writeTail(const QString &key)
 {
-    const Settings &s = settings();
+    const ReportOptions &s = m_opt;
     const QString &mv = s.FmtMV;
     line(QStringLiteral("</RECORDS>"));
     line(QStringLiteral("<RECORDS_SUM>"));

@@ -24,8 +24,8 @@ class HtmlProtocol
 {
 public:
     // stat must hold a decoded passport (GetDevInfo); sysNo 1..8.
-    HtmlProtocol(const StatChild &stat, int sysNo, const TReportHeader &header, ProtocolKind kind,
-                 const QDate &dateB, const QDate &dateE);
+    HtmlProtocol(const StatChild &stat, int sysNo, const TReportHeader &header, const ReportOptions &opt,
+                 ProtocolKind kind, const QDate &dateB, const QDate &dateE);
 
     // Lines up to the opening RECORDS tag.
     void writeHead();
@@ -58,6 +58,7 @@ private:
     const StatChild &m_stat;
     int m_sys;
     TReportHeader m_header;
+    ReportOptions m_opt;
     ProtocolKind m_kind;
     QDate m_dateB, m_dateE;
     QString m_model, m_name, m_class;

@@ -2,7 +2,6 @@
 
 #include "base/MessageLog.h"
 #include "base/ProgramFolders.h"
-#include "base/Settings.h"
 #include "archive/Families.h"
 #include "archive/StatChild.h"
 #include "reports/HtmlProtocol.h"
@@ -134,7 +133,8 @@ bool ExportHourDataToHTML(ReportJob &job)
         QDir().mkpath(JobFolder(job));
         RunProgressStart(job, 24);
 
-        HtmlProtocol proto(stat, job.SystemNo, job.ReportHeader, ProtocolKind::Hour, job.DateB, job.DateB);
+        HtmlProtocol proto(stat, job.SystemNo, job.ReportHeader, job.Options, ProtocolKind::Hour, job.DateB,
+                           job.DateB);
         proto.writeHead();
         for (int h = 1; h <= 24; ++h) {
             const uint32_t idx = job.RecIndex[size_t(h)];
@@ -144,7 +144,7 @@ bool ExportHourDataToHTML(ReportJob &job)
             }
             RunProgressStep(job);
         }
-        proto.writeTail(settings().HashKey);
+        proto.writeTail(job.Options.HashKey);
         return save(job, *parts, proto, fileName, job.Destination != ReportDestination::File);
     });
 }
@@ -163,12 +163,13 @@ bool ExportDayDataToHTML(ReportJob &job, bool IsMonth)
         QDir().mkpath(JobFolder(job));
         RunProgressStart(job, 31);
 
-        HtmlProtocol proto(stat, job.SystemNo, job.ReportHeader, IsMonth ? ProtocolKind::Month : ProtocolKind::Day,
+        HtmlProtocol proto(stat, job.SystemNo, job.ReportHeader, job.Options,
+                           IsMonth ? ProtocolKind::Month : ProtocolKind::Day,
                            job.DateB, job.DateE);
         proto.writeHead();
         // The list's positions of the ring: entry k is ring position first + k.
         const RingRange scan = ListRing(stat.DevType, stat.FLongArchive, IsMonth ? RecMonth : RecDay);
-        const int from = settings().HideFirst != 0 ? 1 : 0;
+        const int from = stat.Options.HideFirst ? 1 : 0;
         const int entries = std::min<int>(scan.count(), int(stat.DayDates.size()));
         QDate cursor = job.DateB;
         for (int round = 0; round < 31 && cursor.isValid(); ++round) {
@@ -191,7 +192,7 @@ bool ExportDayDataToHTML(ReportJob &job, bool IsMonth)
             if (!(cursor < job.DateE))
                 break;
         }
-        proto.writeTail(settings().HashKey);
+        proto.writeTail(job.Options.HashKey);
         return save(job, *parts, proto, fileName, true);
     });
 }

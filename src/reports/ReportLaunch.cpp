@@ -1,7 +1,6 @@
 #include "reports/ReportLaunch.h"
 
 #include "base/MessageLog.h"
-#include "base/Settings.h"
 #include "base/BcdDate.h"
 #include "base/ByteOrder.h"
 #include "archive/Families.h"
@@ -34,7 +33,7 @@ void SelectHourRecords(StatChild &stat, uint32_t dayKey, std::array<uint32_t, 25
     const int so = layout->stampOffset;
     uint32_t nextDay = dayKey;
     BcdNextDay(nextDay);
-    const bool hideFirst = settings().HideFirst != 0;
+    const bool hideFirst = stat.Options.HideFirst;
 
     for (int i = 0; i < count; ++i) {
         const qsizetype at = qsizetype(stat.Records[i].Ofs) + so;
@@ -71,6 +70,7 @@ ReportJob TReportLaunch::makeJob()
     job.Host = &m_host;
     job.SystemNo = m_host.systemNo();
     job.ReportHeader = ReportHeader;
+    job.Options = m_options;
     job.DateB = DateB;
     job.DateE = DateE;
     job.RecIndex = RecIndex;
@@ -91,7 +91,8 @@ bool TReportLaunch::ButtonMakeReportClick(Button sender)
         return false;
     BusyGuard busy(fBusy);
 
-    ReportHeader = ReportHeaderFromSettings();
+    m_options = m_host.reportOptions();
+    ReportHeader = m_options.Header;
 
     const int recType = m_host.recType();
     m_host.beginDateChanged();

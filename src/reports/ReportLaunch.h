@@ -25,6 +25,8 @@ public:
     virtual int recType() const = 0;   // RecHour, RecDay, RecMonth
     virtual int systemNo() const = 0;  // 1-based
     virtual ReportDestination destination() const = 0;
+    // The report settings as they are now (taken once per report).
+    virtual ReportOptions reportOptions() const = 0;
 
     // The period pickers.
     virtual QDate beginDate() const = 0;
@@ -80,6 +82,7 @@ public:
 private:
     ReportJob makeJob();
     ReportHost &m_host;
+    ReportOptions m_options;
     QString m_lastPath;
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 // Types shared by the report launch and the exporters.
+#include "reports/ReportOptions.h"
+
 #include <QDate>
 #include <QString>
 #include <array>
@@ -9,18 +11,6 @@ namespace kelvo {
 
 class StatChild;
 class ReportHost;
-
-// The report header, copied from the settings at each launch.
-struct TReportHeader
-{
-    QString Consumer;
-    QString Address;
-    QString OtvMorda;
-    QString Abonent;
-    QString Phone;
-};
-// The five header settings as they are now.
-TReportHeader ReportHeaderFromSettings();
 
 // The window's destination buttons "Экран", "Принтер", "Файл" (setting
 // "Printer": 0, 1, anything else).
@@ -34,6 +24,7 @@ struct ReportJob
     ReportHost *Host = nullptr;
     int SystemNo = 1;
     TReportHeader ReportHeader;
+    ReportOptions Options;
     QDate DateB, DateE;
     std::array<uint32_t, 257> RecIndex{};
     std::array<bool, 25> Hours{};

@@ -1,6 +1,5 @@
 #include "reports/SheetHeader.h"
 
-#include "base/Settings.h"
 #include "base/BcdDate.h"
 #include "base/ByteOrder.h"
 #include "archive/Families.h"
@@ -67,10 +66,11 @@ void readings386(SheetData &d, const StatChild &stat, int s, const TSystemInfo &
     d.setText(8, 5, bcdDateText(ByteAt(rtc, 1157), ByteAt(rtc, 1158), ByteAt(rtc, 1159)));
     d.setText(8, 6, bcdTimeText(ByteAt(rtc, 1156), ByteAt(rtc, 1155)));
     const uint8_t model = ByteAt(rtc, ModelCodeOffset);
-    const double qFactor = EnergyUnitFactor(DevType386, settings().QUnits);
+    const double qFactor = EnergyUnitFactor(DevType386, stat.Options.QUnits);
     const auto divCode = [&](int c) { return ByteAt(rtc, 761 + c); };
     const auto energy = [&](int c) {
-        return counter(rtc, 884 + 4 * c, 860 + 4 * c) * qFactor / EnergyDivider(model, divCode(c));
+        return counter(rtc, 884 + 4 * c, 860 + 4 * c) * qFactor
+               / EnergyDivider(model, divCode(c), stat.Options.ForceZpt);
     };
     if (S.Kind != 13 && S.G[1] != 0) {
         double e = energy(S.G[1]);
@@ -110,7 +110,7 @@ void readings382(SheetData &d, const StatChild &stat, int s)
         d.setText(8, 5, QStringLiteral("дату/время"));
         d.setText(8, 6, QStringLiteral("текущую"));
     }
-    const double qFactor = EnergyUnitFactor(DevType382, settings().QUnits);
+    const double qFactor = EnergyUnitFactor(DevType382, stat.Options.QUnits);
     d.setNumber(9, 5, counter(rtc, 596 + 4 * s, 548 + 4 * s) * qFactor);
     // Slots 1..3 whatever their channel numbers.
     for (int c = 1; c <= 3; ++c) {
@@ -125,7 +125,7 @@ void readings102(SheetData &d, const StatChild &stat)
     const QByteArray &rtc = stat.RTCBuff;
     d.setText(8, 5, bcdDateText(ByteAt(rtc, 516), ByteAt(rtc, 517), ByteAt(rtc, 518)));
     d.setText(8, 6, bcdTimeText(ByteAt(rtc, 514), ByteAt(rtc, 513)));
-    d.setNumber(9, 5, counter(rtc, 340, 344) * EnergyUnitFactor(DevType382, settings().QUnits));
+    d.setNumber(9, 5, counter(rtc, 340, 344) * EnergyUnitFactor(DevType382, stat.Options.QUnits));
     d.setNumber(10, 5, counter(rtc, 332, 336));
     d.setNumber(12, 5, counter(rtc, 324, 328));
     d.setNumber(11, 5, double(BeU32At(rtc, 352)) / 3600.0);
@@ -138,9 +138,9 @@ bool IsZdk09(const StatChild &stat)
     return stat.DevType == DevType386 && ByteAt(stat.RTCBuff, ModCodeOffset) == ModZdk09;
 }
 
-void FillSheetHeader(SheetData &d, const StatChild &stat, int s, const TReportHeader &header)
+void FillSheetHeader(SheetData &d, const StatChild &stat, int s, const TReportHeader &header,
+                     const ReportOptions &set)
 {
-    const Settings &set = settings();
     const TSystemInfo &S = stat.DevInfo.Systems[size_t(std::clamp(s, 1, 8))];
     const int K = S.Kind;
     const bool is386 = stat.DevType == DevType386;
@@ -158,8 +158,8 @@ void FillSheetHeader(SheetData &d, const StatChild &stat, int s, const TReportHe
         d.setText(6, 13 + slot, TempChannelLabel(stat.DevType, K, slot));
         d.setText(6, 17 + slot, PressChannelLabel(stat.DevType, K, slot));
     }
-    d.setText(6, 22, EnergyUnitName(set.QUnits));
-    d.setNumber(6, 23, EnergyUnitFactor(DevType382, set.QUnits));
+    d.setText(6, 22, EnergyUnitName(stat.Options.QUnits));
+    d.setNumber(6, 23, EnergyUnitFactor(DevType382, stat.Options.QUnits));
     d.setText(6, 2, stat.DevInfo.SoftVer);
     const bool apartments = HasApartments(stat.RTCBuff, stat.DevType);
     d.setText(10, 2, apartments ? QStringLiteral("Кв.") + QString::number(ApartmentNumber(stat.RTCBuff, s))
@@ -167,7 +167,7 @@ void FillSheetHeader(SheetData &d, const StatChild &stat, int s, const TReportHe
                                 : header.Abonent);
     const QString houseAddress = apartments ? ApartmentAddress(stat.RTCBuff) : QString();
     d.setText(11, 2, houseAddress.isEmpty() ? header.Address : houseAddress);
-    if (set.Shkap) {
+    if (stat.Options.Shkap) {
         d.setText(7, 2, GetSensorStateText(ByteAt(stat.RTCBuff, 454)));
         d.setText(7, 3, GetSensorStateText(ByteAt(stat.RTCBuff, 455)));
     }

@@ -13,7 +13,8 @@ class StatChild;
 
 // stat holds a decoded passport; sysNo 1..8. Writes every header cell of the
 // hourly report except (8,1), (8,2), (9,2) and (11,1).
-void FillSheetHeader(SheetData &d, const StatChild &stat, int sysNo, const TReportHeader &header);
+void FillSheetHeader(SheetData &d, const StatChild &stat, int sysNo, const TReportHeader &header,
+                     const ReportOptions &opt);
 
 // The meter's clock (hour, day, month, year, BCD) as one number, most
 // significant first, comparable with HourStartKey.

@@ -1,6 +1,5 @@
 #include "reports/SheetValues.h"
 
-#include "base/Settings.h"
 #include "archive/Families.h"
 #include "archive/StatChild.h"
 
@@ -57,7 +56,7 @@ void difference(SheetData &d, int row, int minusCol, double a, double b, const Q
 } // namespace
 
 void FillValueColumns(SheetData &d, int row, const TRecData &r, const DashTexts &dash, float threshold,
-                      bool outdoorTemp)
+                      bool outdoorTemp, bool shkap)
 {
     for (int k = 1; k <= 4; ++k) {
         const size_t i = size_t(k);
@@ -85,7 +84,7 @@ void FillValueColumns(SheetData &d, int row, const TRecData &r, const DashTexts 
     d.setNumber(row, 53, r.Vol[1]);
     valueOrDash(d, row, 54, r.dVol[1], dash.mass, threshold);
     difference(d, row, 73, r.dVol[1], r.dVol[2], dash.mass, threshold);
-    if (settings().Shkap) {
+    if (shkap) {
         d.setText(row, 75, GetSensorStateText(r.Shkap[0]));
         d.setText(row, 76, GetSensorStateText(r.Shkap[1]));
     }

@@ -24,8 +24,9 @@ DashTexts DayDashTexts();   // "---       ", "---       ", "---     ", "---"
 float ZeroThreshold(const StatChild &stat, int sysNo);
 bool CountsAsZero(double value, float threshold);
 
-// Columns 2+k .. 42, 50..54, 62..76 of `row` (not 1, 2, 43..47).
+// Columns 2+k .. 42, 50..54, 62..76 of `row` (not 1, 2, 43..47); the door
+// sensors (75, 76) only when `shkap` (setting "Shkap").
 void FillValueColumns(SheetData &d, int row, const TRecData &r, const DashTexts &dash, float threshold,
-                      bool outdoorTemp);
+                      bool outdoorTemp, bool shkap);
 
 } // namespace kelvo

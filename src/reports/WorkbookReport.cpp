@@ -1,7 +1,6 @@
 #include "reports/WorkbookReport.h"
 
 #include "base/MessageLog.h"
-#include "base/Settings.h"
 #include "archive/StatChild.h"
 #include "reports/DaySheet.h"
 #include "reports/HourSheet.h"
@@ -26,12 +25,6 @@ public:
     bool ExportDayData(ReportJob &job) override { return ExportDayDataToExcel(job); }
     bool ExportMonthData(ReportJob &job) override { return ExportMonthDataToExcel(job); }
 };
-
-bool protectionOff()
-{
-    const Settings &s = settings();
-    return QString::number(s.AssWord) == s.AccessCode;
-}
 
 void log(const QString &text)
 {
@@ -80,7 +73,7 @@ bool RunWorkbookReport(ReportJob &job, const WorkbookRun &run)
             RunStatus(job, QStringLiteral("Запуск сервера..."));
         }
         stat.GetDevInfo();
-        const TemplateNames names = ChooseTemplateNames(stat, job.SystemNo, run.kind, TemplateOptions::fromSettings());
+        const TemplateNames names = ChooseTemplateNames(stat, job.SystemNo, run.kind, job.Options.Templates);
         QString templ = FindTemplate(names.first);
         if (templ.isEmpty())
             templ = FindTemplate(names.second);
@@ -108,11 +101,11 @@ bool RunWorkbookReport(ReportJob &job, const WorkbookRun &run)
             return false;
         }
         RunStatus(job, QStringLiteral("Передача данных..."));
-        if (!protectionOff())
-            book.protect(settings().WorkbookPassword);
+        if (job.Options.Protect)
+            book.protect(job.Options.WorkbookPassword);
 
         const SheetData data = run.fill(job, [&job] { RunProgressStep(job); });
-        if (settings().SlowExport) {
+        if (job.Options.SlowExport) {
             for (int r = 1; r <= SheetData::Rows; ++r)
                 for (int c = 1; c <= SheetData::Cols; ++c)
                     book.writeCell(r, c, data.at(r, c));

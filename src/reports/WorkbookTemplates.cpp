@@ -1,29 +1,14 @@
 #include "reports/WorkbookTemplates.h"
 
 #include "base/ProgramFolders.h"
-#include "base/Settings.h"
 #include "base/ByteOrder.h"
 #include "archive/Families.h"
 #include "archive/StatChild.h"
-#include "reports/ReportSettings.h"
 #include "reports/SheetHeader.h"
 
 #include <QDir>
 
 namespace kelvo {
-
-TemplateOptions TemplateOptions::fromSettings()
-{
-    const Settings &s = settings();
-    TemplateOptions o;
-    o.Prefix = CurrentTemplatePrefix();
-    o.NoQEnabled = s.NoQEnabled;
-    o.UseP = s.UseP;
-    o.Templates386 = s.Templates386;
-    o.Templates386ZDK = s.Templates386ZDK;
-    o.Templates382 = s.Templates382;
-    return o;
-}
 
 TemplateNames ChooseTemplateNames(const StatChild &stat, int sysNo, WorkbookKind kind, const TemplateOptions &o)
 {

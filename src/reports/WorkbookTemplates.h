@@ -16,7 +16,6 @@ struct TemplateOptions
     bool NoQEnabled = false;
     bool UseP = true;
     std::array<QString, 16> Templates386, Templates386ZDK, Templates382;
-    static TemplateOptions fromSettings();
 };
 
 enum class WorkbookKind { Hour, Day }; // the monthly report uses the daily templates

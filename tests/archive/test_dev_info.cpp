@@ -1,5 +1,4 @@
 // Passport decoding of the three families and its options.
-#include "base/Settings.h"
 #include "archive/DevInfo.h"
 #include "archive/StatChild.h"
 #include "support/TestImages.h"
@@ -389,12 +388,10 @@ TEST(DevInfo, OptionsAreReadWhenDecoding)
     StatChild c;
     QByteArray r = rtc386({{0, 1, 1, 0}, {1, 2, 2, 0}});
     c.setImage(QByteArray(), r, 386);
-    Settings saved = settings();
-    settings().OneSystem = true;
+    c.Options.DevInfo.OneSystem = true;
     ASSERT_TRUE(c.GetDevInfo());
     EXPECT_FALSE(c.DevInfo.Systems[2].Present);
-    settings().OneSystem = false;
+    c.Options.DevInfo.OneSystem = false;
     ASSERT_TRUE(c.GetDevInfo());
     EXPECT_TRUE(c.DevInfo.Systems[2].Present);
-    settings() = saved;
 }

@@ -1,19 +1,15 @@
 // Decoding one record of one system: values, intervals, units and fault flags.
-#include "base/Settings.h"
 #include "archive/StatChild.h"
 #include "support/TestImages.h"
-#include "support/TestSettings.h"
 
 #include <functional>
 #include <gtest/gtest.h>
 
 using namespace kelvo;
 using namespace kelvotest;
-using kelvotest::SettingsGuard;
 
 namespace {
 
-// Restores the process settings after a test that changes options.
 // A short 386 image: system 1 "Подача" on flow channel 1, temperatures 1 and 8,
 // pressures 1 and 7; hourly records 0..2 of 15.06.19, 01..03 h, written in
 // physical order 2, 0, 1 so that the sort has to move them.
@@ -47,9 +43,10 @@ struct Image386
         put32(stat, pos * 384 + 184, 360);
         seal(stat, 386, pos);
     }
-    StatChild child(int recType = RecHour)
+    StatChild child(const ArchiveOptions &o = {}, int recType = RecHour)
     {
         StatChild c;
+        c.Options = o;
         c.setImage(stat, rtc, 386);
         c.ISortStatData();
         EXPECT_TRUE(c.GetDevInfo());
@@ -62,13 +59,13 @@ struct Image386
 
 TEST(RecordDecode386, FirstRecordAndIntervals)
 {
-    SettingsGuard g;
-    settings().QUnits = 1; // MWh: factor 1
+    ArchiveOptions mwh;
+    mwh.QUnits = 1; // MWh: factor 1
     Image386 im;
     im.record(1, 1, 10, 0.5f, 3600, 3600);
     im.record(2, 2, 12, 0.25f, 7200, 7200);
     im.record(0, 3, 13, 0.0f, 3600, 9000); // total time went backwards
-    StatChild c = im.child();
+    StatChild c = im.child(mwh);
     ASSERT_EQ(c.Records[0].Ofs, 384u);
 
     c.DecodeRecord(0, 1);
@@ -101,7 +98,6 @@ TEST(RecordDecode386, FirstRecordAndIntervals)
 
 TEST(RecordDecode386, EnergyUnitsAndDividers)
 {
-    SettingsGuard g;
     struct Case
     {
         uint8_t qunits, model, code;
@@ -113,14 +109,15 @@ TEST(RecordDecode386, EnergyUnitsAndDividers)
         {1, 4, 3, true, 0.01},                {1, 2, 6, false, 1.0 / 100000},
     };
     for (const Case &k : cases) {
-        settings().QUnits = k.qunits;
-        settings().ForceZpt = k.forceZpt;
+        ArchiveOptions o;
+        o.QUnits = k.qunits;
+        o.ForceZpt = k.forceZpt;
         Image386 im;
         put8(im.rtc, 1776, k.model);
         im.record(0, 1, 1, 0.0f, 3600, 3600);
         put8(im.stat, 280, k.code);
         seal(im.stat, 386, 0);
-        StatChild c = im.child();
+        StatChild c = im.child(o);
         c.DecodeRecord(0, 1);
         EXPECT_DOUBLE_EQ(c.RecData.Energy[1], k.expected) << int(k.qunits) << " " << int(k.model) << " " << int(k.code);
     }
@@ -128,14 +125,14 @@ TEST(RecordDecode386, EnergyUnitsAndDividers)
 
 TEST(RecordDecode386, DividerComesFromTheCurrentRecord)
 {
-    SettingsGuard g;
-    settings().QUnits = 1;
+    ArchiveOptions mwh;
+    mwh.QUnits = 1;
     Image386 im;
     im.record(0, 1, 1000, 0.0f, 3600, 3600);
     im.record(1, 2, 2000, 0.0f, 7200, 7200);
     put8(im.stat, 384 + 280, 4); // mass code 4: /100 in the current record only
     seal(im.stat, 386, 1);
-    StatChild c = im.child();
+    StatChild c = im.child(mwh);
     c.DecodeRecord(1, 1);
     EXPECT_DOUBLE_EQ(c.RecData.Mass[1], 20000.5 / 100);
     EXPECT_DOUBLE_EQ(c.RecData.dMass[1], 20000.5 / 100 - 10000.5 / 100);
@@ -174,7 +171,7 @@ TEST(RecordDecode386, FaultFlagsAndTimeCheck)
             stamp386(im.stat, base + 1, 16, 6, 19);
         }
         seal(im.stat, 386, base + 1);
-        StatChild c = im.child(k.recType);
+        StatChild c = im.child({}, k.recType);
         c.DecodeRecord(uint32_t(base + 1), 1);
         const TRecData &r = c.RecData;
         EXPECT_EQ(r.Err, QLatin1String(k.err)) << int(k.flags) << " " << k.hours;
@@ -216,8 +213,7 @@ TEST(RecordDecode386, VolumeMeterOfKelvo2)
     EXPECT_EQ(c.RecData.Vol[1], 7.0);
     EXPECT_EQ(c.RecData.dVol[1], 7.0); // predecessor's channel 8 was zero
 
-    SettingsGuard g;
-    settings().Shkap = false;
+    c.Options.Shkap = false;
     c.DecodeRecord(1, 2);
     EXPECT_EQ(c.RecData.Shkap[0], 0);
 }
@@ -247,8 +243,8 @@ TEST(RecordDecode386, AbsentSystemAndIndexOutsideLeaveTheRecordClear)
 
 TEST(RecordDecode386, SourceHeatSums)
 {
-    SettingsGuard g;
-    settings().QUnits = 1;
+    ArchiveOptions mwh;
+    mwh.QUnits = 1;
     Image386 im;
     put8(im.rtc, 0, 3);
     for (int i = 1; i <= 3; ++i) {
@@ -260,12 +256,13 @@ TEST(RecordDecode386, SourceHeatSums)
     counter386(im.stat, 0, 128, 104, 3, 0.0f);
     counter386(im.stat, 0, 132, 108, 1, 0.0f);
     seal(im.stat, 386, 0);
-    StatChild plain = im.child();
+    StatChild plain = im.child(mwh);
     plain.DecodeRecord(0, 1);
     EXPECT_EQ(plain.RecData.Energy[1], 10.0);
 
-    settings().Magistral3_386 = true;
-    StatChild c = im.child();
+    ArchiveOptions merged = mwh;
+    merged.DevInfo.Magistral3_386 = true;
+    StatChild c = im.child(merged);
     ASSERT_TRUE(c.fMagistral);
     c.DecodeRecord(0, 1);
     EXPECT_EQ(c.RecData.Energy[2], 10.0);
@@ -276,8 +273,8 @@ TEST(RecordDecode386, SourceHeatSums)
 
 TEST(RecordDecode386, SlotWithoutFlowChannelHasNoHeat)
 {
-    SettingsGuard g;
-    settings().QUnits = 1;
+    ArchiveOptions mwh;
+    mwh.QUnits = 1;
     // Bytes 96..99 and 120..123 belong to other registers: channel 0 must not read them.
     const auto fillOtherRegisters = [](Image386 &im, int pos, uint32_t v) {
         put32(im.stat, pos * 384 + 120, v);
@@ -302,7 +299,7 @@ TEST(RecordDecode386, SlotWithoutFlowChannelHasNoHeat)
         counter386(im.stat, 1, 124, 100, 7, 0.0f);   // channel 1: 7 MWh
         fillOtherRegisters(im, 0, 900000000);
         fillOtherRegisters(im, 1, 900000100);
-        StatChild c = im.child();
+        StatChild c = im.child(mwh);
         for (uint32_t index : {0u, 1u}) {
             c.DecodeRecord(index, 1);
             const double channel1 = (k.gmask & 1) && index == 1 ? 7.0 : 0.0;
@@ -316,7 +313,8 @@ TEST(RecordDecode386, SlotWithoutFlowChannelHasNoHeat)
 namespace {
 
 // A 382 image with system 1 of the given kind on flow channels 1..3.
-StatChild child382(uint8_t kind, const std::function<void(QByteArray &, QByteArray &)> &fill, int recType = RecHour)
+StatChild child382(uint8_t kind, const std::function<void(QByteArray &, QByteArray &)> &fill,
+                   const ArchiveOptions &o = {}, int recType = RecHour)
 {
     QByteArray stat(StatBuffSize, '\0'), rtc(RTCBuffSize, '\0');
     put8(rtc, 0, 2);
@@ -327,6 +325,7 @@ StatChild child382(uint8_t kind, const std::function<void(QByteArray &, QByteArr
     put8(rtc, 1600 + 5, 2);
     fill(stat, rtc);
     StatChild c;
+    c.Options = o;
     c.setImage(stat, rtc, 382);
     c.ISortStatData();
     EXPECT_TRUE(c.GetDevInfo());
@@ -338,8 +337,8 @@ StatChild child382(uint8_t kind, const std::function<void(QByteArray &, QByteArr
 
 TEST(RecordDecode382, ValuesPressureRoundingAndUnits)
 {
-    SettingsGuard g;
-    settings().QUnits = 2;
+    ArchiveOptions gj;
+    gj.QUnits = 2;
     StatChild c = child382(3, [](QByteArray &stat, QByteArray &rtc) {
         stamp382(stat, 0, 15, 6, 19, 1);
         put32(stat, 88, 2);
@@ -353,7 +352,7 @@ TEST(RecordDecode382, ValuesPressureRoundingAndUnits)
         put8(rtc, 1536 + 16 + 2, 1); // second pressure rounded down to tens
         put32(stat, 108, 7200);
         seal(stat, 382, 0);
-    });
+    }, gj);
     c.DecodeRecord(0, 1);
     const TRecData &r = c.RecData;
     EXPECT_EQ(r.Energy[1], 2.5 * double(4.1868f));
@@ -368,8 +367,8 @@ TEST(RecordDecode382, ValuesPressureRoundingAndUnits)
 
 TEST(RecordDecode382, MergedSystemTakesFlagsOfSystem2)
 {
-    SettingsGuard g;
-    settings().Combine382 = true;
+    ArchiveOptions combined;
+    combined.DevInfo.Combine382 = true;
     struct Case
     {
         uint8_t f1, f2, b194, b195;
@@ -399,7 +398,7 @@ TEST(RecordDecode382, MergedSystemTakesFlagsOfSystem2)
             put16(stat, 204, 1000);
             put16(stat, 208, 2000);
             seal(stat, 382, 0);
-        });
+        }, combined);
         ASSERT_EQ(c.DevInfo.Systems[1].Kind, 13);
         c.DecodeRecord(0, 1);
         EXPECT_EQ(c.RecData.Err, QLatin1String(k.err)) << int(k.f1) << "/" << int(k.f2) << "/" << k.w;
@@ -410,8 +409,6 @@ TEST(RecordDecode382, MergedSystemTakesFlagsOfSystem2)
 
 TEST(RecordDecode102, FlagsAndTimes)
 {
-    SettingsGuard g;
-    settings().QUnits = 0;
     QByteArray stat(StatBuffSize, '\0'), rtc(RTCBuffSize, '\0');
     putText(rtc, 0, "0000042", 7);
     put8(rtc, 65, 4);

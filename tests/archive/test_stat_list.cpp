@@ -1,14 +1,11 @@
 // The list of days and months: entries, day keys, ring dates, "HideFirst".
-#include "base/Settings.h"
 #include "archive/StatChild.h"
 #include "support/TestImages.h"
-#include "support/TestSettings.h"
 
 #include <gtest/gtest.h>
 
 using namespace kelvo;
 using namespace kelvotest;
-using kelvotest::SettingsGuard;
 
 namespace {
 
@@ -60,7 +57,6 @@ TEST(StatList, HourlyDaysOf386)
 
 TEST(StatList, DailyWithHideFirst)
 {
-    SettingsGuard g;
     QByteArray stat(StatBuffSize, '\0');
     const int d0 = 864;
     stamp386(stat, d0 + 0, 3, 1, 20);
@@ -75,7 +71,7 @@ TEST(StatList, DailyWithHideFirst)
     EXPECT_EQ(c.DayDates[2], QDate(2020, 1, 3));
     EXPECT_FALSE(c.DayDates[3].isValid());
 
-    settings().HideFirst = 1;
+    c.Options.HideFirst = true;
     ASSERT_TRUE(c.FillList(RecDay));
     EXPECT_EQ(texts(c), (QStringList{QStringLiteral("02.01.20"), QStringLiteral("03.01.20")}));
     EXPECT_TRUE(c.FirstHidden);
@@ -132,7 +128,6 @@ TEST(StatList, Family382And102Texts)
 
 TEST(StatList, FlashSizeOptionChangedAfterTheSortResorts)
 {
-    SettingsGuard g;
     QByteArray stat(StatBuffSize, '\0');
     QByteArray rtc = rtc386();
     put32(rtc, 1272, 0x200000); // short by the write pointer
@@ -142,7 +137,7 @@ TEST(StatList, FlashSizeOptionChangedAfterTheSortResorts)
     seal(stat, 386, 1800);
     StatChild c = load(stat, rtc, 386);
     ASSERT_FALSE(c.FLongArchive);
-    settings().FlashSizeOverride = false;
+    c.Options.FlashSizeOverride = false;
     ASSERT_TRUE(c.FillList(RecDay));
     EXPECT_TRUE(c.FLongArchive);
     EXPECT_EQ(c.LFlash, QStringLiteral("1024K"));

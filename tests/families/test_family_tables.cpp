@@ -1,7 +1,6 @@
 // Every naming table of the three families, letter for letter. Several texts
 // mix Latin and Cyrillic letters that look alike; the script pattern of each
 // (L Latin, C Cyrillic, . anything else) pins which alphabet every letter is.
-#include "base/Settings.h"
 #include "base/StandardKindNames.h"
 #include "archive/Families.h"
 
@@ -44,17 +43,11 @@ void expectText(const QString &actual, const Text &expected, const QString &wher
     EXPECT_EQ(scripts(actual).toStdString(), std::string(expected.scripts)) << where.toStdString();
 }
 
-// Restores the settings a test changes.
+// Puts the standard naming tables back after a test that changes them.
 class FamiliesTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { saved = settings(); }
-    void TearDown() override
-    {
-        settings() = saved;
-        BuildNamingTables();
-    }
-    Settings saved;
+    void TearDown() override { BuildNamingTables(FamilyOptions{}); }
 };
 
 } // namespace
@@ -119,7 +112,7 @@ TEST(KindNames, StandardTablesLetterForLetter)
 
 TEST_F(FamiliesTest, KindNamesDefaultToTheStandardOnes)
 {
-    settings() = Settings();
+    BuildNamingTables(FamilyOptions{});
     const Text k386[16] = {{u"Подача", "CCCCCC"}, {u"Обратка", "CCCCCCC"}, {u"Р-Подача", "C.CCCCCC"}, {u"Р-Обратка", "C.CCCCCCC"}, {u"Открытая система", "CCCCCCCC.CCCCCCC"}, {u"Расходомер", "CCCCCCCCCC"}, {u"Магистраль", "CCCCCCCCCC"}, {u"ГВС с циркуляцией", "CCC.C.CCCCCCCCCCC"}, {u"Тупиковая ГВС", "CCCCCCCCC.CCC"}, {u"Температура", "CCCCCCCCCCC"}, {u"Источник", "CCCCCCCC"}, {u"НСО", "CCC"}, {u"Источник", "CCCCCCCC"}, {u"Расходомер V", "CCCCCCCCCC.L"}, {u"", ""}, {u"", ""}};
     const Text k382[16] = {{u"Расходомер V", "CCCCCCCCCC.L"}, {u"Расходомер M", "CCCCCCCCCC.L"}, {u"Магистраль", "CCCCCCCCCC"}, {u"Подача", "CCCCCC"}, {u"Обратка", "CCCCCCC"}, {u"Тупиковая ГВС", "CCCCCCCCC.CCC"}, {u"Подпитка НСО", "CCCCCCCC.CCC"}, {u"Подпитка источника", "CCCCCCCC.CCCCCCCCC"}, {u"Р-Подача", "C.CCCCCC"}, {u"Зарезервировано", "CCCCCCCCCCCCCCC"}, {u"Открытая система", "CCCCCCCC.CCCCCCC"}, {u"ГВС с циркуляцией", "CCC.C.CCCCCCCCCCC"}, {u"Источник", "CCCCCCCC"}, {u"Р-Подача+ЖДК", "C.CCCCCC.CCC"}, {u"", ""}, {u"", ""}};
     for (int k = 0; k < 16; ++k) {
@@ -131,11 +124,13 @@ TEST_F(FamiliesTest, KindNamesDefaultToTheStandardOnes)
 
 TEST_F(FamiliesTest, KindNameIsTheSettingInUse)
 {
+    FamilyOptions o;
     for (int k = 0; k < 16; ++k) {
-        settings().SystemNames386[k] = QStringLiteral("A%1").arg(k);
-        settings().SystemNames382[k] = QStringLiteral("B%1").arg(k);
+        o.SystemNames386[k] = QStringLiteral("A%1").arg(k);
+        o.SystemNames382[k] = QStringLiteral("B%1").arg(k);
     }
-    settings().SystemNames386[4] = QString(); // an empty override stays empty
+    o.SystemNames386[4] = QString(); // an empty override stays empty
+    BuildNamingTables(o);
     EXPECT_EQ(GetSystemKindName(DevType386, 2), QStringLiteral("A2"));
     EXPECT_EQ(GetSystemKindName(DevType386, 4), QString());
     EXPECT_EQ(GetSystemKindName(DevType382, 15), QStringLiteral("B15"));
@@ -247,16 +242,15 @@ TEST(Formulas, BothVariantsOfBothFamilies)
 TEST_F(FamiliesTest, LettersSwitchRenamesAndReformulatesAFeedSystem)
 {
     const int feed = 2; // "Р-Подача" of the 386 family
-    settings().Letters386 = false;
-    settings().Letters382 = false;
-    BuildNamingTables();
+    FamilyOptions o;
+    BuildNamingTables(o);
     EXPECT_EQ(FlowChannelLabel(386, feed, 1), QStringLiteral("M1"));
     EXPECT_EQ(FlowChannelLabel(386, feed, 2), QStringLiteral("M2"));
     EXPECT_EQ(FlowChannelLabel(386, feed, 3), QStringLiteral("M3"));
     EXPECT_EQ(FormulaName(386, feed), u(u"Q = М1(h1 - h2)"));
 
-    settings().Letters386 = true;
-    BuildNamingTables();
+    o.Letters386 = true;
+    BuildNamingTables(o);
     expectText(FlowChannelLabel(386, feed, 1), {u"Мп", "CC"}, QStringLiteral("flow 1"));
     expectText(FlowChannelLabel(386, feed, 2), {u"Мо", "CC"}, QStringLiteral("flow 2"));
     expectText(FlowChannelLabel(386, feed, 3), {u"M3", "L."}, QStringLiteral("flow 3"));
@@ -267,8 +261,8 @@ TEST_F(FamiliesTest, LettersSwitchRenamesAndReformulatesAFeedSystem)
     // the 382 tables (also read for the ФЛК-382-1) follow their own switch
     EXPECT_EQ(FlowChannelLabel(382, 8, 1), QStringLiteral("M1"));
     EXPECT_EQ(FlowChannelLabel(102, 8, 1), QStringLiteral("M1"));
-    settings().Letters382 = true;
-    BuildNamingTables();
+    o.Letters382 = true;
+    BuildNamingTables(o);
     EXPECT_EQ(FlowChannelLabel(382, 8, 1), u(u"Мп"));
     EXPECT_EQ(FlowChannelLabel(102, 8, 1), u(u"Мп"));
     EXPECT_EQ(FormulaName(382, 8), u(u"Q = Mп(hп - hо)"));
@@ -351,20 +345,17 @@ TEST_F(FamiliesTest, EnergyDividerHonoursModelCodeAndForceZpt)
 {
     const double byCode[8] = {1, 10, 10, 100, 1000, 10000, 100000, 1};
     for (bool force : {false, true}) {
-        settings().ForceZpt = force;
         for (uint8_t model : {0, 1, 2, 3, 4, 9}) {
             for (uint8_t code = 0; code < 8; ++code) {
                 const double expected = (model >= 3 && !force) ? 1.0 : byCode[code];
-                EXPECT_EQ(EnergyDivider(model, code), expected)
+                EXPECT_EQ(EnergyDivider(model, code, force), expected)
                     << "force " << force << " model " << int(model) << " code " << int(code);
             }
         }
     }
-    settings().ForceZpt = false;
-    EXPECT_EQ(EnergyDivider(4, 3), 1.0);
-    EXPECT_EQ(EnergyDivider(2, 3), 100.0);
-    settings().ForceZpt = true;
-    EXPECT_EQ(EnergyDivider(4, 3), 100.0);
+    EXPECT_EQ(EnergyDivider(4, 3, false), 1.0);
+    EXPECT_EQ(EnergyDivider(2, 3, false), 100.0);
+    EXPECT_EQ(EnergyDivider(4, 3, true), 100.0);
 }
 
 TEST(Families, RecordSizesSystemsAndChannelMasks)

@@ -3,6 +3,7 @@
 #include "base/IniFile.h"
 #include "widgets/KelvoApplication.h"
 #include "archive/Families.h"
+#include "options/FromSettings.h"
 #include "gui_app/GuiTestUtil.h"
 #include "reports/ui/FormSysNames.h"
 #include "reports/ui/RepParForm.h"
@@ -132,7 +133,7 @@ private slots:
         QVERIFY(ini.readBool(QStringLiteral("SystemNames"), QStringLiteral("386_Letters"), false));
         QVERIFY(!ini.readBool(QStringLiteral("SystemNames"), QStringLiteral("382_Letters"), true));
         settings().Letters386 = false;
-        BuildNamingTables();
+        BuildNamingTables(familyOptionsFromSettings());
     }
 
     void systemNamesEscapeCloses()

@@ -9,6 +9,7 @@
 #include "support/TestImages.h"
 #include "archive/Families.h"
 #include "archive/StatChild.h"
+#include "options/FromSettings.h"
 #include "reports/ReportPaths.h"
 #include "reports/ReportLaunch.h"
 #include "reports/ReportPeriod.h"
@@ -142,6 +143,7 @@ public:
     int recType() const override { return kind; }
     int systemNo() const override { return sys; }
     ReportDestination destination() const override { return dest; }
+    ReportOptions reportOptions() const override { return reportOptionsFromSettings(); }
     QDate beginDate() const override { return begin; }
     QDate endDate() const override { return end; }
     void setEndDate(const QDate &d) override

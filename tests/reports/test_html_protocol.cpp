@@ -40,7 +40,7 @@ struct Proto
     HtmlProtocol make(ProtocolKind kind = ProtocolKind::Hour, TReportHeader h = {},
                       QDate b = QDate(2021, 3, 5), QDate e = QDate(2021, 3, 5))
     {
-        return HtmlProtocol(stat, 1, h, kind, b, e);
+        return HtmlProtocol(stat, 1, h, reportOptionsFromSettings(), kind, b, e);
     }
 };
 

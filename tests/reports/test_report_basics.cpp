@@ -6,7 +6,7 @@
 #include "reports/ReportNumbers.h"
 #include "reports/ReportPaths.h"
 #include "reports/ReportVerify.h"
-#include "reports/ReportSettings.h"
+#include "options/ReportSettings.h"
 #include "reports/ReportFixture.h"
 
 #include <QFileInfo>
@@ -184,6 +184,41 @@ TEST(ReportParams, ApplyWritesEveryKeyInOrderAndRebuildsFormats)
     EXPECT_EQ(f.readInteger(QStringLiteral("Reports"), QStringLiteral("DigitsMV"), 0), 9);
     EXPECT_EQ(f.readString(QStringLiteral("Reports"), QStringLiteral("Consumer")), QStringLiteral("Тепло & Ко"));
     EXPECT_EQ(TemplateSetNames().size(), 3);
+}
+
+TEST(OptionsFromSettings, TakeTheSettingsThatDecideTheirFields)
+{
+    ReportHome home;
+    Settings &s = settings();
+    struct Case
+    {
+        int assWord;
+        const char *accessCode;
+        bool protect;
+    } cases[] = {{0, "580374", true}, {580374, "580374", false}, {580374, "zz9", true}, {7, "7", false}};
+    for (const Case &c : cases) {
+        s.AssWord = c.assWord;
+        s.AccessCode = QString::fromLatin1(c.accessCode);
+        EXPECT_EQ(reportOptionsFromSettings().Protect, c.protect) << c.assWord << " " << c.accessCode;
+    }
+    s.PrefixCount = 3;
+    s.Prefix[2] = QStringLiteral("big_");
+    s.PrefixIndex = 2;
+    EXPECT_EQ(reportOptionsFromSettings().Templates.Prefix, QStringLiteral("big_"));
+
+    // The current readings never merge systems by "Combine382" nor decode as an old 386.
+    s.Combine382 = true;
+    s.Old386 = 1;
+    s.OneSystem = true;
+    s.HideFirst = 2;
+    const current::CurrentOptions cur = currentOptionsFromSettings();
+    EXPECT_FALSE(cur.devInfo.Combine382);
+    EXPECT_FALSE(cur.devInfo.Old386);
+    EXPECT_TRUE(cur.devInfo.OneSystem);
+    const ArchiveOptions arc = archiveOptionsFromSettings();
+    EXPECT_TRUE(arc.DevInfo.Combine382);
+    EXPECT_TRUE(arc.DevInfo.Old386);
+    EXPECT_TRUE(arc.HideFirst);
 }
 
 TEST(SystemNames, SaveWritesNamesLettersAndRebuildsTables)

@@ -54,13 +54,12 @@ TEST(HourSelection, FirstRecordOfAnHourWinsAndHideFirstSkipsPositionZero)
     EXPECT_EQ(idx[24], 3u);
     EXPECT_FALSE(hours[1]); // 11.06 00 h belongs to the next day (its hour 1)
 
-    settings().HideFirst = 1;
+    c.Options.HideFirst = true;
     idx.fill(0);
     hours.fill(false);
     SelectHourRecords(c, MakeBcdKey(0x19, 0x06, 0x10), idx, hours);
     EXPECT_FALSE(hours[13]);
     EXPECT_TRUE(hours[14]);
-    settings().HideFirst = 0;
 }
 
 TEST(HourSelection, Flk3821TakesNextDaysMidnightAsHour24)

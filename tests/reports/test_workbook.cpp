@@ -153,6 +153,7 @@ TEST(WorkbookHourSheet, HoursThreeToFiveOnly)
     ReportJob job;
     job.Stat = &stat;
     job.SystemNo = 1;
+    job.Options = reportOptionsFromSettings();
     job.EntryText = stat.ListEntries.front().Text;
     SelectHourRecords(stat, stat.RowKey(0), job.RecIndex, job.Hours);
     int steps = 0;
@@ -199,6 +200,7 @@ TEST(WorkbookHourSheet, NoReportedHourAndTheZdkTexts)
     ReportJob job;
     job.Stat = &stat;
     job.SystemNo = 1;
+    job.Options = reportOptionsFromSettings();
     job.EntryText = QStringLiteral("01.03.21");
     const SheetData d = HourSheet(job);
     EXPECT_EQ(d.at(8, 2).text, QStringLiteral("24:00"));
@@ -231,7 +233,7 @@ TEST(WorkbookHourSheet, MeterReadingsOfThe382ByClockOrSnapshot)
         for (const auto &[ofs, v] : c.bytes)
             put8(stat.RTCBuff, ofs, v);
         SheetData d;
-        FillSheetHeader(d, stat, 1, {});
+        FillSheetHeader(d, stat, 1, {}, reportOptionsFromSettings());
         EXPECT_EQ(d.at(8, 5).text, QString::fromUtf8(c.date));
         EXPECT_EQ(d.at(8, 6).text, QString::fromUtf8(c.time));
         EXPECT_EQ(d.at(1, 2).text, QStringLiteral("ФЛК-382"));
@@ -273,7 +275,7 @@ TEST(WorkbookValues, DashesThresholdsAndDifferences)
         r.Temp[1] = 61.5;
         r.Ta = -7.25;
         SheetData d;
-        FillValueColumns(d, 15, r, HourDashTexts(), c.threshold, true);
+        FillValueColumns(d, 15, r, HourDashTexts(), c.threshold, true, true);
         EXPECT_EQ(d.at(15, 15), c.c15) << c.m1 << " " << c.m2;
         EXPECT_EQ(d.at(15, 50), c.c50) << c.m1 << " " << c.m2;
         EXPECT_EQ(d.at(15, 51), c.c51) << c.m1 << " " << c.m2;
@@ -342,7 +344,7 @@ TEST(WorkbookTemplates, DefaultsReachGeneratedFilesInAnyCase)
     WorkbookHome home;
     StatChild stat;
     build386(stat, 1, {}, {});
-    const TemplateNames n = ChooseTemplateNames(stat, 1, WorkbookKind::Hour, TemplateOptions::fromSettings());
+    const TemplateNames n = ChooseTemplateNames(stat, 1, WorkbookKind::Hour, templateOptionsFromSettings());
     EXPECT_EQ(n.second, QStringLiteral("flk386_h.xlsx"));
     EXPECT_FALSE(FindTemplate(n.second).isEmpty());
     EXPECT_FALSE(FindTemplate(QStringLiteral("FLK386_H.XLSX")).isEmpty());

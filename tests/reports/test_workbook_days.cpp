@@ -25,6 +25,7 @@ struct Days
         build386(stat, 99, {}, days);
         job.Stat = &stat;
         job.SystemNo = 1;
+        job.Options = reportOptionsFromSettings();
     }
     SheetData sheet(const QDate &b, const QDate &e, bool isMonth)
     {
@@ -99,7 +100,7 @@ TEST(WorkbookDaySheet, AtMostThirtyOneRows)
 TEST(WorkbookDaySheet, HideFirstNeverReportsTheFirstEntry)
 {
     Days t({{2021, 3, 1}, {2021, 3, 2}});
-    settings().HideFirst = 1;
+    t.stat.Options.HideFirst = true;
     const SheetData d = t.sheet({2021, 3, 1}, {2021, 3, 3}, false);
     EXPECT_EQ(d.at(15, 1).kind, SheetCell::Kind::Empty);
     EXPECT_EQ(d.at(16, 1).text, QStringLiteral("02.03"));
@@ -146,7 +147,7 @@ TEST(WorkbookTemplates, ZdkWithoutPressureTakesNoR)
     StatChild stat;
     build386(stat, 1, {}, {});
     put8(stat.RTCBuff, ModCodeOffset, 0x48);
-    TemplateOptions o = TemplateOptions::fromSettings();
+    TemplateOptions o = templateOptionsFromSettings();
     o.UseP = false;
     EXPECT_EQ(ChooseTemplateNames(stat, 1, WorkbookKind::Day, o).first, QStringLiteral("flk386_d_no_p.xlsx"));
     o.UseP = true;

@@ -6,6 +6,7 @@
 #include "archive/Families.h"
 #include "archive/StatChild.h"
 #include "archive/StatFile.h"
+#include "options/FromSettings.h"
 #include "reports/ReportLaunch.h"
 #include "reports/SheetHeader.h"
 #include "reports/SheetData.h"
@@ -137,7 +138,7 @@ TEST(WorkbookOffice, LibreOfficeComputesHourlyDailyAndMonthlyReports)
             }
         }
         SheetData head;
-        FillSheetHeader(head, stat, 1, {});
+        FillSheetHeader(head, stat, 1, {}, reportOptionsFromSettings());
         e.massReading = head.at(10, 5).number;
         e.devNumber = stat.DevInfo.DevNumber;
 

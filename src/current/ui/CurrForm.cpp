@@ -6,6 +6,7 @@
 #include "widgets/OpenDocument.h"
 #include "archive/RtcDump.h"
 #include "current/CurrentSheet.h"
+#include "options/FromSettings.h"
 #include "reports/ReportTypes.h"
 
 #include <QAction>
@@ -50,7 +51,7 @@ TTekForm::TTekForm(int devType, const QByteArray &rtc, int devAddr, const TekCon
                    QWidget *parent)
     : QWidget(parent)
     , m_ctx(ctx)
-    , m_grid(CurrentOptions::fromSettings())
+    , m_grid(currentOptionsFromSettings())
 {
     DevType = devType;
     DevAddr = uint8_t(qBound(0, devAddr, 127));
@@ -60,7 +61,7 @@ TTekForm::TTekForm(int devType, const QByteArray &rtc, int devAddr, const TekCon
     m_cycle->makeSession = [this]() -> current::CurrentSession * {
         current::CurrentSession *s = nullptr;
         try {
-            s = new current::CurrentSession(DevAddr, current::CurrentLinkOptions::fromSettings());
+            s = new current::CurrentSession(DevAddr, currentLinkOptionsFromSettings());
         } catch (const std::exception &) {
             return nullptr;
         }
@@ -74,7 +75,7 @@ TTekForm::TTekForm(int devType, const QByteArray &rtc, int devAddr, const TekCon
 
 TTekForm::TTekForm(QWidget *parent)
     : QWidget(parent)
-    , m_grid(CurrentOptions::fromSettings())
+    , m_grid(currentOptionsFromSettings())
 {
     build(false);
     m_cycle->setInterval(kStatWindowInterval);
@@ -166,14 +167,14 @@ void TTekForm::LoadData(const QByteArray &rtc, int devType)
 
 void TTekForm::GetDevInfo()
 {
-    const DevInfoResult r = current::CurrentDevInfo(RTCBuff, DevType, CurrentOptions::fromSettings());
+    const DevInfoResult r = current::CurrentDevInfo(RTCBuff, DevType, currentOptionsFromSettings());
     DevInfo = r.info;
     fMagistral = r.fMagistral;
 }
 
 void TTekForm::UpdateInfo()
 {
-    m_grid.UpdateInfo(RTCBuff, DevType, CurrentOptions::fromSettings());
+    m_grid.UpdateInfo(RTCBuff, DevType, currentOptionsFromSettings());
     DevInfo = m_grid.DevInfo();
     fMagistral = m_grid.fMagistral();
     showGrid();
@@ -249,7 +250,7 @@ void TTekForm::ToolButton1Click()
 {
     GetDevInfo();
     const current::CurrentExport r = current::ExportCurrent(
-        RTCBuff, DevType, CurrentOptions::fromSettings(), QString(), QDateTime::currentDateTime());
+        RTCBuff, DevType, currentOptionsFromSettings(), QString(), QDateTime::currentDateTime());
     if (!r.ok) {
         messageLog().AddEvent(ReportErrorText(r.error));
         return;

@@ -1,7 +1,7 @@
 #include "reports/ui/FormSysNames.h"
 
 #include "archive/Families.h"
-#include "reports/ReportSettings.h"
+#include "options/ReportSettings.h"
 #include "reports/ui/RepParForm.h"
 
 #include <QButtonGroup>

@@ -1,7 +1,7 @@
 #pragma once
 // TRepParForm, "Параметры отчета": report header, number digits, template
 // set, units, ЖДК-09.07 texts, HTML titles and the default destination.
-#include "reports/ReportSettings.h"
+#include "options/ReportSettings.h"
 
 #include <QDialog>
 

@@ -5,6 +5,7 @@
 #include "widgets/OpenDocument.h"
 #include "base/BcdDate.h"
 #include "archive/Families.h"
+#include "options/FromSettings.h"
 #include "reports/ReportPeriod.h"
 #include "views/ui/FormPassword.h"
 #include "views/ui/ServiceDumps.h"
@@ -244,14 +245,27 @@ void TStatChildFrm::loadImages(const QByteArray &rtc, const QByteArray &stat, in
 {
     Stat.setImage(stat, rtc, devType);
     Stat.HasData = hasData;
+    Stat.Options = archiveOptionsFromSettings();
     Stat.ISortStatData();
     FillList();
     ButtonS1Click(1);
     updateReportButtons();
 }
 
+StatChild &TStatChildFrm::statData()
+{
+    Stat.Options = archiveOptionsFromSettings();
+    return Stat;
+}
+
+ReportOptions TStatChildFrm::reportOptions() const
+{
+    return reportOptionsFromSettings();
+}
+
 void TStatChildFrm::FillList()
 {
+    Stat.Options = archiveOptionsFromSettings();
     Stat.FillList(RecType);
 
     const int devType = Stat.DevType;

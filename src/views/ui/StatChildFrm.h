@@ -41,7 +41,8 @@ public:
     void reportCommand() override;
 
     // ---- ReportHost
-    StatChild &statData() override { return Stat; }
+    StatChild &statData() override; // with the decoding settings as they are now
+    ReportOptions reportOptions() const override;
     int recType() const override { return RecType; }
     int systemNo() const override { return SystemNo; }
     ReportDestination destination() const override;

@@ -3,6 +3,7 @@
 // ("Параметры отчета") and the system names ("Названия систем"). The dialogs
 // collect their controls into these records; writing happens here, in the
 // order the settings file expects, so that it can be checked without windows.
+// They sit above the core because they read and write the settings.
 #include <QString>
 #include <QStringList>
 #include <array>

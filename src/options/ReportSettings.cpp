@@ -1,39 +1,11 @@
-#include "reports/ReportSettings.h"
+#include "options/ReportSettings.h"
 
 #include "base/Settings.h"
 #include "base/StandardKindNames.h"
 #include "archive/Families.h"
-#include "reports/ReportTypes.h"
+#include "options/FromSettings.h"
 
 namespace kelvo {
-
-TReportHeader ReportHeaderFromSettings()
-{
-    const Settings &s = settings();
-    return {s.Consumer, s.Address, s.OtvMorda, s.Abonent, s.Phone};
-}
-
-ReportDestination DestinationFromSetting(int printer)
-{
-    return printer == 0 ? ReportDestination::Screen
-           : printer == 1 ? ReportDestination::Printer
-                          : ReportDestination::File;
-}
-
-QString ReportDoneText()
-{
-    return QStringLiteral("Создание отчета успешно завершено");
-}
-
-QString ReportErrorText(const QString &message)
-{
-    return QStringLiteral("Ошибка: [E]") + message;
-}
-
-QString FileOpenErrorText(const QString &path)
-{
-    return QStringLiteral("Ошибка открытия файла \"") + path + QLatin1Char('"');
-}
 
 ReportParamValues ReportParamsFromSettings()
 {
@@ -191,7 +163,7 @@ bool SaveSystemNames(const SystemNameValues &v, QString *error)
     }
     s.Letters386 = v.Letters386;
     s.Letters382 = v.Letters382;
-    BuildNamingTables();
+    BuildNamingTables(familyOptionsFromSettings());
     w.boolean(sec, "386_Letters", s.Letters386, v.Letters386);
     w.boolean(sec, "382_Letters", s.Letters382, v.Letters382);
     return w.ok;

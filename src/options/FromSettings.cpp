@@ -1,0 +1,117 @@
+#include "options/FromSettings.h"
+
+#include "base/Settings.h"
+#include "options/ReportSettings.h"
+
+namespace kelvo {
+
+DevInfoOptions devInfoOptionsFromSettings()
+{
+    const Settings &s = settings();
+    DevInfoOptions o;
+    o.OneSystem = s.OneSystem;
+    o.Old386 = s.Old386 != 0;
+    o.Combine382 = s.Combine382;
+    o.Combine386 = s.Combine386;
+    o.Magistral3_386 = s.Magistral3_386;
+    return o;
+}
+
+ArchiveOptions archiveOptionsFromSettings()
+{
+    const Settings &s = settings();
+    ArchiveOptions o;
+    o.FlashSizeOverride = s.FlashSizeOverride;
+    o.HideFirst = s.HideFirst != 0;
+    o.QUnits = s.QUnits;
+    o.Shkap = s.Shkap;
+    o.ForceZpt = s.ForceZpt;
+    o.DevInfo = devInfoOptionsFromSettings();
+    return o;
+}
+
+FamilyOptions familyOptionsFromSettings()
+{
+    const Settings &s = settings();
+    FamilyOptions o;
+    o.Letters386 = s.Letters386;
+    o.Letters382 = s.Letters382;
+    o.SystemNames386 = s.SystemNames386;
+    o.SystemNames382 = s.SystemNames382;
+    return o;
+}
+
+TemplateOptions templateOptionsFromSettings()
+{
+    const Settings &s = settings();
+    TemplateOptions o;
+    o.Prefix = CurrentTemplatePrefix();
+    o.NoQEnabled = s.NoQEnabled;
+    o.UseP = s.UseP;
+    o.Templates386 = s.Templates386;
+    o.Templates386ZDK = s.Templates386ZDK;
+    o.Templates382 = s.Templates382;
+    return o;
+}
+
+ReportOptions reportOptionsFromSettings()
+{
+    const Settings &s = settings();
+    ReportOptions o;
+    o.Header = {s.Consumer, s.Address, s.OtvMorda, s.Abonent, s.Phone};
+    o.RepNameHour = s.RepNameHour;
+    o.RepNameDay = s.RepNameDay;
+    o.RepNameMonth = s.RepNameMonth;
+    o.FmtQ = s.FmtQ;
+    o.FmtMV = s.FmtMV;
+    o.FmtTP = s.FmtTP;
+    o.FmtT = s.FmtT;
+    o.DigitsMV = s.DigitsMV;
+    o.DigitsT = s.DigitsT;
+    o.UseAltOpenFormula = s.UseAltOpenFormula;
+    o.AltOpenFormula = s.AltOpenFormula;
+    o.SystemClass386 = s.SystemClass386;
+    o.SystemClass382 = s.SystemClass382;
+    o.HashKey = s.HashKey;
+    o.Zdk09Consumption = s.Zdk09Consumption;
+    o.Zdk09Predst = s.Zdk09Predst;
+    o.VersionTag = s.VersionTag;
+    // The access code in "AssWord" switches the protection off.
+    o.Protect = QString::number(s.AssWord) != s.AccessCode;
+    o.WorkbookPassword = s.WorkbookPassword;
+    o.SlowExport = s.SlowExport;
+    o.Templates = templateOptionsFromSettings();
+    return o;
+}
+
+current::CurrentOptions currentOptionsFromSettings()
+{
+    const Settings &s = settings();
+    current::CurrentOptions o;
+    o.QUnits = s.QUnits;
+    o.OutputW = s.OutputW;
+    o.Shkap = s.Shkap;
+    o.ForceZpt = s.ForceZpt;
+    o.devInfo = devInfoOptionsFromSettings();
+    o.devInfo.Combine382 = false;
+    o.devInfo.Old386 = false;
+    return o;
+}
+
+current::CurrentLinkOptions currentLinkOptionsFromSettings()
+{
+    const Settings &s = settings();
+    current::CurrentLinkOptions o;
+    o.ConnectMode = s.ConnectMode;
+    o.ComPort = s.ComPort;
+    o.BaudRate = uint32_t(effectiveBaudRate(s));
+    o.PhoneNo = s.PhoneNo;
+    o.ModemInit = s.InitString;
+    o.ModemPulse = !s.Tone;
+    o.SockIP = s.SockIP;
+    o.SockPort = s.SockPort;
+    o.PacketSize = uint32_t(qMax(0, s.PacketSize));
+    return o;
+}
+
+} // namespace kelvo

@@ -1,0 +1,31 @@
+#pragma once
+// The option structs of the core, filled from the settings in memory at the
+// moment of use. One function per struct, shared by the desktop program and
+// the command-line tool so that both take the settings the same way.
+#include "archive/ArchiveOptions.h"
+#include "archive/DevInfo.h"
+#include "archive/Families.h"
+#include "current/CurrentOptions.h"
+#include "current/CurrentSession.h"
+#include "reports/ReportOptions.h"
+#include "reports/WorkbookTemplates.h"
+
+namespace kelvo {
+
+// Passport: "OneSystem", "Old386", "Combine382", "Combine386", "3Magistral386".
+DevInfoOptions devInfoOptionsFromSettings();
+// Listing and decoding of a statistics image (the passport options included).
+ArchiveOptions archiveOptionsFromSettings();
+// Channel labels and kind names (section "SystemNames").
+FamilyOptions familyOptionsFromSettings();
+
+// Template choice of the workbook reports, with the prefix of the set in use.
+TemplateOptions templateOptionsFromSettings();
+// Everything a report reads besides the image.
+ReportOptions reportOptionsFromSettings();
+
+// Current readings: the decoding (never with "Combine382" or "Old386") and the link.
+current::CurrentOptions currentOptionsFromSettings();
+current::CurrentLinkOptions currentLinkOptionsFromSettings();
+
+} // namespace kelvo
