@@ -2,6 +2,7 @@
 // open, drawn offscreen, for the software-centre listing. Run by the build.
 #include "base/Settings.h"
 #include "archive/Families.h"
+#include "options/FromSettings.h"
 #include "widgets/KelvoApplication.h"
 #include "app/MainFrame.h"
 
@@ -27,7 +28,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "kelvo_screenshot: %s\n", qPrintable(error));
         return 1;
     }
-    kelvo::BuildNamingTables();
+    kelvo::BuildNamingTables(kelvo::familyOptionsFromSettings());
 
     kelvo::ui::TMainFrm w;
     w.resize(1024, 700);
