@@ -30,10 +30,9 @@ name_of() {
 settings_exception() {
     case "$1" in
         # The reading session reads its settings (timings, identification
-        # tries, save rules, "VerOutput", "Old386") while it runs; they move
-        # to an option struct of the read request once the session's
-        # restructuring for incremental reads has landed.
-        reading/ReadPhases.cpp | reading/UReadThread.cpp) return 0 ;;
+        # tries, save rules, "VerOutput", "Old386", the flash size) while it
+        # runs; they are still to move into an option struct of the request.
+        reading/ReadPhases.cpp | reading/UReadThread.cpp | reading/ReadSince.cpp) return 0 ;;
         *) return 1 ;;
     esac
 }
