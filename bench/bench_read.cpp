@@ -39,35 +39,16 @@ Run runSession(const QString &statFile, bool pty, int baud, bool last, const QSt
 {
     Run r;
     QProcess sim;
-    QStringList args{QStringLiteral("meter")};
-    if (pty)
-        args << QStringLiteral("--pty") << QStringLiteral("--baud") << QString::number(baud);
-    else
-        args << QStringLiteral("--tcp") << QStringLiteral("127.0.0.1:0");
-    args << QStringLiteral("--file") << statFile << QStringLiteral("--idle-exit") << QStringLiteral("60");
-    if (!logPath.isEmpty())
-        args << QStringLiteral("--log") << logPath;
-    sim.start(QStringLiteral(KELVO_SIM), args);
-    if (!sim.waitForStarted() || !sim.waitForReadyRead(10000)) {
-        std::fprintf(stderr, "simulator did not start\n");
+    const QString first = startBenchMeter(
+        sim, pty ? baud : 0, {QStringLiteral("--file"), statFile, QStringLiteral("--idle-exit"), QStringLiteral("60")},
+        logPath);
+    if (first.isEmpty())
         return r;
-    }
-    const QString first = QString::fromUtf8(sim.readLine()).trimmed();
-
     QuietHost host;
     TReadThread s;
     ReadRequest req;
     s.setHost(&host);
-    req.devAddr = 1;
-    if (pty) {
-        req.connectMode = ConnectMode::Serial;
-        req.serialDevice = first.mid(4);
-        req.serialBaudRate = uint32_t(baud);
-    } else {
-        req.connectMode = ConnectMode::Tcp;
-        req.winsockIP = QStringLiteral("127.0.0.1");
-        req.winsockPort = first.mid(7).toUShort();
-    }
+    linkToBenchMeter(req, first, pty ? baud : 0);
     if (last) {
         req.readLast = true;
         req.rHour = true;

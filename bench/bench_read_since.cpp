@@ -35,36 +35,16 @@ Run session(int hours, int baud, const QString &since, const QString &out, const
 {
     Run r;
     QProcess sim;
-    QStringList args{QStringLiteral("meter")};
-    if (baud > 0)
-        args << QStringLiteral("--pty") << QStringLiteral("--baud") << QString::number(baud);
-    else
-        args << QStringLiteral("--tcp") << QStringLiteral("127.0.0.1:0");
-    args << QStringLiteral("--synth") << QStringLiteral("386-long") << QStringLiteral("--seed") << QStringLiteral("1")
-         << QStringLiteral("--advance") << QString::number(hours) << QStringLiteral("--idle-exit")
-         << QStringLiteral("120");
-    if (!logPath.isEmpty())
-        args << QStringLiteral("--log") << logPath;
-    sim.start(QStringLiteral(KELVO_SIM), args);
-    if (!sim.waitForStarted() || !sim.waitForReadyRead(10000)) {
-        std::fprintf(stderr, "simulator did not start\n");
+    const QString first = startBenchMeter(sim, baud, {QStringLiteral("--synth"), QStringLiteral("386-long"), QStringLiteral("--seed"), QStringLiteral("1"),
+                                    QStringLiteral("--advance"), QString::number(hours), QStringLiteral("--idle-exit"),
+                                    QStringLiteral("120")}, logPath);
+    if (first.isEmpty())
         return r;
-    }
-    const QString first = QString::fromUtf8(sim.readLine()).trimmed();
     QuietHost host;
     TReadThread s;
     ReadRequest req;
     s.setHost(&host);
-    req.devAddr = 1;
-    if (baud > 0) {
-        req.connectMode = ConnectMode::Serial;
-        req.serialDevice = first.mid(4);
-        req.serialBaudRate = uint32_t(baud);
-    } else {
-        req.connectMode = ConnectMode::Tcp;
-        req.winsockIP = QStringLiteral("127.0.0.1");
-        req.winsockPort = first.mid(7).toUShort();
-    }
+    linkToBenchMeter(req, first, baud);
     req.readAll = req.rHour = req.rDay = req.rMonth = true;
     req.sinceFile = since;
     req.outFile = out;
