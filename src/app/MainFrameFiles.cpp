@@ -3,6 +3,7 @@
 
 #include "base/ProgramFolders.h"
 #include "widgets/StatWindow.h"
+#include "archive/Families.h"
 #include "archive/StatChild.h"
 #include "archive/StatFile.h"
 #include "widgets/KelvoApplication.h"
@@ -208,7 +209,7 @@ void TMainFrm::ToolButtonSaveClick()
     if (!sw)
         return;
     const QByteArray rtc = sw->rtcImage();
-    const uint8_t mod = rtc.size() > 1777 ? uint8_t(rtc.at(1777)) : 0;
+    const uint8_t mod = rtc.size() > ModCodeOffset ? uint8_t(rtc.at(ModCodeOffset)) : 0;
     QFileDialog *dlg = makeFileDialog(this, SaveFilter(sw->devType(), mod));
     dlg->setObjectName(QStringLiteral("SaveDialog"));
     dlg->setWindowTitle(QStringLiteral("Сохранить файл"));

@@ -1,5 +1,6 @@
 // What a session reads: identification, the timer-memory phase, the archive
 // pages of the chosen range, and the saving of the statistics file.
+#include "archive/Families.h"
 #include "base/ProgramFolders.h"
 #include "base/Settings.h"
 #include "link/Umod07.h"
@@ -145,8 +146,8 @@ bool TReadThread::ReadTimerMemory()
             break;
         }
         case TimerStep::Marks386:
-            tmpRTCBuff[1776] = char(FModelCode);
-            tmpRTCBuff[1777] = char(FModCode);
+            tmpRTCBuff[ModelCodeOffset] = char(FModelCode);
+            tmpRTCBuff[ModCodeOffset] = char(FModCode);
             FLongArchive = IsLongArchive386(tmpRTCBuff, settings().FlashSizeOverride);
             break;
         case TimerStep::Copies382:

@@ -1,6 +1,8 @@
 #include "reading/SincePlan.h"
 
 #include "archive/ArchiveRings.h"
+#include "archive/Families.h"
+#include "archive/StatChild.h"
 #include "archive/StatFile.h"
 #include "base/ByteOrder.h"
 #include "reading/DumpSave.h"
@@ -12,9 +14,6 @@
 namespace kelvo {
 
 namespace {
-
-constexpr int StatBytes = 1048576;
-constexpr int RtcBytes = 8192;
 
 struct PointerRing
 {
@@ -55,9 +54,9 @@ QString LoadSinceFile(const QString &path, SinceFile &out)
         return OpenFailedMessage(name);
     if (f.size() != StatFileFullSize)
         return QStringLiteral("Файл %1 имеет неверный размер").arg(name);
-    out.stat = f.read(StatBytes);
-    out.rtc = f.read(RtcBytes);
-    if (out.stat.size() != StatBytes || out.rtc.size() != RtcBytes)
+    out.stat = f.read(StatBuffSize);
+    out.rtc = f.read(RTCBuffSize);
+    if (out.stat.size() != StatBuffSize || out.rtc.size() != RTCBuffSize)
         return OpenFailedMessage(name);
     out.devType = uint16_t(DevTypeFromFileName(name, out.rtc));
     return QString();
@@ -80,7 +79,7 @@ SincePlan sincePlan(const SinceFile &file, const SinceMeter &meter, bool flashSi
     }
     bool fileLong = false;
     if (meter.devType == 386) {
-        if (uint8_t(file.rtc[1776]) != meter.model || uint8_t(file.rtc[1777]) != meter.mod) {
+        if (uint8_t(file.rtc[ModelCodeOffset]) != meter.model || uint8_t(file.rtc[ModCodeOffset]) != meter.mod) {
             plan.fallback = QStringLiteral("файл %1 снят с прибора другой модели").arg(name);
             return plan;
         }
@@ -148,9 +147,9 @@ bool ProbeHolds(const SinceProbe &p, const uint8_t got[4])
 
 QByteArray SinceBaseImage(const SinceFile &file, const ArchiveGeometry &g)
 {
-    QByteArray img(StatBytes, '\0');
+    QByteArray img(StatBuffSize, '\0');
     const qsizetype scanned = qsizetype(g.scanLast + 1) * g.pageSize;
-    std::memcpy(img.data(), file.stat.constData(), size_t(qMin<qsizetype>(scanned, StatBytes)));
+    std::memcpy(img.data(), file.stat.constData(), size_t(qMin<qsizetype>(scanned, StatBuffSize)));
     return img;
 }
 
