@@ -2,6 +2,7 @@
 // The read benchmarks' shared pieces: a session host that shows nothing (the
 // last log line kept, error boxes on stderr), the simulator's start and the
 // link that reaches it.
+#include "base/Settings.h"
 #include "reading/ReadHost.h"
 #include "reading/ReadRequest.h"
 
@@ -49,7 +50,8 @@ inline QString startBenchMeter(QProcess &sim, int baud, const QStringList &args,
     return QString::fromUtf8(sim.readLine()).trimmed();
 }
 
-// The request's link to the meter whose first line is `first`, address 1.
+// The request's link to the meter whose first line is `first`, address 1,
+// with the settings' default time-outs of the link kind.
 inline void linkToBenchMeter(ReadRequest &req, const QString &first, int baud)
 {
     req.devAddr = 1;
@@ -57,10 +59,12 @@ inline void linkToBenchMeter(ReadRequest &req, const QString &first, int baud)
         req.connectMode = ConnectMode::Serial;
         req.serialDevice = first.mid(4);
         req.serialBaudRate = uint32_t(baud);
+        req.session.timing = Settings().Serial;
     } else {
         req.connectMode = ConnectMode::Tcp;
         req.winsockIP = QStringLiteral("127.0.0.1");
         req.winsockPort = first.mid(7).toUShort();
+        req.session.timing = Settings().Ethernet;
     }
 }
 

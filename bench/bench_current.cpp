@@ -107,9 +107,9 @@ int main(int argc, char **argv)
     const QString pty = QString::fromUtf8(sim.readLine()).trimmed().mid(4);
 
     GridHost host;
-    current::CurrentLinkOptions link;
-    link.SerialDevice = pty;
-    link.BaudRate = uint32_t(baud);
+    ReadRequest link;
+    link.serialDevice = pty;
+    link.serialBaudRate = uint32_t(baud);
     current::CurrentCycle cycle;
     cycle.setInterval(interval);
     QList<qint64> starts, ends;

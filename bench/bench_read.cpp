@@ -89,7 +89,6 @@ int main(int argc, char **argv)
     f.home = tmp.path() + QLatin1Char('/');
     f.iniPath = f.home + QStringLiteral("KelvoStat.ini");
     setProgramFolders(f);
-    settings().AutoSave = true;
 
     // A 386-long meter with every archive page written.
     sim::SynthImage img;

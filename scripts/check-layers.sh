@@ -5,7 +5,7 @@
 # The windowless programs (cli, sim) never include widgets, windows or app,
 # and no library includes a program's header. Core code gets its settings as
 # option structs (filled in options/): it fails when it includes
-# base/Settings.h or calls settings(), except the files listed below.
+# base/Settings.h or calls settings().
 set -euo pipefail
 cd "$(dirname "$0")/../src"
 
@@ -26,17 +26,6 @@ name_of() {
                  4) echo windows ;; 5) echo app ;; 6) echo programs ;; esac
 }
 
-# Core files that still read the settings themselves, with the reason.
-settings_exception() {
-    case "$1" in
-        # The reading session reads its settings (timings, identification
-        # tries, save rules, "VerOutput", "Old386", the flash size) while it
-        # runs; they are still to move into an option struct of the request.
-        reading/ReadPhases.cpp | reading/UReadThread.cpp | reading/ReadSince.cpp) return 0 ;;
-        *) return 1 ;;
-    esac
-}
-
 bad=0
 while IFS= read -r -d '' file; do
     from=$(rank_of "$file")
@@ -52,7 +41,7 @@ while IFS= read -r -d '' file; do
             reason="includes another program's header"
         elif [[ "$file" == cli/* || "$file" == sim/* ]] && [ "$to" -ge 3 ] && [ "$to" -le 5 ]; then
             reason="a windowless program includes $(name_of "$to")"
-        elif [ "$from" -eq 1 ] && [ "$inc" = base/Settings.h ] && ! settings_exception "$file"; then
+        elif [ "$from" -eq 1 ] && [ "$inc" = base/Settings.h ]; then
             reason="core reads the settings (take an option struct instead)"
         fi
         if [ -n "$reason" ]; then
@@ -61,7 +50,7 @@ while IFS= read -r -d '' file; do
         fi
     done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
     # settings() reached without the header (through another include).
-    if [ "$from" -eq 1 ] && ! settings_exception "$file" \
+    if [ "$from" -eq 1 ] \
         && grep -nE '(^|[^A-Za-z0-9_.>])settings\(\)' "$file" | grep -vE '^[0-9]+:[[:space:]]*//' >/dev/null; then
         echo "layer check: src/$file calls settings(): core reads the settings (take an option struct instead)" >&2
         bad=1

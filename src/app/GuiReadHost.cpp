@@ -1,6 +1,7 @@
 #include "app/GuiReadHost.h"
 
 #include "app/MainFrame.h"
+#include "options/FromSettings.h"
 #include "reading/UReadThread.h"
 
 #include <QMetaObject>
@@ -148,6 +149,14 @@ bool GuiReadHost::AskFullRead(kelvo::TReadThread &, const QString &reason)
     bool yes = false;
     inGui([&, this] { yes = m_frame && m_frame->askFullRead(reason); });
     return yes;
+}
+
+// The menu items stay enabled during a read: the file goes where they say now.
+kelvo::SaveRules GuiReadHost::SaveRulesNow(kelvo::TReadThread &)
+{
+    kelvo::SaveRules rules;
+    inGui([&] { rules = kelvo::saveRulesFromSettings(); });
+    return rules;
 }
 
 } // namespace kelvo::ui

@@ -30,6 +30,7 @@ public:
     void HandOverCurrent(kelvo::TReadThread &session) override;
     void ReleaseTekForm(kelvo::TReadThread &session) override;
     bool AskFullRead(kelvo::TReadThread &session, const QString &reason) override;
+    kelvo::SaveRules SaveRulesNow(kelvo::TReadThread &session) override;
 
 private:
     template <class F> void inGui(F &&f);

@@ -10,6 +10,7 @@
 #include "current/ui/CurrForm.h"
 #include "widgets/StatWindow.h"
 #include "link/Umod07.h"
+#include "options/FromSettings.h"
 #include "reading/UReadThread.h"
 
 #include <QAction>
@@ -168,19 +169,10 @@ kelvo::TReadThread *TMainFrm::newSession(kelvo::ReadRequest r)
         QMessageBox::critical(this, QStringLiteral("Ошибка"), text);
         return nullptr;
     }
-    const Settings &s = settings();
     r.verbose = false; // not quiet: status texts and error boxes
     r.devAddr = uint8_t(m_addr->value());
-    r.connectMode = kelvo::connectModeFromSetting(s.ConnectMode);
-    r.serialComPort = uint8_t(s.ComPort);
-    r.serialBaudRate = uint32_t(effectiveBaudRate(s));
-    r.phoneNo = s.PhoneNo;
-    r.modemInit = s.InitString;
-    r.modemPulse = !s.Tone;
-    r.winsockIP = s.SockIP;
-    r.winsockPort = uint16_t(s.SockPort);
-    r.retryCount = uint8_t(qBound(1, s.Reconnects, 255));
-    r.packetSize = uint32_t(s.PacketSize);
+    fillLinkFromSettings(r);
+    r.retryCount = uint8_t(qBound(1, settings().Reconnects, 255));
     t->setHost(m_host);
     t->setRequest(r);
     attachProgramTrace(*t, m_log);

@@ -1,10 +1,11 @@
 #pragma once
 // Every setting of KelvoStat.ini as one process-wide value. Field names are the
 // key names; the loader fills them with the defaults, the file's values and the
-// load-time corrections. The GUI thread owns them; a reading session only reads
-// the few it needs while the commands that change them are disabled.
+// load-time corrections. The GUI thread owns them; other layers get the values
+// they need as option structs (options/FromSettings.h).
 #include "base/ComPorts.h"
 #include "base/StandardKindNames.h"
+#include "base/TimingSet.h"
 
 #include <QMap>
 #include <QString>
@@ -22,14 +23,6 @@ inline std::array<QString, 16> sameForEveryKind(const QString &name)
     r.fill(name);
     return r;
 }
-
-// One set of link timings (sections "Serial", "Modem", "Ethernet").
-struct TimingSet
-{
-    int ByteConst = 100;   // Tb, ms
-    int PacketConst = 400; // Tp, ms
-    int PacketRetry = 5;   // N
-};
 
 // Section "Recommended": the standard timings; never written.
 struct RecommendedTimings

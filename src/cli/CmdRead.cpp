@@ -10,6 +10,7 @@
 #include "cli/LinkOptions.h"
 #include "cli/TraceOption.h"
 #include "link/Umod07.h"
+#include "options/FromSettings.h"
 #include "reading/DumpSave.h"
 #include "reading/UReadThread.h"
 
@@ -202,6 +203,8 @@ void fillLink(ReadRequest &r, const LinkOptions &o, uint32_t packet)
         r.serialDevice = o.device;
         break;
     }
+    r.session = sessionOptionsFromSettings(r.connectMode);
+    r.session.gprs = r.session.gprs || o.gprs;
 }
 
 // FILE as named when it opens as the family read; otherwise with the family's
@@ -318,7 +321,6 @@ int runRead(const QStringList &argsIn)
 
     TReadThread s;
     s.setRequest(o.request);
-    s.link().SetGPRSMode(link.gprs || settings().GPRS);
     s.link().SetTrace(trace.open(QStringLiteral("kelvostat-cli read ") + argsIn.join(QLatin1Char(' '))));
     ConsoleHost host(err(), isatty(STDERR_FILENO) != 0);
     s.setHost(&host);

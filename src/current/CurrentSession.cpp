@@ -14,24 +14,28 @@ QList<CurrentSession *> &live()
 }
 } // namespace
 
-CurrentSession::CurrentSession(uint8_t devAddr, const CurrentLinkOptions &link, QObject *parent)
+CurrentSession::CurrentSession(uint8_t devAddr, const ReadRequest &link, QObject *parent)
     : TReadThread(true, parent)
 {
     setStopFlag(&m_ownStop);
     ReadRequest r;
+    r.connectMode = link.connectMode;
+    r.serialComPort = link.serialComPort;
+    r.serialDevice = link.serialDevice;
+    r.serialBaudRate = link.serialBaudRate;
+    r.winsockIP = link.winsockIP;
+    r.winsockPort = link.winsockPort;
+    r.modemInit = link.modemInit;
+    r.modemPulse = link.modemPulse;
+    r.modemWait = link.modemWait;
+    r.phoneNo = link.phoneNo;
+    r.packetSize = link.packetSize;
+    r.session = link.session;
+    // The dial attempts stay the request's default: the window's reads never
+    // took the reconnection count.
     r.readCurr = true;
     r.verbose = true;   // quiet: no boxes, no status texts, no reconnection
     r.devAddr = devAddr;
-    r.connectMode = connectModeFromSetting(link.ConnectMode);
-    r.serialComPort = uint8_t(link.ComPort);
-    r.serialBaudRate = link.BaudRate;
-    r.serialDevice = link.SerialDevice;
-    r.phoneNo = link.PhoneNo;
-    r.modemInit = link.ModemInit;
-    r.modemPulse = link.ModemPulse;
-    r.winsockIP = link.SockIP;
-    r.winsockPort = uint16_t(link.SockPort);
-    r.packetSize = link.PacketSize;
     setRequest(r);
     QMutexLocker lock(&g_mutex);
     live().append(this);

@@ -11,26 +11,14 @@
 
 namespace kelvo::current {
 
-// Session parameters from the settings, as the main window's reads take them.
-struct CurrentLinkOptions
-{
-    uint8_t ConnectMode = 0;
-    uint8_t ComPort = 1;
-    uint32_t BaudRate = 9600;
-    QString PhoneNo, ModemInit;
-    bool ModemPulse = false;
-    QString SockIP;
-    uint16_t SockPort = 10001;
-    uint32_t PacketSize = 64;
-    QString SerialDevice; // a device path instead of ComPort (tests, the console tool)
-};
-
 class CurrentSession : public TReadThread
 {
     Q_OBJECT
 public:
-    // A quiet (Verbose) current-values session for bus address devAddr.
-    CurrentSession(uint8_t devAddr, const CurrentLinkOptions &link, QObject *parent = nullptr);
+    // A quiet (Verbose) current-values session for bus address devAddr over
+    // the link and with the session options of `link`; its other fields are
+    // set here.
+    CurrentSession(uint8_t devAddr, const ReadRequest &link, QObject *parent = nullptr);
     ~CurrentSession() override;
 
     void requestStop() { m_ownStop.store(true); }

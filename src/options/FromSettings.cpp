@@ -98,20 +98,42 @@ current::CurrentOptions currentOptionsFromSettings()
     return o;
 }
 
-current::CurrentLinkOptions currentLinkOptionsFromSettings()
+SessionOptions sessionOptionsFromSettings(ConnectMode mode)
 {
     const Settings &s = settings();
-    current::CurrentLinkOptions o;
-    o.ConnectMode = s.ConnectMode;
-    o.ComPort = s.ComPort;
-    o.BaudRate = uint32_t(effectiveBaudRate(s));
-    o.PhoneNo = s.PhoneNo;
-    o.ModemInit = s.InitString;
-    o.ModemPulse = !s.Tone;
-    o.SockIP = s.SockIP;
-    o.SockPort = s.SockPort;
-    o.PacketSize = uint32_t(qMax(0, s.PacketSize));
+    SessionOptions o;
+    o.timing = mode == ConnectMode::Serial ? s.Serial : mode == ConnectMode::Modem ? s.Modem : s.Ethernet;
+    o.devIdTries = s.DevIDRetryCount;
+    o.additionalDelay = uint32_t(qMax(0, s.AdditionalDelay));
+    o.gprs = s.GPRS;
+    o.old386 = s.Old386 != 0;
+    o.verOutput = s.VerOutput != 0;
+    o.flashSizeOverride = s.FlashSizeOverride;
+    o.showStats = s.ShowStats;
+    o.statusText = s.Address.left(128);
+    o.save = saveRulesFromSettings();
     return o;
+}
+
+SaveRules saveRulesFromSettings()
+{
+    const Settings &s = settings();
+    return {s.AutoSave, s.SaveToFolder};
+}
+
+void fillLinkFromSettings(ReadRequest &r)
+{
+    const Settings &s = settings();
+    r.connectMode = connectModeFromSetting(s.ConnectMode);
+    r.serialComPort = s.ComPort;
+    r.serialBaudRate = uint32_t(effectiveBaudRate(s));
+    r.phoneNo = s.PhoneNo;
+    r.modemInit = s.InitString;
+    r.modemPulse = !s.Tone;
+    r.winsockIP = s.SockIP;
+    r.winsockPort = s.SockPort;
+    r.packetSize = uint32_t(qMax(0, s.PacketSize));
+    r.session = sessionOptionsFromSettings(r.connectMode);
 }
 
 } // namespace kelvo

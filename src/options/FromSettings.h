@@ -6,7 +6,7 @@
 #include "archive/DevInfo.h"
 #include "archive/Families.h"
 #include "current/CurrentOptions.h"
-#include "current/CurrentSession.h"
+#include "reading/ReadRequest.h"
 #include "reports/ReportOptions.h"
 #include "reports/WorkbookTemplates.h"
 
@@ -24,8 +24,16 @@ TemplateOptions templateOptionsFromSettings();
 // Everything a report reads besides the image.
 ReportOptions reportOptionsFromSettings();
 
-// Current readings: the decoding (never with "Combine382" or "Old386") and the link.
+// Current readings: the decoding (never with "Combine382" or "Old386").
 current::CurrentOptions currentOptionsFromSettings();
-current::CurrentLinkOptions currentLinkOptionsFromSettings();
+
+// A reading session's options, with the time-outs of the link kind `mode`.
+SessionOptions sessionOptionsFromSettings(ConnectMode mode);
+// "AutoSave" and "SaveToFolder" as they are now.
+SaveRules saveRulesFromSettings();
+// The link of the connection settings (kind, port, speed, modem, TCP address,
+// packet size) and the session options for it, as the windows' reads take
+// them. The range, the bus address and the reconnection count stay the caller's.
+void fillLinkFromSettings(ReadRequest &r);
 
 } // namespace kelvo

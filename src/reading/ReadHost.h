@@ -4,6 +4,8 @@
 // (Qt::BlockingQueuedConnection) and returns when it is done, the console host
 // prints. While a call runs the session is blocked, so the host may read the
 // session's images and fields and may change its TekForm.
+#include "reading/ReadRequest.h"
+
 #include <QString>
 #include <cstdint>
 
@@ -55,6 +57,10 @@ public:
         (void)reason;
         return false;
     }
+    // Where the statistics file goes, asked when it is saved: the desktop
+    // program's menu items may change them while the session reads.
+    // Default: those of the request (session.Request().session.save).
+    virtual SaveRules SaveRulesNow(TReadThread &session);
 };
 
 } // namespace kelvo

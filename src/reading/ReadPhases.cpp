@@ -2,7 +2,6 @@
 // pages of the chosen range, and the saving of the statistics file.
 #include "archive/Families.h"
 #include "base/ProgramFolders.h"
-#include "base/Settings.h"
 #include "link/Umod07.h"
 #include "reading/DumpSave.h"
 #include "reading/Identify.h"
@@ -29,7 +28,6 @@ static std::span<uint8_t> at(QByteArray &img, int offset, uint32_t len)
 
 bool TReadThread::Identify()
 {
-    const Settings &st = settings();
     const int tries = m_devIdTries;
     uint16_t family = 0;
     QString id;
@@ -37,7 +35,7 @@ bool TReadThread::Identify()
         LogEvent(QStringLiteral("[%1] Определение типа устройства...").arg(i));
         SetStatus(QStringLiteral("Определение типа устройства..."));
         id = mod07->GetDevID(R.devAddr).toUpper();
-        family = ClassifyDevId(id, st.Old386 != 0);
+        family = ClassifyDevId(id, R.session.old386);
         if (IsAdapterId(id))
             FAdapter = true;
         if (family != 0)
@@ -107,7 +105,7 @@ bool TReadThread::ReadTimerMemory()
     in.model = FModelCode;
     in.readAll = R.readAll || R.readEvents; // the event archive comes with both
     in.adapter = FAdapter;
-    in.verOutput = settings().VerOutput != 0;
+    in.verOutput = R.session.verOutput;
     const TimerPlan plan = timerPlan(in);
 
     m_started.restart();
@@ -148,7 +146,7 @@ bool TReadThread::ReadTimerMemory()
         case TimerStep::Marks386:
             tmpRTCBuff[ModelCodeOffset] = char(FModelCode);
             tmpRTCBuff[ModCodeOffset] = char(FModCode);
-            FLongArchive = IsLongArchive386(tmpRTCBuff, settings().FlashSizeOverride);
+            FLongArchive = IsLongArchive386(tmpRTCBuff, R.session.flashSizeOverride);
             break;
         case TimerStep::Copies382:
             ApplyCopies382(tmpRTCBuff.data(), s.addr);
@@ -277,11 +275,11 @@ bool TReadThread::ReadArchive()
 
 void TReadThread::SaveAndFinish()
 {
-    const Settings &st = settings();
     const uint32_t serial = DumpSerial(FDevType, tmpRTCBuff);
     QString captText = QStringLiteral("Прибор №") + QString::number(serial);
     FOutcome = ReadOutcome::Success;
-    if (FDevType == 102 || st.AutoSave || R.forceSave || !R.outFile.isEmpty()) {
+    const SaveRules rules = saveRules();
+    if (FDevType == 102 || rules.autoSave || R.forceSave || !R.outFile.isEmpty()) {
         QString folder, base, ext;
         if (!R.outFile.isEmpty()) {
             const QFileInfo fi(R.outFile);
@@ -289,7 +287,7 @@ void TReadThread::SaveAndFinish()
             base = fi.suffix().isEmpty() ? fi.fileName() : fi.completeBaseName();
             ext = fi.suffix().isEmpty() ? QString() : QLatin1Char('.') + fi.suffix();
         } else {
-            folder = DumpFolder(dataFolder(), st.SaveToFolder, serial);
+            folder = DumpFolder(dataFolder(), rules.saveToFolder, serial);
             base = DumpBaseName(FDevType, tmpRTCBuff, QDateTime::currentDateTime());
             ext = DumpExtension(FDevType, tmpRTCBuff);
             // Never taken for a full read's file (by a later read or the user).

@@ -2,6 +2,8 @@
 // What a reading session is asked to do: the link, the bus address, the range
 // and where the result goes. The caller (main window, console tool, tests)
 // fills one and gives it to TReadThread before the session starts.
+#include "base/TimingSet.h"
+
 #include <QString>
 #include <cstdint>
 
@@ -14,6 +16,30 @@ enum class SinceFallback : uint8_t { Refuse, FullRead, Ask };
 
 // The ConnectMode setting: 0 serial, 1 modem, 2 TCP; any other number is serial.
 ConnectMode connectModeFromSetting(int v);
+
+// Where a read statistics file goes when the request names no file.
+struct SaveRules
+{
+    bool autoSave = true;       // save at all (a forced save or an --out file saves anyway)
+    bool saveToFolder = true;   // in a subfolder named by the serial number
+};
+
+// What the session takes from the program's settings (filled by
+// options/FromSettings.h when the request is made; the defaults are the
+// settings' own).
+struct SessionOptions
+{
+    TimingSet timing;             // of the request's link kind; limited at the start (SessionLimits.h)
+    int devIdTries = 10;          // identification attempts
+    uint32_t additionalDelay = 0; // ms after each request
+    bool gprs = false;
+    bool old386 = false;          // identification: the old 386 answers
+    bool verOutput = false;       // the timer phase also reads the software version
+    bool flashSizeOverride = true;// 386 archive length from the flash size in the timer image
+    bool showStats = false;       // link counters to the host
+    QString statusText;           // status text between sessions (the site's address)
+    SaveRules save;               // the host may answer otherwise at saving (ReadHost::SaveRulesNow)
+};
 
 struct ReadRequest
 {
@@ -56,6 +82,8 @@ struct ReadRequest
     // ---- saving
     bool forceSave = false;          // save even when AutoSave is off
     QString outFile;                 // this file instead of the data folder's name
+
+    SessionOptions session;
 };
 
 // 8, 16, 32, 64, 128 or 256: the next at or above v (above 128: 256).

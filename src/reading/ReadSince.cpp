@@ -1,7 +1,6 @@
 // The incremental read of the archive phase: check the earlier file against
 // the meter, make sure the meter still holds the file's newest records, then
 // read only the planned pages into the file's image.
-#include "base/Settings.h"
 #include "link/Umod07.h"
 #include "reading/ReadHost.h"
 #include "reading/SincePlan.h"
@@ -20,7 +19,7 @@ TReadThread::SinceResult TReadThread::ReadSince()
     SincePlan plan;
     if (why.isEmpty()) {
         const SinceMeter meter{FDevType, FLongArchive, FModelCode, FModCode, tmpRTCBuff};
-        plan = sincePlan(file, meter, settings().FlashSizeOverride);
+        plan = sincePlan(file, meter, R.session.flashSizeOverride);
         why = plan.fallback;
     }
     for (int i = 0; why.isEmpty() && i < plan.probes.size(); ++i) {

@@ -2,7 +2,6 @@
 // reconnection, stop handling and the modem dialogue.
 #include "reading/UReadThread.h"
 
-#include "base/Settings.h"
 #include "link/Umod07.h"
 #include "reading/ReadHost.h"
 #include "reading/SessionLimits.h"
@@ -15,8 +14,6 @@ TReadThread::TReadThread(bool CreateSuspended, QObject *parent)
     : QThread(parent), mod07(std::make_unique<Tmod07>()), m_stop(&StopRequested)
 {
     Q_UNUSED(CreateSuspended); // a QThread never runs before start()
-    mod07->SetAdditionalDelay(uint32_t(qMax(0, settings().AdditionalDelay)));
-    mod07->SetGPRSMode(settings().GPRS);
     tmpRTCBuff = QByteArray(RtcSize, '\0');
     tmpStatBuff = QByteArray(StatSize, '\0');
 }
@@ -44,6 +41,8 @@ void TReadThread::setRequest(const ReadRequest &r)
     if (!R.winsockIP.contains(QLatin1Char('.')))
         R.winsockIP.clear();
     R.packetSize = RoundPacketSize(R.packetSize);
+    mod07->SetAdditionalDelay(R.session.additionalDelay);
+    mod07->SetGPRSMode(R.session.gprs);
 }
 
 void TReadThread::run() { Execute(); }
@@ -122,6 +121,13 @@ void TReadThread::HandOverCurrent()
     FTekForm = nullptr;
 }
 
+SaveRules ReadHost::SaveRulesNow(TReadThread &session) { return session.Request().session.save; }
+
+SaveRules TReadThread::saveRules()
+{
+    return m_host ? m_host->SaveRulesNow(*this) : R.session.save;
+}
+
 void TReadThread::ReleaseTekForm()
 {
     if (m_host)
@@ -142,7 +148,7 @@ QString TReadThread::openFailureText() const
     return QStringLiteral("Ошибка открытия порта COM") + QString::number(R.serialComPort) + more;
 }
 
-QString TReadThread::addressText() const { return settings().Address.left(128); }
+QString TReadThread::addressText() const { return R.session.statusText; }
 
 QString TReadThread::Elapsed() const
 {
@@ -178,11 +184,8 @@ void TReadThread::Execute()
     m_started.start();
     DisableUI();
 
-    const Settings &st = settings();
-    const TimingSet &t = R.connectMode == ConnectMode::Serial ? st.Serial
-                         : R.connectMode == ConnectMode::Modem ? st.Modem
-                                                               : st.Ethernet;
-    SessionCounts counts{st.DevIDRetryCount, t.PacketRetry, t.PacketConst, t.ByteConst};
+    const TimingSet &t = R.session.timing;
+    SessionCounts counts{R.session.devIdTries, t.PacketRetry, t.PacketConst, t.ByteConst};
     for (const QString &line : LimitSessionCounts(counts))
         LogEvent(line);
     m_devIdTries = counts.devIdTries;
@@ -192,7 +195,7 @@ void TReadThread::Execute()
     mod07->SetUseSocket(R.connectMode == ConnectMode::Tcp);
     mod07->SetSockIP(R.winsockIP);
     mod07->SetSockPort(R.winsockPort);
-    mod07->SetStatsEnabled(st.ShowStats);
+    mod07->SetStatsEnabled(R.session.showStats);
 
     if (!openPort()) {
         EnableUI();

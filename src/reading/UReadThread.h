@@ -107,6 +107,7 @@ private:
     void HandOverStatistics();
     void HandOverCurrent();
     void ReleaseTekForm();
+    SaveRules saveRules();
 
     bool stopRequested() const { return m_stop->load(); }
     bool openPort();

@@ -176,16 +176,16 @@ struct CycleRig
 {
     CountingHost host;
     current::CurrentCycle cycle;
-    current::CurrentLinkOptions link;
+    ReadRequest link;
     QList<ReadOutcome> outcomes;
     QList<qint64> starts, ends;
     QElapsedTimer clock;
 
     explicit CycleRig(quint16 port)
     {
-        link.ConnectMode = 2;
-        link.SockIP = QStringLiteral("127.0.0.1");
-        link.SockPort = port;
+        link.connectMode = ConnectMode::Tcp;
+        link.winsockIP = QStringLiteral("127.0.0.1");
+        link.winsockPort = port;
         clock.start();
         cycle.makeSession = [this] {
             auto *s = new current::CurrentSession(1, link);

@@ -66,6 +66,8 @@ private slots:
     void exitWhileReadingSavesTheLog();
     void incrementalReadAsksBeforeAFullRead_data();
     void incrementalReadAsksBeforeAFullRead();
+    void saveRulesAreTakenWhenTheFileIsSaved_data();
+    void saveRulesAreTakenWhenTheFileIsSaved();
 
 private:
     bool startSim(kelvotest::SimProcess &sim, const QStringList &extra = {});
@@ -252,6 +254,46 @@ void ReadingTest::exitWhileReadingSavesTheLog()
     QVERIFY(f.open(QIODevice::ReadOnly));
     QVERIFY(QString::fromUtf8(f.readAll()).contains(QStringLiteral("Завершение работы программы")));
     delete w;
+}
+
+// The menu items stay enabled during a read: the file goes where they say
+// when it is saved. Between sessions the status shows the site's address.
+void ReadingTest::saveRulesAreTakenWhenTheFileIsSaved_data()
+{
+    QTest::addColumn<bool>("autoSaveOff");
+    QTest::addColumn<bool>("ownFolderOff");
+    QTest::newRow("auto save switched off") << true << false;
+    QTest::newRow("own folder switched off") << false << true;
+}
+
+void ReadingTest::saveRulesAreTakenWhenTheFileIsSaved()
+{
+    QFETCH(bool, autoSaveOff);
+    QFETCH(bool, ownFolderOff);
+    auto home = freshHome("[Settings]\nRH1=2\nRD1=0\n[Reports]\nAddress=ул. Ленина, 1\n");
+    kelvotest::SimProcess sim;
+    QVERIFY(startSim(sim, {"--fault", "delay:1:15"}));
+    useSim(sim);
+    TMainFrm w;
+    w.show();
+    w.addressBox()->setValue(1);
+    guitest::BoxCatcher boxes;
+    QSignalSpy finished(&w, &TMainFrm::sessionFinished);
+    w.action("actRead24")->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(w.action("actStop")->isEnabled() || finished.count() > 0, 20000);
+    QVERIFY2(finished.count() == 0, "the replies are delayed: the session must still run");
+    if (autoSaveOff)
+        w.action("actAutoSave")->trigger();
+    if (ownFolderOff)
+        w.action("actSaveToFolder")->trigger();
+    QVERIFY(finished.wait(120000));
+    QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(QLatin1Char('|'))));
+    QCOMPARE(statWindows(w).size(), 1);
+    const QDir data(kelvo::dataFolder());
+    QCOMPARE(data.entryList({QStringLiteral("*.386"), QStringLiteral("*.3k2"), QStringLiteral("*.3m9")}, QDir::Files).size(),
+             autoSaveOff ? 0 : 1);
+    QCOMPARE(data.entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList()); // no serial-number folder
+    QCOMPARE(w.statusPanelText(1), QStringLiteral("ул. Ленина, 1"));
 }
 
 KELVO_GUI_TEST_MAIN(ReadingTest)

@@ -114,20 +114,7 @@ protected:
         f.iniPath = f.home + QStringLiteral("KelvoStat.ini");
         setProgramFolders(f);
         saved = settings();
-        Settings &st = settings();
-        st.AutoSave = true;
-        st.SaveToFolder = true;
-        st.UseAltPathD = false;
-        st.VerOutput = 0;
-        st.Old386 = 0;
-        st.DevIDRetryCount = 3;
-        st.ShowStats = false;
-        st.FlashSizeOverride = true;
-        st.AdditionalDelay = 0;
-        st.GPRS = false;
-        st.Ethernet = {100, 150, 10};
-        st.Serial = {100, 400, 5};
-        st.Modem = {400, 1500, 5};
+        settings().UseAltPathD = false; // the data folder is in `home`
         StopRequested.store(false);
         // A save that fails goes to the per-user data folder: keep it in here.
         oldDataHome = qgetenv("XDG_DATA_HOME");
@@ -143,12 +130,16 @@ protected:
             qputenv("XDG_DATA_HOME", oldDataHome);
     }
 
+    // The meter over TCP with the settings' default TCP time-outs; a meter
+    // that does not answer is given up after three tries.
     static void overTcp(ReadRequest &req, const Meter &m)
     {
         req.connectMode = ConnectMode::Tcp;
         req.winsockIP = QStringLiteral("127.0.0.1");
         req.winsockPort = m.sim.port();
         req.devAddr = 1;
+        req.session.timing = Settings().Ethernet;
+        req.session.devIdTries = 3;
     }
 
     QTemporaryDir home;

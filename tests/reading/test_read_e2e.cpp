@@ -172,8 +172,9 @@ TEST_F(ReadE2E, PagesWithinDates)
                 if (beg <= d && d <= end)
                     pages.insert(p);
             }
-        if (c.h)
+        if (c.h) {
             EXPECT_FALSE(pages.isEmpty());
+        }
         EXPECT_EQ(firstDiff(host.stat, withPages(m.model.flash, g.pageSize, pages)), -1);
         EXPECT_EQ(firstDiff(host.rtc, withoutEvents(m.img.timer)), -1);
     }
@@ -201,13 +202,13 @@ TEST_F(ReadE2E, DatesSelectingNothingStillSave)
 
 TEST_F(ReadE2E, AutoSaveOffWritesNothing)
 {
-    settings().AutoSave = false;
     Meter m;
     ASSERT_TRUE(m.start(QStringLiteral("meter"), QStringLiteral("386-short")));
     RecordingHost host;
     TReadThread s;
     ReadRequest req;
     overTcp(req, m);
+    req.session.save.autoSave = false;
     s.setHost(&host);
     req.readLast = true;
     req.rHour = true;

@@ -27,8 +27,6 @@ static bool dataEmpty(const QString &home)
 
 TEST_F(ReadFaults, DamagedRepliesWithinBudgetsGiveTheSameImage)
 {
-    // Every damaged reply costs a pause before the repeat: short deadlines keep this quick.
-    settings().Ethernet = {50, 60, 10};
     Meter m;
     ASSERT_TRUE(m.start(QStringLiteral("meter"), QStringLiteral("102"),
                         {QStringLiteral("--fault"), QStringLiteral("noise:3"),
@@ -42,6 +40,8 @@ TEST_F(ReadFaults, DamagedRepliesWithinBudgetsGiveTheSameImage)
     TReadThread s;
     ReadRequest req;
     overTcp(req, m);
+    // Every damaged reply costs a pause before the repeat: short deadlines keep this quick.
+    req.session.timing = {50, 60, 10};
     s.setHost(&host);
     req.retryCount = 20;
     req.readAll = true;
@@ -178,7 +178,6 @@ TEST_F(ReadFaults, StopInEachPhase)
 
 TEST_F(ReadFaults, AdapterReadsOnlyTimerMemory)
 {
-    settings().VerOutput = 1;
     Meter m;
     ASSERT_TRUE(m.start(QStringLiteral("meter"), QStringLiteral("386-kelvo2"),
                         {QStringLiteral("--ident"), QStringLiteral("UNV-07KS FLK-386")}));
@@ -186,6 +185,7 @@ TEST_F(ReadFaults, AdapterReadsOnlyTimerMemory)
     TReadThread s;
     ReadRequest req;
     overTcp(req, m);
+    req.session.verOutput = true;
     s.setHost(&host);
     req.readLast = true;
     req.rHour = true;
@@ -296,13 +296,13 @@ TEST_F(ReadFaults, LateRepliesNeverGiveAWrongCompleteFile)
     // Eight tries of about 220 ms: a reply a second or more late comes while
     // the same request is still being tried, and the answers to the other
     // tries come late while the next requests are asked.
-    settings().Ethernet = {40, 100, 8};
     auto read = [&](const QStringList &extra, RecordingHost &host, TReadThread &s) {
         Meter m;
         if (!m.start(QStringLiteral("meter"), QStringLiteral("382"), extra))
             return;
         ReadRequest req;
         overTcp(req, m);
+        req.session.timing = {40, 100, 8};
         req.readLast = req.rHour = req.rDay = true;
         req.lastCounter = 2;
         req.lastCounterD = 1;

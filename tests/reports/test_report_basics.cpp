@@ -221,6 +221,37 @@ TEST(OptionsFromSettings, TakeTheSettingsThatDecideTheirFields)
     EXPECT_TRUE(arc.HideFirst);
 }
 
+TEST(OptionsFromSettings, ReadingSessionTakesTheTimingsOfItsLinkKind)
+{
+    ReportHome home;
+    Settings &s = settings();
+    s.Serial = {11, 12, 13};
+    s.Modem = {21, 22, 23};
+    s.Ethernet = {31, 32, 33};
+    s.AdditionalDelay = -5;
+    s.Address = QString(200, QChar(u'д'));
+    s.PacketSize = -5;
+    s.AutoSave = false;
+    s.SaveToFolder = true;
+    const struct { int setting; ConnectMode mode; int byteConst, packetConst, packetRetry; } cases[] = {
+        {0, ConnectMode::Serial, 11, 12, 13}, {1, ConnectMode::Modem, 21, 22, 23},
+        {2, ConnectMode::Tcp, 31, 32, 33}, {7, ConnectMode::Serial, 11, 12, 13}};
+    for (const auto &c : cases) {
+        s.ConnectMode = uint8_t(c.setting);
+        ReadRequest r;
+        fillLinkFromSettings(r);
+        EXPECT_EQ(r.connectMode, c.mode) << c.setting;
+        EXPECT_EQ(r.session.timing.ByteConst, c.byteConst) << c.setting;
+        EXPECT_EQ(r.session.timing.PacketConst, c.packetConst) << c.setting;
+        EXPECT_EQ(r.session.timing.PacketRetry, c.packetRetry) << c.setting;
+        EXPECT_EQ(r.session.additionalDelay, 0u);
+        EXPECT_EQ(r.session.statusText, QString(128, QChar(u'д')));
+        EXPECT_EQ(r.packetSize, 0u); // the session rounds it up to its smallest packet
+        EXPECT_FALSE(r.session.save.autoSave);
+        EXPECT_TRUE(r.session.save.saveToFolder);
+    }
+}
+
 TEST(SystemNames, SaveWritesNamesLettersAndRebuildsTables)
 {
     ReportHome home;

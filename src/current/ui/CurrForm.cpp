@@ -61,7 +61,9 @@ TTekForm::TTekForm(int devType, const QByteArray &rtc, int devAddr, const TekCon
     m_cycle->makeSession = [this]() -> current::CurrentSession * {
         current::CurrentSession *s = nullptr;
         try {
-            s = new current::CurrentSession(DevAddr, currentLinkOptionsFromSettings());
+            ReadRequest link;
+            fillLinkFromSettings(link);
+            s = new current::CurrentSession(DevAddr, link);
         } catch (const std::exception &) {
             return nullptr;
         }
