@@ -21,7 +21,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kSliceMs = 20;         // longest wait before the stop flag is looked at again
 constexpr int kConnectMs = 15000;    // an unreachable endpoint gives up after this
 constexpr int kModemReadMs = 254 * 5 + 20;
-constexpr int kWriteSlackMs = 1000;  // beyond the wire time a write may wait for room
 
 int msLeft(Clock::time_point end)
 {
@@ -268,7 +267,7 @@ void Tmod07::SendBytes(const uint8_t *data, uint8_t BytesCount)
         FLastError = FSocket ? ErrSocket : ErrSend;
         return;
     }
-    const int n = FTransport->write(data, BytesCount, int(wireMs(BytesCount)) + kWriteSlackMs);
+    const int n = FTransport->write(data, BytesCount, int(wireMs(BytesCount)) + WriteSlackMs);
     if (n != BytesCount)
         FLastError = ErrSend;
 }
@@ -290,7 +289,7 @@ void Tmod07::ModemSendCommand(const QString &cmd, uint8_t append)
     rxHead = rxTail = 0;
     forgetOwed();
     const int n = FTransport->write(reinterpret_cast<const uint8_t *>(bytes.constData()),
-                                    int(bytes.size()), int(wireMs(int(bytes.size()))) + kWriteSlackMs);
+                                    int(bytes.size()), int(wireMs(int(bytes.size()))) + WriteSlackMs);
     FLastError = n == bytes.size() ? ErrOk : ErrTimeout;
     if (FTrace)
         FTrace->note(QStringLiteral("модем <= %1").arg(QString::fromLatin1(bytes).trimmed()));

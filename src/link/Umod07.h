@@ -30,6 +30,7 @@ public:
     static constexpr int BufSize = 32768;       // bufin, bufout
     static constexpr int MaxRequestData = 248;  // L of a request
     static constexpr int MaxReplyFrame = 263;   // 256 data bytes + 7
+    static constexpr int WriteSlackMs = 1000;   // beyond the wire time a write may wait for room
 
     // Result codes (texts: LastErrorStr()).
     enum : int {

@@ -11,7 +11,6 @@
 namespace kelvo {
 
 namespace {
-constexpr int kWriteSlackMs = 1000;
 constexpr int kTcpWriteMs = 5000;
 } // namespace
 
@@ -81,7 +80,7 @@ void Tmod07::SendPacket(uint8_t Count)
         int written = -1;
         if (FTransport) {
             const uint32_t wire = wireMs(Count);
-            written = FTransport->write(bufout.data(), Count, int(wire) + kWriteSlackMs);
+            written = FTransport->write(bufout.data(), Count, int(wire) + WriteSlackMs);
             // The bytes leave the line only after this; the meter's reply
             // deadline counts from the end of the frame.
             FSentWireMs = wire;

@@ -2,6 +2,7 @@
 
 #include "base/BcdDate.h"
 #include "archive/StatChild.h"
+#include "reports/ReportNumbers.h"
 #include "reports/SheetHeader.h"
 #include "reports/SheetValues.h"
 
@@ -15,11 +16,6 @@ namespace {
 constexpr int DayEntries = 768;
 constexpr int MonthEntries = 286;
 
-QString shortDate(const QDate &d)
-{
-    return QLocale().toString(d, QLocale::ShortFormat);
-}
-
 } // namespace
 
 SheetData DaySheet(ReportJob &job, bool isMonth, const std::function<void()> &step)
@@ -28,8 +24,8 @@ SheetData DaySheet(ReportJob &job, bool isMonth, const std::function<void()> &st
     const int s = job.SystemNo;
     SheetData d;
     FillSheetHeader(d, stat, s, job.ReportHeader, job.Options);
-    d.setText(8, 1, shortDate(job.DateB));
-    d.setText(8, 2, shortDate(job.DateE));
+    d.setText(8, 1, ShortDateText(job.DateB));
+    d.setText(8, 2, ShortDateText(job.DateE));
     d.setText(13, 1, isMonth ? QStringLiteral("Среднемесчные") : QStringLiteral("Среднесуточные"));
 
     const int first = stat.ListRange.first;
@@ -88,8 +84,8 @@ SheetData DaySheet(ReportJob &job, bool isMonth, const std::function<void()> &st
     }
     // With no reported record both stay empty (not the dates of day 66665 and the epoch).
     if (earliest.isValid()) {
-        d.setText(8, 3, shortDate(earliest.addDays(-1)));
-        d.setText(8, 4, shortDate(std::min(latest, job.DateE)));
+        d.setText(8, 3, ShortDateText(earliest.addDays(-1)));
+        d.setText(8, 4, ShortDateText(std::min(latest, job.DateE)));
     }
     return d;
 }

@@ -18,11 +18,6 @@ namespace {
 // Pressures are kept in MPa and reported in technical atmospheres.
 constexpr double AtPerMPa = 10.19716213;
 
-QString shortDate(const QDate &d)
-{
-    return QLocale().toString(d, QLocale::ShortFormat);
-}
-
 } // namespace
 
 QString XmlText(const QString &text)
@@ -148,8 +143,8 @@ void HtmlProtocol::writeHead()
                            : m_kind == ProtocolKind::Day ? s.RepNameDay
                                                           : s.RepNameMonth;
     line(el("PROTOCOLTYPE", XmlText(title)));
-    m_fromLine = el("DATAFROM", shortDate(m_dateB));
-    m_toLine = el("DATATO", shortDate(m_kind == ProtocolKind::Hour ? m_dateB : m_dateE));
+    m_fromLine = el("DATAFROM", ShortDateText(m_dateB));
+    m_toLine = el("DATATO", ShortDateText(m_kind == ProtocolKind::Hour ? m_dateB : m_dateE));
     line(m_fromLine);
     line(m_toLine);
     line(el("SYSTEM", XmlText(m_name)));
@@ -387,11 +382,11 @@ void HtmlProtocol::writeTail(const QString &key)
         line(t + QStringLiteral("</TOTAL>"));
     };
     if (m_kind == ProtocolKind::Hour) {
-        total(shortDate(m_dateB) + QStringLiteral(" 00:00"), m_first);
-        total(shortDate(m_dateB) + QStringLiteral(" 24:00"), m_last);
+        total(ShortDateText(m_dateB) + QStringLiteral(" 00:00"), m_first);
+        total(ShortDateText(m_dateB) + QStringLiteral(" 24:00"), m_last);
     } else {
-        total(shortDate(m_dateB), m_first);
-        total(shortDate(m_dateE), m_last);
+        total(ShortDateText(m_dateB), m_first);
+        total(ShortDateText(m_dateE), m_last);
     }
     line(QStringLiteral("</TOTALS>"));
     line(QStringLiteral("</AV_DATA>"));

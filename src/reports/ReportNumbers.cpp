@@ -1,5 +1,6 @@
 #include "reports/ReportNumbers.h"
 
+#include <QDate>
 #include <QLocale>
 #include <QRegularExpression>
 #include <algorithm>
@@ -37,6 +38,11 @@ double RoundHalfEven(double x, int digits)
     const long double v = static_cast<long double>(x) * scale;
     long double r = std::nearbyint(v); // the default rounding mode: to nearest, ties to even
     return double(r / scale);
+}
+
+QString ShortDateText(const QDate &d)
+{
+    return QLocale().toString(d, QLocale::ShortFormat);
 }
 
 } // namespace kelvo

@@ -1,8 +1,10 @@
 #pragma once
-// Number texts of the HTML protocol: the report formats ("%.Nf") with the
-// decimal separator of the user's regional settings, the zero threshold and
-// the round-half-even of the totals.
+// Number texts of the reports: the report formats ("%.Nf") with the decimal
+// separator of the user's regional settings, the zero threshold, the
+// round-half-even of the totals, and the short date of those settings.
 #include <QString>
+
+class QDate;
 
 namespace kelvo {
 
@@ -15,5 +17,7 @@ QString FormatReport(const QString &fmt, double value);
 QString ValueText(const QString &fmt, double value);
 // x rounded to digits - 1 decimals, halves to the even neighbour.
 double RoundHalfEven(double x, int digits);
+// The date in the user's short format.
+QString ShortDateText(const QDate &d);
 
 } // namespace kelvo

@@ -12,10 +12,7 @@ namespace kelvo::sim::synth {
 
 namespace {
 
-constexpr int kPage = 64;
-constexpr double kGcalPerMWh = 1.0 / 1.163;
-
-double noise(Rng &r, double a) { return r.range(-a, a); }
+constexpr int kPage102 = 64;
 
 quint8 faultFlags102(quint8 f)
 {
@@ -27,7 +24,7 @@ quint8 faultFlags102(quint8 f)
 
 QByteArray record(Hour stamp, const Totals &t, const Interval &in)
 {
-    QByteArray r(kPage, 0);
+    QByteArray r(kPage102, 0);
     const Stamp s = stampOf(stamp);
     r[0] = char(bcd(s.hour));
     r[1] = char(bcd(s.day));
@@ -78,7 +75,7 @@ bool synth102(quint32 seed, SynthImage &out, int aheadHours)
 
     // The daily record is written at midnight and stamped with that moment: the next day.
     const kelvo::ArchiveLayout &rings = *kelvo::ArchiveLayoutOf(102, false);
-    const ArchiveLayout layout{ringGeometry(rings.hour), ringGeometry(rings.day), ringGeometry(rings.month), kPage, 54, 24};
+    const ArchiveLayout layout{ringGeometry(rings.hour), ringGeometry(rings.day), ringGeometry(rings.month), kPage102, 54, 24};
     const WrittenArchive w = writeArchive(out.archive, rng, layout, 450, site, start, record, aheadHours);
     const LiveState &live = w.live;
     out.timer = QByteArray(8192, 0);
@@ -106,9 +103,9 @@ bool synth102(quint32 seed, SynthImage &out, int aheadHours)
     putBE32(tm, 368, t.tmin[1]);
     tm[372] = char(faultFlags102(live.faults[1]));
     tm[373] = char((live.faults[1] & HeatFault) ? 1 : 0);
-    putBE32(tm, 440, quint32(w.nextPage[0] * kPage));
-    putBE32(tm, 444, quint32(w.nextPage[1] * kPage));
-    putBE32(tm, 448, quint32(w.nextPage[2] * kPage));
+    putBE32(tm, 440, quint32(w.nextPage[0] * kPage102));
+    putBE32(tm, 444, quint32(w.nextPage[1] * kPage102));
+    putBE32(tm, 448, quint32(w.nextPage[2] * kPage102));
 
     // Clock memory 0..7: second, minute, hour, day of week, day, month, year.
     const Stamp &c = live.clock;

@@ -11,10 +11,7 @@ namespace kelvo::sim::synth {
 namespace {
 
 constexpr quint32 kFlashBase = 0x200000;
-constexpr int kPage = 256;
-constexpr double kGcalPerMWh = 1.0 / 1.163;
-
-double noise(Rng &r, double a) { return r.range(-a, a); }
+constexpr int kPage382 = 256;
 
 quint8 faultFlags382(quint8 f)
 {
@@ -33,7 +30,7 @@ qint16 hundredths(double v) { return qint16(std::lround(v * 100)); }
 
 QByteArray record(const QVector<SystemDef> &sys, Hour stamp, const Totals &t, const Interval &in)
 {
-    QByteArray r(kPage, 0);
+    QByteArray r(kPage382, 0);
     const Stamp s = stampOf(stamp);
     for (int off : {0, 4}) {
         r[off] = char(bcd(s.hour));
@@ -110,7 +107,7 @@ bool synth382(quint32 seed, SynthImage &out, int aheadHours)
     const Totals start = startTotals(rng, systems, 4, 30000, 9000);
 
     const kelvo::ArchiveLayout &rings = *kelvo::ArchiveLayoutOf(382, false);
-    const ArchiveLayout layout{ringGeometry(rings.hour), ringGeometry(rings.day), ringGeometry(rings.month), kPage, 200, 0};
+    const ArchiveLayout layout{ringGeometry(rings.hour), ringGeometry(rings.day), ringGeometry(rings.month), kPage382, 200, 0};
     const WrittenArchive w = writeArchive(out.archive, rng, layout, 450, site, start,
                                           [&systems](Hour h, const Totals &t, const Interval &in) { return record(systems, h, t, in); },
                                           aheadHours);
@@ -129,9 +126,9 @@ bool synth382(quint32 seed, SynthImage &out, int aheadHours)
         tm[219 + c] = char(gmaxCode[c]);
         tm[223 + c] = char(gminCode[c]);
     }
-    putBE32(tm, 244, kFlashBase + quint32(w.nextPage[0] * kPage));
-    putBE32(tm, 248, kFlashBase + quint32(w.nextPage[1] * kPage));
-    putBE32(tm, 252, kFlashBase + quint32(w.nextPage[2] * kPage));
+    putBE32(tm, 244, kFlashBase + quint32(w.nextPage[0] * kPage382));
+    putBE32(tm, 248, kFlashBase + quint32(w.nextPage[1] * kPage382));
+    putBE32(tm, 252, kFlashBase + quint32(w.nextPage[2] * kPage382));
 
     const Totals &t = live.totals;
     const Sample &x = live.sample;

@@ -12,7 +12,7 @@ namespace kelvo::sim::synth {
 namespace {
 
 constexpr quint32 kFlashBase = 0x200000;
-constexpr int kPage = 384;
+constexpr int kPage386 = 384;
 
 struct Variant386 {
     bool longArchive = false;
@@ -32,8 +32,6 @@ struct Variant386 {
     QVector<QPair<quint16, QByteArray>> apartments;
     std::function<void(const Env &, Rng &, Sample &)> sample;
 };
-
-double noise(Rng &r, double a) { return r.range(-a, a); }
 
 Variant386 short386()
 {
@@ -288,7 +286,7 @@ void putStamp(QByteArray &b, int off, const Stamp &s)
 
 QByteArray record(const Variant386 &v, Hour stamp, const Totals &t, const Interval &in)
 {
-    QByteArray r(kPage, 0);
+    QByteArray r(kPage386, 0);
     const Stamp s = stampOf(stamp);
     putStamp(r, 0, s);
     putStamp(r, 373, s);
@@ -487,13 +485,13 @@ bool synth386(const QString &variant, quint32 seed, SynthImage &out, int aheadHo
     site.sample = v.sample;
     const Totals start = startTotals(rng, v.systems, 8, 30000, 9000);
 
-    const ArchiveLayout layout{hourly, daily, monthly, kPage, 286, 0};
+    const ArchiveLayout layout{hourly, daily, monthly, kPage386, 286, 0};
     const WrittenArchive w = writeArchive(out.archive, rng, layout, v.spanDays, site, start,
                                           [&v](Hour h, const Totals &t, const Interval &in) { return record(v, h, t, in); },
                                           aheadHours);
-    const std::array<quint32, 3> pointers = {kFlashBase + quint32(w.nextPage[0] * kPage),
-                                             kFlashBase + quint32(w.nextPage[1] * kPage),
-                                             kFlashBase + quint32(w.nextPage[2] * kPage)};
+    const std::array<quint32, 3> pointers = {kFlashBase + quint32(w.nextPage[0] * kPage386),
+                                             kFlashBase + quint32(w.nextPage[1] * kPage386),
+                                             kFlashBase + quint32(w.nextPage[2] * kPage386)};
     out.timer = QByteArray(8192, 0);
     const QVector<Event> &events = w.events;
     const LiveState &live = w.live;

@@ -27,6 +27,11 @@ private:
     quint64 m_s;
 };
 
+// A value in -a..a.
+inline double noise(Rng &r, double a) { return r.range(-a, a); }
+
+constexpr double kGcalPerMWh = 1.0 / 1.163;
+
 // Hours since 2000-01-01 00:00 (meter time, no daylight saving).
 using Hour = qint64;
 
