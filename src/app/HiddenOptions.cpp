@@ -27,7 +27,7 @@
 namespace kelvo::ui {
 
 namespace {
-QSpinBox *spin(int lo, int hi)
+QSpinBox *countBox(int lo, int hi)
 {
     auto *s = new QSpinBox;
     s->setRange(lo, hi);
@@ -139,10 +139,10 @@ TFormHiddenOpt::TFormHiddenOpt(QWidget *parent)
     packRow->addWidget(new QLabel(QStringLiteral("байт")));
     packRow->addStretch(1);
     rl->addLayout(packRow, 0, 0, 1, 7);
-    m_rh1 = spin(0, 864);
-    m_rd1 = spin(0, 384);
-    m_rh2 = spin(0, 864);
-    m_rd2 = spin(0, 384);
+    m_rh1 = countBox(0, 864);
+    m_rd1 = countBox(0, 384);
+    m_rh2 = countBox(0, 864);
+    m_rd2 = countBox(0, 384);
     auto quickRow = [&](int row, const QString &icon, QSpinBox *h, QSpinBox *d) {
         rl->addWidget(new QLabel(QStringLiteral("Кнопкой")), row, 0);
         rl->addWidget(iconLabel(icon), row, 1);
@@ -154,8 +154,8 @@ TFormHiddenOpt::TFormHiddenOpt(QWidget *parent)
     };
     quickRow(1, QStringLiteral("read24"), m_rh1, m_rd1);
     quickRow(2, QStringLiteral("read31"), m_rh2, m_rd2);
-    m_devId = spin(2, 100);
-    m_cycle = spin(5, 3600);
+    m_devId = countBox(2, 100);
+    m_cycle = countBox(5, 3600);
     rl->addWidget(new QLabel(QStringLiteral("Число попыток определения устройства")), 3, 0, 1, 5);
     rl->addWidget(m_devId, 3, 5);
     rl->addWidget(new QLabel(QStringLiteral("Пауза при циклическом чтении текущих")), 4, 0, 1, 5);

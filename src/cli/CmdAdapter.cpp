@@ -23,7 +23,7 @@ namespace {
 using namespace kelvo;
 using namespace kelvo::cli;
 
-void onInterrupt(int) { StopRequested.store(true); }
+void onAdapterInterrupt(int) { StopRequested.store(true); }
 
 // One progress line on stderr when it is a terminal.
 class Progress
@@ -182,7 +182,7 @@ int runAdapter(const QStringList &argsIn)
     UnvTable table;
     Progress bar(isatty(STDERR_FILENO) != 0);
     StopRequested.store(false);
-    auto previous = std::signal(SIGINT, onInterrupt);
+    auto previous = std::signal(SIGINT, onAdapterInterrupt);
     int rc = 0;
     if (!refresh(runner, ep, table, bar)) {
         rc = 1;
@@ -220,7 +220,7 @@ int runAdapter(const QStringList &argsIn)
     return rc;
 }
 
-const bool registered = registerCommand(
+const bool registeredAdapter = registerCommand(
     {"adapter", "adapter (--tcp HOST:PORT | --serial DEV|COMn [--baud N]) (list [--json] | get (N...|--all) [--out DIR]) [--trace FILE]",
      &runAdapter});
 

@@ -47,7 +47,7 @@ int runBundle(const QStringList &argsIn)
     return 0;
 }
 
-const bool registered =
+const bool registeredBundle =
     registerCommand({"bundle", "bundle FILE.zip [--add FILE]...", &runBundle});
 
 } // namespace

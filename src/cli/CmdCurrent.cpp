@@ -57,7 +57,7 @@ int runExportCurrent(const QStringList &argsIn)
     return 0;
 }
 
-const bool registered =
+const bool registeredCurrent =
     registerCommand({"current", "current FILE [--json]", &runCurrent})
     && registerExport({"current", "export current FILE [--out OUT.xlsx]", &runExportCurrent});
 

@@ -79,7 +79,7 @@ int runExportEvents(const QStringList &args)
     return 0;
 }
 
-const bool registered = registerCommand({"events", "events FILE [--json]", &runEvents});
+const bool registeredEvents = registerCommand({"events", "events FILE [--json]", &runEvents});
 const bool registeredExport = registerExport({"events", "export events FILE [--out OUT.xlsx]", &runExportEvents});
 
 } // namespace

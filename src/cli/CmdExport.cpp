@@ -25,7 +25,7 @@ int runExport(const QStringList &args)
                           .arg(args.first(), names.join(QStringLiteral(", "))));
 }
 
-const bool registered = registerCommand({"export", "export KIND FILE [--out OUT.xlsx]", &runExport});
+const bool registeredExport = registerCommand({"export", "export KIND FILE [--out OUT.xlsx]", &runExport});
 
 } // namespace
 

@@ -97,6 +97,6 @@ int runInfo(const QStringList &args)
     return 0;
 }
 
-const bool registered = registerCommand({"info", "info FILE [--json]", &runInfo});
+const bool registeredInfo = registerCommand({"info", "info FILE [--json]", &runInfo});
 
 } // namespace

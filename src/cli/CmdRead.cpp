@@ -332,7 +332,7 @@ int runRead(const QStringList &argsIn)
     return s.ReadCurr() ? currentOutput(host, o.outFile, o.json) : statisticsOutput(s, host, o.outFile);
 }
 
-const bool registered = registerCommand(
+const bool registeredRead = registerCommand(
     {"read", "read LINK [--addr N] (--all | --last H D | --dates YYYY-MM-DD YYYY-MM-DD --kinds hdm | --current [--json] | --events | --since FILE [--or-all]) [--packet N] [--out FILE] [--trace FILE]",
      &runRead});
 

@@ -118,7 +118,7 @@ int runReport(const QStringList &args)
     return 0;
 }
 
-const bool registered = registerCommand(
+const bool registeredReport = registerCommand(
     {"report", "report html|xlsx FILE --kind hour|day|month --system N --from YYYY-MM-DD [--to YYYY-MM-DD] [--out DIR]",
      &runReport});
 

@@ -19,7 +19,7 @@ using namespace kelvo::cli;
 
 std::atomic<bool> scanStop{false};
 
-void onInterrupt(int) { scanStop.store(true); }
+void onScanInterrupt(int) { scanStop.store(true); }
 
 int runScan(const QStringList &argsIn)
 {
@@ -84,7 +84,7 @@ int runScan(const QStringList &argsIn)
             err() << "\rПоиск: адрес " << addr << " (" << done << " из " << total << ")" << Qt::flush;
     };
     scanStop.store(false);
-    auto previous = std::signal(SIGINT, onInterrupt);
+    auto previous = std::signal(SIGINT, onScanInterrupt);
     const diag::ScanEnd end = diag::runBusScan(link, so, scanStop, cb);
     std::signal(SIGINT, previous);
     link.ClosePort();
@@ -105,7 +105,7 @@ int runScan(const QStringList &argsIn)
     return 1;
 }
 
-const bool registered = registerCommand(
+const bool registeredScan = registerCommand(
     {"scan", "scan (--tcp HOST:PORT | --serial DEV [--baud N]) [--gprs] [--from A] [--to B] "
              "[--timeout MS] [--tries N] [--json] [--trace FILE]",
      &runScan});

@@ -71,7 +71,7 @@ int runSend(const QStringList &argsIn)
     return link.LastError() == 0 ? 0 : 1;
 }
 
-const bool registered = registerCommand(
+const bool registeredSend = registerCommand(
     {"send", "send (--tcp HOST:PORT | --serial DEV [--baud N]) [--gprs] [--addr N] [--trace FILE] HEX", &runSend});
 
 } // namespace

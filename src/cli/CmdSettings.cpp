@@ -41,7 +41,7 @@ int runSettings(const QStringList &args)
     return 0;
 }
 
-const bool registered = kelvo::cli::registerCommand(
+const bool registeredSettings = kelvo::cli::registerCommand(
     {"settings", "settings                 все настройки с действующими значениями (текст INI)",
      &runSettings});
 

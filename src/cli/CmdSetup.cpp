@@ -53,6 +53,6 @@ int runSetup(const QStringList &args)
     return 0;
 }
 
-const bool registered = registerCommand({"setup", "setup FILE [--json]", &runSetup});
+const bool registeredSetup = registerCommand({"setup", "setup FILE [--json]", &runSetup});
 
 } // namespace

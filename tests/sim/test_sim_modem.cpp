@@ -11,14 +11,14 @@ namespace {
 
 constexpr qint64 kMs = 1000000;
 
-struct Rig
+struct ModemRig
 {
     MeterModel model;
     std::unique_ptr<MeterDevice> meter;
     std::unique_ptr<ModemDevice> modem;
     qint64 now = 1000 * kMs;
 
-    explicit Rig(ModemOptions opt = {})
+    explicit ModemRig(ModemOptions opt = {})
     {
         QString err;
         EXPECT_TRUE(buildModel(simtest::patternedImage(386), {}, model, &err));
@@ -59,7 +59,7 @@ TEST(SimModem, DialogueOfADialledReading)
 {
     ModemOptions opt;
     opt.connectDelayMs = 1500;
-    Rig rig(opt);
+    ModemRig rig(opt);
     EXPECT_EQ(rig.send("AT\r"), QByteArray("AT\r\r\nOK\r\n"));
     EXPECT_EQ(rig.send("ATDT84951234567\r"), QByteArray("ATDT84951234567\r"));
     EXPECT_EQ(rig.wait(1000), QByteArray());
@@ -84,7 +84,7 @@ TEST(SimModem, BusyAndNoCarrierForTheFirstDials)
     opt.busyDials = 1;
     opt.noCarrierDials = 1;
     opt.connectDelayMs = 100;
-    Rig rig(opt);
+    ModemRig rig(opt);
     const char *answers[] = {"\r\nBUSY\r\n", "\r\nNO CARRIER\r\n", "\r\nCONNECT 9600\r\n"};
     for (const char *want : answers) {
         rig.send("ATDP123\r");
@@ -98,7 +98,7 @@ TEST(SimModem, EscapeNeedsTheGuardTime)
     ModemOptions opt;
     opt.connectDelayMs = 0;
     opt.guardMs = 300;
-    Rig rig(opt);
+    ModemRig rig(opt);
     rig.send("ATDT1\r");
     rig.wait(1);
     ASSERT_EQ(rig.modem->state(), ModemDevice::State::Online);
@@ -119,7 +119,7 @@ TEST(SimModem, EscapeNeedsTheGuardTime)
 
 TEST(SimModem, HangUpSequenceInCommandModeStillHangsUp)
 {
-    Rig rig;
+    ModemRig rig;
     // a dialler hangs up after a failed dial as well: "+++" arrives in command mode
     EXPECT_EQ(rig.send("+++"), QByteArray("+++"));
     EXPECT_EQ(rig.send("ATH0\r"), QByteArray("ATH0\r\r\nOK\r\n"));

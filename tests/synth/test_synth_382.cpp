@@ -17,7 +17,7 @@ const int kFlowCount[14] = {1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3};
 const int kTempCount[14] = {0, 1, 1, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3};
 const int kDuByCode[8] = {15, 25, 32, 40, 50, 80, 100, 150};
 
-SynthImage make(const char *variant, quint32 seed)
+SynthImage make382(const char *variant, quint32 seed)
 {
     SynthImage img;
     QString err;
@@ -30,13 +30,13 @@ QDate dateOf(const QByteArray &a, int off) // BCD day, month, year at off
     return QDate(2000 + bcdVal(u8(a, off + 2)), bcdVal(u8(a, off + 1)), bcdVal(u8(a, off)));
 }
 
-struct Placed {
+struct Placed382 {
     int off, pos;
 };
 
-QVector<Placed> ringInOrder(const QByteArray &a, int first, int cap, int size, int next, bool (*ok)(const QByteArray &, int))
+QVector<Placed382> ringInOrder(const QByteArray &a, int first, int cap, int size, int next, bool (*ok)(const QByteArray &, int))
 {
-    QVector<Placed> out;
+    QVector<Placed382> out;
     for (int k = 0; k < cap; ++k) {
         const int off = (first + (next - first + k) % cap) * size;
         if (!erased(a, off, size) && ok(a, off))
@@ -50,7 +50,7 @@ bool ok102(const QByteArray &a, int off) { return quint8(~sum8(a, off, 63)) == u
 
 TEST(Synth382, PassportAndChannelLists)
 {
-    const SynthImage img = make("382", 4);
+    const SynthImage img = make382("382", 4);
     const QByteArray &tm = img.timer;
     const int n = u8(tm, 0);
     ASSERT_GE(n, 2);
@@ -82,7 +82,7 @@ TEST(Synth382, PassportAndChannelLists)
 
 TEST(Synth382, RamBlocksAndTheirCopiesAgree)
 {
-    const SynthImage img = make("382", 6);
+    const SynthImage img = make382("382", 6);
     const QByteArray &tm = img.timer;
     for (int j = 0; j < 4; ++j) {
         const QByteArray blk = tm.mid(2048 + 128 * j, 128);
@@ -101,11 +101,11 @@ TEST(Synth382, RamBlocksAndTheirCopiesAgree)
 
 TEST(Synth382, CountersGrowAndTimesAddUp)
 {
-    const SynthImage img = make("382", 8);
+    const SynthImage img = make382("382", 8);
     const QByteArray &a = img.archive, &tm = img.timer;
     const int n = u8(tm, 0);
     const int next = int((be32(tm, 244) - 0x200000u) / 256u);
-    const QVector<Placed> recs = ringInOrder(a, 0, 1536, 256, next, ok382);
+    const QVector<Placed382> recs = ringInOrder(a, 0, 1536, 256, next, ok382);
     ASSERT_GT(recs.size(), 1500);
     for (int k = 1; k < recs.size(); ++k) {
         const int p = recs[k - 1].off, r = recs[k].off;
@@ -136,7 +136,7 @@ TEST(Synth382, CountersGrowAndTimesAddUp)
 
 TEST(Synth102, PassportAndDailyStamps)
 {
-    const SynthImage img = make("102", 12);
+    const SynthImage img = make382("102", 12);
     const QByteArray &a = img.archive, &tm = img.timer;
     bool digits = true;
     for (int i = 0; i < 7; ++i)
@@ -152,7 +152,7 @@ TEST(Synth102, PassportAndDailyStamps)
 
     // Daily records follow each other day by day (a corrupt one leaves a gap of two).
     const int next = int(be32(tm, 444) / 64u);
-    const QVector<Placed> days = ringInOrder(a, 1536, 384, 64, next, ok102);
+    const QVector<Placed382> days = ringInOrder(a, 1536, 384, 64, next, ok102);
     ASSERT_GT(days.size(), 300);
     for (int k = 1; k < days.size(); ++k)
         EXPECT_EQ(dateOf(a, days[k - 1].off + 1).daysTo(dateOf(a, days[k].off + 1)), days[k].pos - days[k - 1].pos);
@@ -162,10 +162,10 @@ TEST(Synth102, PassportAndDailyStamps)
 
 TEST(Synth102, CountersGrowAndLiveValuesFollow)
 {
-    const SynthImage img = make("102", 13);
+    const SynthImage img = make382("102", 13);
     const QByteArray &a = img.archive, &tm = img.timer;
     const int next = int(be32(tm, 440) / 64u);
-    const QVector<Placed> recs = ringInOrder(a, 0, 1536, 64, next, ok102);
+    const QVector<Placed382> recs = ringInOrder(a, 0, 1536, 64, next, ok102);
     ASSERT_GT(recs.size(), 1500);
     for (int k = 1; k < recs.size(); ++k) {
         const int p = recs[k - 1].off, r = recs[k].off;

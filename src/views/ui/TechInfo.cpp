@@ -20,8 +20,8 @@
 namespace kelvo::ui {
 
 namespace {
-constexpr int ColWidth = 80;
-constexpr int RowHeight = 18;
+constexpr int InfoColWidth = 80;
+constexpr int InfoRowHeight = 18;
 constexpr int GridMargin = 4;
 constexpr int PageMargin = 12;
 constexpr int PictureGap = 16;
@@ -51,9 +51,9 @@ TTIForm::TTIForm(QWidget *parent)
     TIStringGrid->setObjectName(QStringLiteral("TIStringGrid"));
     TIStringGrid->horizontalHeader()->hide();
     TIStringGrid->verticalHeader()->hide();
-    TIStringGrid->horizontalHeader()->setDefaultSectionSize(ColWidth);
-    TIStringGrid->verticalHeader()->setMinimumSectionSize(RowHeight);
-    TIStringGrid->verticalHeader()->setDefaultSectionSize(RowHeight);
+    TIStringGrid->horizontalHeader()->setDefaultSectionSize(InfoColWidth);
+    TIStringGrid->verticalHeader()->setMinimumSectionSize(InfoRowHeight);
+    TIStringGrid->verticalHeader()->setDefaultSectionSize(InfoRowHeight);
     TIStringGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     TIStringGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TIStringGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -130,14 +130,14 @@ void TTIForm::fillGrid()
     // Columns are 80 pixels, wider where a text would be cut.
     for (int c = 0; c < Table.ColCount; ++c) {
         g->resizeColumnToContents(c);
-        g->setColumnWidth(c, std::max(ColWidth, g->columnWidth(c)));
+        g->setColumnWidth(c, std::max(InfoColWidth, g->columnWidth(c)));
     }
     int width = 0;
     for (int c = 0; c < Table.ColCount; ++c)
         width += g->columnWidth(c);
     // The window is as large as its grid: every cell in view, no scrolling.
     const int frame = 2 * g->frameWidth();
-    g->setFixedSize(width + frame, RowHeight * TSetupTable::Rows + frame);
+    g->setFixedSize(width + frame, InfoRowHeight * TSetupTable::Rows + frame);
 }
 
 void TTIForm::fillPictures()
