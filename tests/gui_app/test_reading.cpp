@@ -70,25 +70,23 @@ private slots:
     void saveRulesAreTakenWhenTheFileIsSaved();
 
 private:
+    // Starts a simulated 386 and points the connection settings at it.
     bool startSim(kelvotest::SimProcess &sim, const QStringList &extra = {});
-    void useSim(const kelvotest::SimProcess &sim);
 };
 
 bool ReadingTest::startSim(kelvotest::SimProcess &sim, const QStringList &extra)
 {
     const bool ok = sim.start(QStringList{"meter", "--tcp", "127.0.0.1:0", "--synth", "386-short",
                                           "--idle-exit", "120"} + extra);
-    if (!ok)
+    if (!ok) {
         qWarning("simulator: %s", qPrintable(sim.error()));
-    return ok;
-}
-
-void ReadingTest::useSim(const kelvotest::SimProcess &sim)
-{
+        return false;
+    }
     kelvo::Settings &s = kelvo::settings();
     s.ConnectMode = 2;
     s.SockIP = QStringLiteral("127.0.0.1");
     s.SockPort = sim.port();
+    return true;
 }
 
 void ReadingTest::statisticsReadThroughTheCommand()
@@ -97,7 +95,6 @@ void ReadingTest::statisticsReadThroughTheCommand()
     kelvotest::SimProcess sim;
     // Every reply a little late, so that the session is seen running.
     QVERIFY(startSim(sim, {"--fault", "delay:1:15"}));
-    useSim(sim);
     TMainFrm w;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -181,7 +178,6 @@ void ReadingTest::quickReadCounters()
     auto home = freshHome(ini);
     kelvotest::SimProcess sim;
     QVERIFY(startSim(sim));
-    useSim(sim);
     TMainFrm w;
     w.show();
     w.addressBox()->setValue(1);   // the simulated meter's bus address
@@ -208,7 +204,6 @@ void ReadingTest::stopDuringRead()
     auto home = freshHome();
     kelvotest::SimProcess sim;
     QVERIFY(startSim(sim, {"--fault", "delay:1:40"}));
-    useSim(sim);
     TMainFrm w;
     w.show();
     w.addressBox()->setValue(1);
@@ -238,7 +233,6 @@ void ReadingTest::exitWhileReadingSavesTheLog()
     auto home = freshHome();
     kelvotest::SimProcess sim;
     QVERIFY(startSim(sim, {"--fault", "delay:1:40"}));
-    useSim(sim);
     auto *w = new TMainFrm;
     w->show();
     w->addressBox()->setValue(1);
@@ -273,7 +267,6 @@ void ReadingTest::saveRulesAreTakenWhenTheFileIsSaved()
     auto home = freshHome("[Settings]\nRH1=2\nRD1=0\n[Reports]\nAddress=ул. Ленина, 1\n");
     kelvotest::SimProcess sim;
     QVERIFY(startSim(sim, {"--fault", "delay:1:15"}));
-    useSim(sim);
     TMainFrm w;
     w.show();
     w.addressBox()->setValue(1);
@@ -311,7 +304,6 @@ void ReadingTest::incrementalReadAsksBeforeAFullRead()
     auto home = freshHome();
     kelvotest::SimProcess sim;
     QVERIFY(startSim(sim));
-    useSim(sim);
     const QString bad = QDir(kelvo::dataFolder()).filePath(QStringLiteral("short.386"));
     QVERIFY(QDir().mkpath(kelvo::dataFolder()));
     {

@@ -130,16 +130,26 @@ protected:
             qputenv("XDG_DATA_HOME", oldDataHome);
     }
 
-    // The meter over TCP with the settings' default TCP time-outs; a meter
-    // that does not answer is given up after three tries.
-    static void overTcp(ReadRequest &req, const Meter &m)
+    // A request for the meter over TCP with the settings' default TCP
+    // time-outs; a meter that does not answer is given up after three tries.
+    static ReadRequest overTcp(const Meter &m)
     {
+        ReadRequest req;
         req.connectMode = ConnectMode::Tcp;
         req.winsockIP = QStringLiteral("127.0.0.1");
         req.winsockPort = m.sim.port();
         req.devAddr = 1;
         req.session.timing = Settings().Ethernet;
         req.session.devIdTries = 3;
+        return req;
+    }
+
+    // Runs the request as a session in this thread, reporting to host.
+    static void execute(TReadThread &s, RecordingHost &host, const ReadRequest &req)
+    {
+        s.setHost(&host);
+        s.setRequest(req);
+        s.Execute();
     }
 
     QTemporaryDir home;

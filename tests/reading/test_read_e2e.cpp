@@ -33,12 +33,9 @@ TEST_F(ReadE2E, EveryVariantReadCompletely)
         ASSERT_TRUE(m.start(QStringLiteral("meter"), QString::fromLatin1(variant)));
         RecordingHost host;
         TReadThread s;
-        ReadRequest req;
-        overTcp(req, m);
-        s.setHost(&host);
+        ReadRequest req = overTcp(m);
         req.readAll = true;
-        s.setRequest(req);
-        s.Execute();
+        execute(s, host, req);
 
         ASSERT_EQ(s.Outcome(), ReadOutcome::Success) << host.log.join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(s.DevType(), m.img.devType);
@@ -83,9 +80,7 @@ TEST_F(ReadE2E, NewestRecordsAroundEachRing)
         ASSERT_TRUE(m.start(QStringLiteral("meter"), QString::fromLatin1(c.variant)));
         RecordingHost host;
         TReadThread s;
-        ReadRequest req;
-        overTcp(req, m);
-        s.setHost(&host);
+        ReadRequest req = overTcp(m);
         req.readLast = true;
         req.rHour = true;
         req.rDay = true;
@@ -93,8 +88,7 @@ TEST_F(ReadE2E, NewestRecordsAroundEachRing)
         req.lastCounter = c.hours;
         req.lastCounterD = c.days;
         req.packetSize = c.packet;
-        s.setRequest(req);
-        s.Execute();
+        execute(s, host, req);
         ASSERT_EQ(s.Outcome(), ReadOutcome::Success) << host.log.join(QLatin1Char('\n')).toStdString();
 
         const ArchiveGeometry g = archiveGeometry(s.DevType(), s.LongArchive());
@@ -141,9 +135,7 @@ TEST_F(ReadE2E, PagesWithinDates)
         ASSERT_TRUE(m.start(QStringLiteral("meter"), QString::fromLatin1(c.variant)));
         RecordingHost host;
         TReadThread s;
-        ReadRequest req;
-        overTcp(req, m);
-        s.setHost(&host);
+        ReadRequest req = overTcp(m);
         req.readInterval = true;
         req.rHour = c.h;
         req.rDay = c.d;
@@ -160,8 +152,7 @@ TEST_F(ReadE2E, PagesWithinDates)
         const uint32_t beg = dates[dates.size() / 3], end = dates[dates.size() * 2 / 3];
         req.begDate = beg;
         req.endDate = end;
-        s.setRequest(req);
-        s.Execute();
+        execute(s, host, req);
         ASSERT_EQ(s.Outcome(), ReadOutcome::Success) << host.log.join(QLatin1Char('\n')).toStdString();
 
         QSet<int> pages;
@@ -186,15 +177,12 @@ TEST_F(ReadE2E, DatesSelectingNothingStillSave)
     ASSERT_TRUE(m.start(QStringLiteral("meter"), QStringLiteral("382")));
     RecordingHost host;
     TReadThread s;
-    ReadRequest req;
-    overTcp(req, m);
-    s.setHost(&host);
+    ReadRequest req = overTcp(m);
     req.readInterval = true;
     req.rHour = true;
     req.begDate = 0x01010100; // 2001-01-01 .. 2001-01-02
     req.endDate = 0x01010200;
-    s.setRequest(req);
-    s.Execute();
+    execute(s, host, req);
     ASSERT_EQ(s.Outcome(), ReadOutcome::Success);
     EXPECT_EQ(host.stat, QByteArray(TReadThread::StatSize, '\0'));
     EXPECT_EQ(fileBytes(s.SavedFile()), host.stat + host.rtc);
@@ -206,15 +194,12 @@ TEST_F(ReadE2E, AutoSaveOffWritesNothing)
     ASSERT_TRUE(m.start(QStringLiteral("meter"), QStringLiteral("386-short")));
     RecordingHost host;
     TReadThread s;
-    ReadRequest req;
-    overTcp(req, m);
+    ReadRequest req = overTcp(m);
     req.session.save.autoSave = false;
-    s.setHost(&host);
     req.readLast = true;
     req.rHour = true;
     req.lastCounter = 2;
-    s.setRequest(req);
-    s.Execute();
+    execute(s, host, req);
     ASSERT_EQ(s.Outcome(), ReadOutcome::Success);
     EXPECT_TRUE(s.SavedFile().isEmpty());
     EXPECT_FALSE(QDir(home.path() + QStringLiteral("/Data")).exists()
@@ -230,12 +215,9 @@ TEST_F(ReadE2E, CurrentValuesHandOverTheTimerImage)
         ASSERT_TRUE(m.start(QStringLiteral("meter"), QString::fromLatin1(variant)));
         RecordingHost host;
         TReadThread s;
-        ReadRequest req;
-        overTcp(req, m);
-        s.setHost(&host);
+        ReadRequest req = overTcp(m);
         req.readCurr = true;
-        s.setRequest(req);
-        s.Execute();
+        execute(s, host, req);
         ASSERT_EQ(s.Outcome(), ReadOutcome::Success);
         EXPECT_EQ(host.current, 1);
         EXPECT_EQ(host.stats, 0);
@@ -255,14 +237,11 @@ TEST_F(ReadE2E, FailedWriteIsReportedAndTheImagesStillHandedOver)
     ASSERT_TRUE(m.start(QStringLiteral("meter"), QStringLiteral("382")));
     RecordingHost host;
     TReadThread s;
-    ReadRequest req;
-    overTcp(req, m);
-    s.setHost(&host);
+    ReadRequest req = overTcp(m);
     req.readLast = true;
     req.rHour = true;
     req.lastCounter = 3;
-    s.setRequest(req);
-    s.Execute();
+    execute(s, host, req);
     // Read, but not saved where it belongs: no word of success, and the file
     // goes to the per-user data folder under its own name.
     EXPECT_EQ(s.Outcome(), ReadOutcome::SaveFailed);
