@@ -31,7 +31,7 @@ struct SessionOptions
 {
     TimingSet timing;             // of the request's link kind; limited at the start (SessionLimits.h)
     int devIdTries = 10;          // identification attempts
-    uint32_t additionalDelay = 0; // ms after each request
+    uint32_t additionalDelay = 0; // pause in ms after every sent frame
     bool gprs = false;
     bool old386 = false;          // identification: the old 386 answers
     bool verOutput = false;       // the timer phase also reads the software version
