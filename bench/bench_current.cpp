@@ -86,10 +86,7 @@ int main(int argc, char **argv)
     const int reads = a.indexOf(QStringLiteral("reads")) > 0 ? a.at(a.indexOf(QStringLiteral("reads")) + 1).toInt() : 4;
     const int interval = a.indexOf(QStringLiteral("interval")) > 0 ? a.at(a.indexOf(QStringLiteral("interval")) + 1).toInt() : 1000;
     QTemporaryDir tmp;
-    ProgramFolders f;
-    f.home = tmp.path() + QLatin1Char('/');
-    f.iniPath = f.home + QStringLiteral("KelvoStat.ini");
-    setProgramFolders(f);
+    setProgramFolders(resolveProgramFolders(FolderInputs::fromEnvironment(tmp.path()))); // as --home
 
     gridFigures();
 

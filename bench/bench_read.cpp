@@ -85,10 +85,7 @@ int main(int argc, char **argv)
         which = {QStringLiteral("tcp"), QStringLiteral("pty115200"), QStringLiteral("last9600")};
 
     QTemporaryDir tmp;
-    ProgramFolders f;
-    f.home = tmp.path() + QLatin1Char('/');
-    f.iniPath = f.home + QStringLiteral("KelvoStat.ini");
-    setProgramFolders(f);
+    setProgramFolders(resolveProgramFolders(FolderInputs::fromEnvironment(tmp.path()))); // as --home
 
     // A 386-long meter with every archive page written.
     sim::SynthImage img;

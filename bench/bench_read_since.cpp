@@ -81,10 +81,7 @@ int main(int argc, char **argv)
     const bool estimate = a.contains(QStringLiteral("--estimate-full"));
 
     QTemporaryDir tmp;
-    ProgramFolders f;
-    f.home = tmp.path() + QLatin1Char('/');
-    f.iniPath = f.home + QStringLiteral("KelvoStat.ini");
-    setProgramFolders(f);
+    setProgramFolders(resolveProgramFolders(FolderInputs::fromEnvironment(tmp.path()))); // as --home
     const QString base = tmp.filePath(QStringLiteral("earlier.386"));
     if (!session(0, 0, QString(), base, QString()).ok)
         return 1;

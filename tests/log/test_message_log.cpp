@@ -45,10 +45,7 @@ protected:
     {
         saved = programFolders();
         ASSERT_TRUE(home.isValid());
-        ProgramFolders f;
-        f.home = home.path() + QLatin1Char('/');
-        f.iniPath = f.home + QStringLiteral("KelvoStat.ini");
-        setProgramFolders(f);
+        setProgramFolders(resolveProgramFolders(FolderInputs::fromEnvironment(home.path()))); // as --home
         log.setClock([this] { return clock; });
     }
     void TearDown() override { setProgramFolders(saved); }

@@ -109,10 +109,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(home.isValid());
-        ProgramFolders f;
-        f.home = home.path() + QLatin1Char('/');
-        f.iniPath = f.home + QStringLiteral("KelvoStat.ini");
-        setProgramFolders(f);
+        setProgramFolders(resolveProgramFolders(FolderInputs::fromEnvironment(home.path()))); // as --home
         saved = settings();
         settings().UseAltPathD = false; // the data folder is in `home`
         StopRequested.store(false);
