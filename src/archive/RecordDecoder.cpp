@@ -320,6 +320,7 @@ void DecodeRecordInto(const DecodeContext &ctx, uint32_t index, int sysNo, TRecD
     const RecView prev{ctx.StatBuff, InBounds(*ctx.StatBuff, prevOfs, size) ? qsizetype(prevOfs) : 0,
                        InBounds(*ctx.StatBuff, prevOfs, size) ? size : 0};
     const Pair x{cur, prev, first};
+    rec.HasPrevious = !first;
 
     if (ctx.DevType == DevType386 && ctx.Shkap) {
         rec.Shkap[0] = cur.u8(368);

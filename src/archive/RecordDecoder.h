@@ -23,6 +23,9 @@ struct TRecData
     double dTall = 0, dTnar = 0, dTmin = 0, dTmax = 0, dTdt = 0, dTtn = 0;
     std::array<uint8_t, 4> Shkap{};  // door-sensor codes, bytes 0 and 1
     QString Err;                     // fault flags, "0"/"1" per position
+    // False when the record before it is no longer in the archive (the oldest
+    // record of a ring): its interval values have no base and are not shown.
+    bool HasPrevious = true;
 };
 
 // Everything a decode needs from the window; the decoder only reads it.
