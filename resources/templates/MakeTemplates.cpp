@@ -145,7 +145,7 @@ void writeHeader(lxw_worksheet *ws, const Variant &v, const Formats &f, int last
                        + ref(6, 2) + ")");
     line("Система", "=\"№ \"&" + ref(4, 2) + "&\": \"&" + ref(3, 2));
     line("Формула расчета", shown(5, 2));
-    line("Потребитель", shown(10, 2));
+    line("Абонент", shown(10, 2));
     line("Адрес", shown(11, 2));
     if (v.hourly)
         line("Часы отчета", "=" + ref(8, 2) + "&\" - \"&" + ref(9, 2) + "&\", без записей: \"&" + ref(11, 1) + "&\" ч\"");
@@ -223,7 +223,9 @@ void reportSheet(lxw_workbook *wb, const Variant &v, const Formats &f)
         const std::string range = col(int(k) + 2) + std::to_string(head + 2) + ":" + col(int(k) + 2) + std::to_string(head + n + 1);
         lxw_format *sf = cols[k].fmt == f.q ? f.sumQ : cols[k].fmt == f.t ? f.sumT : f.sumM;
         if (cols[k].sum == Column::Total) {
-            worksheet_write_formula(ws, sum, lxw_col_t(k + 1), ("=SUM(" + range + ")").c_str(), sf);
+            // A column without a single figure (an absent channel: dashes only) has no total.
+            const std::string total = "=IF(COUNT(" + range + ")=0,\"---\",SUM(" + range + "))";
+            worksheet_write_formula(ws, sum, lxw_col_t(k + 1), total.c_str(), sf);
             worksheet_write_string(ws, avg, lxw_col_t(k + 1), "", f.sumLabel);
         } else {
             worksheet_write_string(ws, sum, lxw_col_t(k + 1), "", f.sumLabel);

@@ -32,23 +32,26 @@ struct RecView
 struct Pair
 {
     RecView cur, prev;
-    bool first; // first record of its ring: no predecessor
+    bool first; // first record of its ring: no predecessor, no interval values
 
-    double delta(double now, double before) const { return first ? now : now - before; }
+    double delta(double now, double before) const { return first ? 0.0 : now - before; }
     // Interval time, hours: 0 when the counter went backwards.
     double dTime(int off) const
     {
-        const uint32_t a = cur.u32(off);
         if (first)
-            return a / 3600.0;
+            return 0.0;
+        const uint32_t a = cur.u32(off);
         const uint32_t b = prev.u32(off);
         return b <= a ? double(a - b) / 3600.0 : 0.0;
     }
     double time(int off) const { return cur.u32(off) / 3600.0; }
 };
 
+// A record without interval times has nothing to check.
 void setTimeCheck(TRecData &rec, bool hourly)
 {
+    if (!rec.HasPrevious)
+        return;
     const double sum = rec.dTnar + rec.dTmin + rec.dTmax + rec.dTdt;
     if (sum < (hourly ? 0.99 : 23.9))
         rec.Err[8] = QLatin1Char('1');
@@ -84,9 +87,9 @@ void flowMeter386(const Pair &x, const TSystemInfo &s, bool hourly, TRecData &re
     rec.Vol[1] = r.split(whole, frac);
     rec.dVol[1] = x.delta(rec.Vol[1], x.prev.split(whole, frac));
     rec.Tall = rec.Tnar = x.time(156);
-    rec.dTall = rec.dTnar = x.first ? rec.Tall : (double(r.u32(156)) - double(x.prev.u32(156))) / 3600.0;
+    rec.dTall = rec.dTnar = x.first ? 0.0 : (double(r.u32(156)) - double(x.prev.u32(156))) / 3600.0;
     rec.Err = QString(15, QLatin1Char('0'));
-    if (rec.dTnar < (hourly ? 0.999 : 23.999))
+    if (rec.HasPrevious && rec.dTnar < (hourly ? 0.999 : 23.999))
         rec.Err[8] = QLatin1Char('1');
 }
 
@@ -143,7 +146,7 @@ void decode386(const DecodeContext &ctx, const Pair &x, int sysNo, const TSystem
         return energy(v, s.G[1]);
     };
     rec.Energy[1] = heat(r, &rec.Energy);
-    rec.dEnergy[1] = x.first ? rec.Energy[1] : rec.Energy[1] - heat(x.prev, nullptr);
+    rec.dEnergy[1] = x.first ? 0.0 : rec.Energy[1] - heat(x.prev, nullptr);
 
     for (int k = 1; k <= 4; ++k) {
         const int c = s.G[k];

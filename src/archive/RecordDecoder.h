@@ -24,7 +24,9 @@ struct TRecData
     std::array<uint8_t, 4> Shkap{};  // door-sensor codes, bytes 0 and 1
     QString Err;                     // fault flags, "0"/"1" per position
     // False when the record before it is no longer in the archive (the oldest
-    // record of a ring): its interval values have no base and are not shown.
+    // record of a ring): its interval values (dEnergy .. dVol, dTall .. dTtn)
+    // have no base. They are left 0, and reports and exports show them as
+    // absent and leave them out of sums.
     bool HasPrevious = true;
 };
 

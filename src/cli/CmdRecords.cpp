@@ -29,6 +29,24 @@ double timeField(const TRecData &r, int i)
                         r.dTall, r.dTnar, r.dTmin, r.dTmax, r.dTdt, r.dTtn};
     return f[i];
 }
+// dEnergy, dMass, dVol and dTall .. dTtn: absent for a record without a predecessor.
+bool isInterval(const char *field)
+{
+    return field[0] == 'd';
+}
+bool absent(const TRecData &r, const char *field)
+{
+    return !r.HasPrevious && isInterval(field);
+}
+// A CSV file is plain text: the marks as characters, not HTML references.
+QString markText(const QString &mark)
+{
+    QString t = mark;
+    t.replace(QLatin1String("&#60;"), QLatin1String("<"));
+    t.replace(QLatin1String("&#62;"), QLatin1String(">"));
+    return t;
+}
+
 const std::array<QString, 5> &markField(const TRecData &r, int i)
 {
     const std::array<QString, 5> *f[] = {&r.ErrQ, &r.ErrG, &r.ErrT, &r.ErrP};
@@ -41,9 +59,9 @@ QJsonObject recordJson(uint32_t index, uint32_t key, const TRecData &r)
     o[QStringLiteral("index")] = double(index);
     o[QStringLiteral("key")] = double(key);
     for (int i = 0; i < 8; ++i)
-        o[QLatin1String(SlotFields[i])] = slotArray(slotField(r, i));
+        o[QLatin1String(SlotFields[i])] = absent(r, SlotFields[i]) ? QJsonValue() : QJsonValue(slotArray(slotField(r, i)));
     for (int i = 0; i < 13; ++i)
-        o[QLatin1String(TimeFields[i])] = timeField(r, i);
+        o[QLatin1String(TimeFields[i])] = absent(r, TimeFields[i]) ? QJsonValue() : QJsonValue(timeField(r, i));
     o[QStringLiteral("Err")] = r.Err;
     for (int i = 0; i < 4; ++i)
         o[QLatin1String(MarkFields[i])] = slotArray(markField(r, i));
@@ -72,15 +90,20 @@ QString csvRow(uint32_t index, uint32_t key, const TRecData &r)
     QStringList row{QString::number(index), QString::number(key)};
     for (int i = 0; i < 8; ++i)
         for (int k = 1; k <= 4; ++k)
-            row << numberText(slotField(r, i)[k]);
+            row << (absent(r, SlotFields[i]) ? QString() : numberText(slotField(r, i)[k]));
     for (int i = 0; i < 13; ++i)
-        row << numberText(timeField(r, i));
+        row << (absent(r, TimeFields[i]) ? QString() : numberText(timeField(r, i)));
     row << csvField(r.Err);
     for (int i = 0; i < 4; ++i)
         for (int k = 1; k <= 4; ++k)
-            row << csvField(markField(r, i)[k]);
+            row << csvField(markText(markField(r, i)[k]));
     row << QString::number(r.Shkap[0]) << QString::number(r.Shkap[1]);
     return row.join(u',');
+}
+
+QString intervalText(const TRecData &r, double v)
+{
+    return r.HasPrevious ? numberText(v) : QStringLiteral("---");
 }
 
 // "15.06.19 13" from a key (hour shown for hourly records only).
@@ -147,8 +170,8 @@ int runRecords(const QStringList &args)
             out() << csvRow(uint32_t(p), rec.Key, r) << '\n';
         else
             out() << p << '\t' << keyText(rec.Key, recType == RecHour) << "\tQ=" << numberText(r.Energy[1])
-                  << "\tdQ=" << numberText(r.dEnergy[1]) << "\tM1=" << numberText(r.Mass[1])
-                  << "\tdTnar=" << numberText(r.dTnar) << "\tErr=" << r.Err << '\n';
+                  << "\tdQ=" << intervalText(r, r.dEnergy[1]) << "\tM1=" << numberText(r.Mass[1])
+                  << "\tdTnar=" << intervalText(r, r.dTnar) << "\tErr=" << r.Err << '\n';
     }
     if (json)
         printJson(arr);

@@ -73,7 +73,9 @@ SheetData DaySheet(ReportJob &job, bool isMonth, const std::function<void()> &st
             stat.DecodeRecord(idx, uint8_t(s));
             const TRecData &r = stat.RecData;
             FillValueColumns(d, row, r, dash, threshold, outdoor, stat.Options.Shkap);
-            if (!isMonth) {
+            if (!isMonth && !r.HasPrevious) {
+                d.setText(row, 43, dash.energy);
+            } else if (!isMonth) {
                 const double work = 24 - r.dTnar - r.dTmin - r.dTmax - r.dTdt;
                 d.setNumber(row, 43, CountsAsZero(work, threshold) ? 0.0 : work);
             }

@@ -61,7 +61,10 @@ SheetData HourSheet(ReportJob &job, const std::function<void()> &step)
         stat.DecodeRecord(job.RecIndex[size_t(h)], uint8_t(s));
         const TRecData &r = stat.RecData;
         d.setInteger(row, 1, 1);
-        d.setNumber(row, 2, r.dTall);
+        if (r.HasPrevious)
+            d.setNumber(row, 2, r.dTall);
+        else
+            d.setText(row, 2, dash.energy);
         FillValueColumns(d, row, r, dash, threshold, outdoor, stat.Options.Shkap);
         d.setText(row, 43, r.Err);
         d.setText(row, 46, job.EntryText.left(2));

@@ -269,29 +269,38 @@ void HtmlProtocol::addRecord(const QString &timeValue, const TRecData &r)
     m_last = r;
     m_n += 1;
 
+    // The oldest record of a ring has no interval values: written as absent,
+    // left out of the sums.
+    const bool intervals = r.HasPrevious;
+    const auto interval = [&](const char *tag, const QString &fmt, double v, const QString &m, double &sum) {
+        line(valueEl(tag, intervals ? ValueText(fmt, v) : NoValueText, m));
+        if (intervals)
+            sum += v;
+    };
+    const auto diff = [&](const char *plusTag, const char *minusTag, double a, double b, double &plus, double &minus) {
+        if (intervals) {
+            diffPair(plusTag, minusTag, a, b, plus, minus);
+            return;
+        }
+        line(valueEl(plusTag, NoValueText, {}));
+        line(valueEl(minusTag, NoValueText, {}));
+    };
     line(QStringLiteral("<RECORD>"));
     line(QStringLiteral("<Time><VALUE>") + timeValue + QStringLiteral("</VALUE></Time>"));
     if (m_flow[1]) {
-        line(valueEl("Q", ValueText(s.FmtQ, r.dEnergy[1]), {}));
-        m_Q += r.dEnergy[1];
-        line(valueEl("G1", ValueText(s.FmtMV, r.dMass[1]), mk(r.ErrG[1])));
-        m_M1 += r.dMass[1];
-        line(valueEl("V1", ValueText(s.FmtMV, r.dVol[1]), mk(r.ErrG[1])));
-        m_V1 += r.dVol[1];
+        interval("Q", s.FmtQ, r.dEnergy[1], {}, m_Q);
+        interval("G1", s.FmtMV, r.dMass[1], mk(r.ErrG[1]), m_M1);
+        interval("V1", s.FmtMV, r.dVol[1], mk(r.ErrG[1]), m_V1);
     }
     if (m_flow[2]) {
-        line(valueEl("G2", ValueText(s.FmtMV, r.dMass[2]), mk(r.ErrG[2])));
-        m_M2 += r.dMass[2];
-        line(valueEl("V2", ValueText(s.FmtMV, r.dVol[2]), mk(r.ErrG[2])));
-        m_V2 += r.dVol[2];
-        diffPair("dGplus", "dGminus", r.dMass[1], r.dMass[2], m_dGplus, m_dGminus);
-        diffPair("dVplus", "dVminus", r.dVol[1], r.dVol[2], m_dVplus, m_dVminus);
+        interval("G2", s.FmtMV, r.dMass[2], mk(r.ErrG[2]), m_M2);
+        interval("V2", s.FmtMV, r.dVol[2], mk(r.ErrG[2]), m_V2);
+        diff("dGplus", "dGminus", r.dMass[1], r.dMass[2], m_dGplus, m_dGminus);
+        diff("dVplus", "dVminus", r.dVol[1], r.dVol[2], m_dVplus, m_dVminus);
     }
     if (m_flow[3]) {
-        line(valueEl("G3", ValueText(s.FmtMV, r.dMass[3]), mk(r.ErrG[3])));
-        m_M3 += r.dMass[3];
-        line(valueEl("V3", ValueText(s.FmtMV, r.dVol[3]), mk(r.ErrG[3])));
-        m_V3 += r.dVol[3];
+        interval("G3", s.FmtMV, r.dMass[3], mk(r.ErrG[3]), m_M3);
+        interval("V3", s.FmtMV, r.dVol[3], mk(r.ErrG[3]), m_V3);
     }
     const char *tTags[] = {nullptr, "T1", "T2", "Thv"};
     for (int k = 1; k <= 3; ++k) {
@@ -307,13 +316,15 @@ void HtmlProtocol::addRecord(const QString &timeValue, const TRecData &r)
         line(valueEl(pTags[k], ValueText(s.FmtTP, r.Press[k] * AtPerMPa), mk(r.ErrP[k])));
         m_P[k] += r.Press[k];
     }
-    line(valueEl("Tnar", FormatReport(s.FmtT, r.dTnar), mk(r.ErrQ[1])));
-    m_dTall += r.dTall;
-    m_dTnar += r.dTnar;
-    m_dTmin += r.dTmin;
-    m_dTmax += r.dTmax;
-    m_dTdt += r.dTdt;
-    m_dTtn += r.dTtn;
+    line(valueEl("Tnar", intervals ? FormatReport(s.FmtT, r.dTnar) : NoValueText, mk(r.ErrQ[1])));
+    if (intervals) {
+        m_dTall += r.dTall;
+        m_dTnar += r.dTnar;
+        m_dTmin += r.dTmin;
+        m_dTmax += r.dTmax;
+        m_dTdt += r.dTdt;
+        m_dTtn += r.dTtn;
+    }
     line(QStringLiteral("</RECORD>"));
 }
 

@@ -15,6 +15,8 @@ bool CountsAsZero(double value);
 QString FormatReport(const QString &fmt, double value);
 // "0" when the value counts as zero, else FormatReport.
 QString ValueText(const QString &fmt, double value);
+// An interval value the record does not have (no predecessor in its ring).
+inline const QString NoValueText = QStringLiteral("---");
 // x rounded to digits - 1 decimals, halves to the even neighbour.
 double RoundHalfEven(double x, int digits);
 // The date in the user's short format.

@@ -28,9 +28,11 @@ const QSet<QString> &roundedCoarser()
 }
 
 // A number as the report writes it: either decimal separator, "0" for a value
-// that counts as zero, "-----" for one that is not finite.
+// that counts as zero, "-----" for one that is not finite, NoValueText for an
+// interval value the record does not have (it adds nothing to the sum).
 struct Written
 {
+    bool absent = false;
     bool number = false;
     double value = 0;
     double error = 0; // how far the value written may lie from the value computed
@@ -41,6 +43,10 @@ Written readWritten(const QString &text)
 {
     Written w;
     const QString t = text.trimmed();
+    if (t == NoValueText) {
+        w.absent = true;
+        return w;
+    }
     if (t == QLatin1String("0")) {
         w.number = true;
         w.error = CountsAsZeroLimit;
@@ -161,6 +167,8 @@ QString checkSum(const QString &tag, const QString &sumText, const Block &b)
         if (it == b.records[i].cend())
             return QStringLiteral("%1: в записи %2 нет этого элемента").arg(tag).arg(i + 1);
         const Written w = readWritten(*it);
+        if (w.absent)
+            continue;
         allNumbers = allNumbers && w.number;
         total += w.value;
         error += w.error;

@@ -58,17 +58,25 @@ void difference(SheetData &d, int row, int minusCol, double a, double b, const Q
 void FillValueColumns(SheetData &d, int row, const TRecData &r, const DashTexts &dash, float threshold,
                       bool outdoorTemp, bool shkap)
 {
+    // The oldest record of a ring has no interval values: dashes, never a figure.
+    const bool intervals = r.HasPrevious;
+    const auto interval = [&](int col, double v, const QString &dashText) {
+        if (intervals)
+            valueOrDash(d, row, col, v, dashText, threshold);
+        else
+            d.setText(row, col, dashText);
+    };
     for (int k = 1; k <= 4; ++k) {
         const size_t i = size_t(k);
         d.setNumber(row, 2 + k, r.Energy[i]);
-        valueOrDash(d, row, 6 + k, r.dEnergy[i], dash.energy, threshold);
+        interval(6 + k, r.dEnergy[i], dash.energy);
         d.setNumber(row, 10 + k, r.Mass[i]);
-        valueOrDash(d, row, 14 + k, r.dMass[i], dash.mass, threshold);
+        interval(14 + k, r.dMass[i], dash.mass);
         valueOrDash(d, row, 18 + k, r.Temp[i], dash.temp, threshold);
         valueOrDash(d, row, 22 + k, r.Temp[i], dash.temp, threshold);
         valueOrDash(d, row, 26 + k, r.Press[i], dash.press, threshold);
         d.setNumber(row, 62 + k, r.Vol[i]);
-        valueOrDash(d, row, 67 + k, r.dVol[i], dash.mass, threshold);
+        interval(67 + k, r.dVol[i], dash.mass);
     }
     if (outdoorTemp) {
         d.setNumber(row, 22, r.Ta);
@@ -78,12 +86,20 @@ void FillValueColumns(SheetData &d, int row, const TRecData &r, const DashTexts 
     const double dTimes[] = {r.dTall, r.dTnar, r.dTmin, r.dTmax, r.dTdt, r.dTtn};
     for (int i = 0; i < 6; ++i) {
         d.setNumber(row, 31 + i, times[i]);
-        d.setNumber(row, 37 + i, dTimes[i]);
+        if (intervals)
+            d.setNumber(row, 37 + i, dTimes[i]);
+        else
+            d.setText(row, 37 + i, dash.energy);
     }
-    difference(d, row, 50, r.dMass[1], r.dMass[2], dash.mass, threshold);
     d.setNumber(row, 53, r.Vol[1]);
-    valueOrDash(d, row, 54, r.dVol[1], dash.mass, threshold);
-    difference(d, row, 73, r.dVol[1], r.dVol[2], dash.mass, threshold);
+    interval(54, r.dVol[1], dash.mass);
+    if (intervals) {
+        difference(d, row, 50, r.dMass[1], r.dMass[2], dash.mass, threshold);
+        difference(d, row, 73, r.dVol[1], r.dVol[2], dash.mass, threshold);
+    } else {
+        for (int col : {50, 51, 73, 74})
+            d.setText(row, col, dash.mass);
+    }
     if (shkap) {
         d.setText(row, 75, GetSensorStateText(r.Shkap[0]));
         d.setText(row, 76, GetSensorStateText(r.Shkap[1]));

@@ -25,7 +25,9 @@ float ZeroThreshold(const StatChild &stat, int sysNo);
 bool CountsAsZero(double value, float threshold);
 
 // Columns 2+k .. 42, 50..54, 62..76 of `row` (not 1, 2, 43..47); the door
-// sensors (75, 76) only when `shkap` (setting "Shkap").
+// sensors (75, 76) only when `shkap` (setting "Shkap"). A record without a
+// predecessor gets dash texts in every interval column (the times with
+// dash.energy).
 void FillValueColumns(SheetData &d, int row, const TRecData &r, const DashTexts &dash, float threshold,
                       bool outdoorTemp, bool shkap);
 
