@@ -68,15 +68,17 @@ TEST(RecordDecode386, FirstRecordAndIntervals)
     StatChild c = im.child(mwh);
     ASSERT_EQ(c.Records[0].Ofs, 384u);
 
+    // The oldest record's predecessor is gone: counters, but no interval values.
     c.DecodeRecord(0, 1);
     const TRecData &r = c.RecData;
+    EXPECT_FALSE(r.HasPrevious);
     EXPECT_EQ(r.Energy[1], 10.5);
-    EXPECT_EQ(r.dEnergy[1], 10.5);
+    EXPECT_EQ(r.dEnergy[1], 0.0);
     EXPECT_EQ(r.Tnar, 1.0);
-    EXPECT_EQ(r.dTnar, 1.0);
-    EXPECT_EQ(r.dTall, 1.0);
+    EXPECT_EQ(r.dTnar, 0.0);
+    EXPECT_EQ(r.dTall, 0.0);
     EXPECT_EQ(r.Mass[1], 100.5);
-    EXPECT_EQ(r.dMass[1], 100.5);
+    EXPECT_EQ(r.dMass[1], 0.0);
     EXPECT_EQ(r.Vol[1], 200.25);
     EXPECT_EQ(r.Temp[1], 70.25);
     EXPECT_EQ(r.Temp[2], double(55.5f));
@@ -85,6 +87,7 @@ TEST(RecordDecode386, FirstRecordAndIntervals)
     EXPECT_EQ(r.Tmin, 0.1);
 
     c.DecodeRecord(1, 1);
+    EXPECT_TRUE(c.RecData.HasPrevious);
     EXPECT_EQ(c.RecData.dEnergy[1], 12.25 - 10.5);
     EXPECT_EQ(c.RecData.dMass[1], 120.5 - 100.5);
     EXPECT_EQ(c.RecData.dTall, 1.0);
@@ -442,4 +445,98 @@ TEST(RecordDecode102, FlagsAndTimes)
     EXPECT_EQ(r.ErrG[1], QStringLiteral("&#60;&#62;"));
     EXPECT_EQ(r.ErrT[2], QStringLiteral("T"));
     EXPECT_EQ(r.ErrQ[1], QStringLiteral("#"));
+}
+
+// The oldest record of every ring of every family: its predecessor was
+// overwritten, so none of its interval values may be a figure, and the time
+// check (which reads them) leaves the flags alone. The next record has them.
+TEST(RecordDecode, OldestRecordOfEveryRingHasNoIntervalValues)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<StatChild()> make;
+        uint32_t first;
+        const char *err; // of the oldest record
+    } cases[] = {
+        {"386 hourly", [] {
+             Image386 im;
+             im.record(0, 1, 5000, 0.5f, 900000, 800000);
+             im.record(1, 2, 5001, 0.5f, 903600, 803600);
+             return im.child();
+         }, 0, "000000000000"},
+        {"386 daily", [] {
+             Image386 im;
+             im.record(864, 0, 5000, 0.5f, 900000, 800000);
+             im.record(865, 0, 5100, 0.5f, 986400, 886400);
+             stamp386(im.stat, 865, 16, 6, 19);
+             seal(im.stat, 386, 865);
+             return im.child({}, RecDay);
+         }, 864, "000000000000"},
+        {"386 volume meter", [] {
+             Image386 im;
+             put8(im.rtc, 1776, 4);
+             put8(im.rtc, 1777, 0x3E);
+             im.record(0, 1, 1, 0.0f, 900000, 900000);
+             im.record(1, 2, 1, 0.0f, 903600, 903600);
+             counter386(im.stat, 0, 346, 338, 70000, 0.5f);
+             counter386(im.stat, 1, 346, 338, 70003, 0.5f);
+             seal(im.stat, 386, 0);
+             seal(im.stat, 386, 1);
+             StatChild c = im.child();
+             return c;
+         }, 0, "000000000000000"},
+        {"382 daily", [] {
+             return child382(3, [](QByteArray &stat, QByteArray &) {
+                 for (int i = 0; i < 2; ++i) {
+                     const int p = 1536 + i;
+                     stamp382(stat, p, 15 + i, 6, 19);
+                     put32(stat, p * 256 + 88, uint32_t(9000 + 100 * i));
+                     put32(stat, p * 256 + 72, uint32_t(130000 + 2000 * i));
+                     put32(stat, p * 256 + 108, uint32_t(28000000 + 86400 * i));
+                     seal(stat, 382, p);
+                 }
+             }, {}, RecDay);
+         }, 1536, "000000000000"},
+        {"ФЛК-382-1 hourly", [] {
+             QByteArray stat(StatBuffSize, '\0'), rtc(RTCBuffSize, '\0');
+             putText(rtc, 0, "0000042", 7);
+             put8(rtc, 65, 4);
+             for (int p = 0; p < 2; ++p) {
+                 stamp102(stat, p, 15, 6, 19, p + 1);
+                 put32(stat, p * 64 + 20, uint32_t(7000 + p));
+                 put32(stat, p * 64 + 12, uint32_t(90000 + 10 * p));
+                 put32(stat, p * 64 + 32, uint32_t(5000000 + 3600 * p));
+                 seal(stat, 102, p);
+             }
+             StatChild c;
+             c.setImage(stat, rtc, 102);
+             c.ISortStatData();
+             EXPECT_TRUE(c.GetDevInfo());
+             c.setArchiveKind(RecHour);
+             return c;
+         }, 0, "000000000000"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        StatChild c = k.make();
+        const int sys = std::string(k.what) == "386 volume meter" ? 2 : 1;
+        c.DecodeRecord(k.first, uint8_t(sys));
+        const TRecData r = c.RecData;
+        EXPECT_FALSE(r.HasPrevious);
+        EXPECT_TRUE(r.Tnar > 1 || r.Vol[1] > 1 || r.Energy[1] > 1); // the counters stay
+        for (int i = 1; i <= 4; ++i) {
+            EXPECT_EQ(r.dEnergy[size_t(i)], 0.0);
+            EXPECT_EQ(r.dMass[size_t(i)], 0.0);
+            EXPECT_EQ(r.dVol[size_t(i)], 0.0);
+        }
+        for (double d : {r.dTall, r.dTnar, r.dTmin, r.dTmax, r.dTdt, r.dTtn})
+            EXPECT_EQ(d, 0.0);
+        EXPECT_EQ(r.Err, QLatin1String(k.err));
+
+        c.DecodeRecord(k.first + 1, uint8_t(sys));
+        EXPECT_TRUE(c.RecData.HasPrevious);
+        EXPECT_GT(c.RecData.dTnar, 0.0);
+        EXPECT_GT(c.RecData.dEnergy[1] + c.RecData.dVol[1], 0.0);
+    }
 }

@@ -180,7 +180,17 @@ TEST(WorkbookHourSheet, HoursThreeToFiveOnly)
                 EXPECT_EQ(d.at(row, c).kind, SheetCell::Kind::Empty) << h << " " << c;
             continue;
         }
-        EXPECT_EQ(d.at(row, 2).kind, SheetCell::Kind::Number);
+        // Hour 3 holds the oldest record of the ring: no interval values.
+        if (h == 3) {
+            for (int c : {2, 7, 15, 16, 37, 38, 42, 50, 51, 54, 68, 73, 74})
+                EXPECT_EQ(d.at(row, c).text.trimmed(), QStringLiteral("---")) << c;
+            EXPECT_EQ(d.at(row, 3).kind, SheetCell::Kind::Number); // the counters stay
+            EXPECT_EQ(d.at(row, 32).kind, SheetCell::Kind::Number);
+        } else {
+            EXPECT_EQ(d.at(row, 2).kind, SheetCell::Kind::Number);
+            EXPECT_EQ(d.at(row, 7).kind, SheetCell::Kind::Number);
+            EXPECT_EQ(d.at(row, 38).kind, SheetCell::Kind::Number);
+        }
         EXPECT_EQ(d.at(row, 47).text, QString::asprintf("%.2d", h));
         EXPECT_EQ(d.at(row, 46).text, QStringLiteral("01"));
         stat.DecodeRecord(job.RecIndex[size_t(h)], 1);
