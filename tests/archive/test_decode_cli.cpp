@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -296,4 +297,69 @@ TEST_F(DecodeCli, UnreadableDeviceNumberIsAClearError)
     const CliRun r = cli({QStringLiteral("info"), path});
     EXPECT_EQ(r.rc, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("не является десятичным числом")));
+}
+
+// The oldest record of a ring has no predecessor: its interval fields are null
+// (JSON) or empty (CSV), its counters are figures; the next record has all.
+TEST_F(DecodeCli, OldestRecordHasNoIntervalValues)
+{
+    const QStringList intervals{"dEnergy", "dMass", "dVol", "dTall", "dTnar", "dTmin", "dTmax", "dTdt", "dTtn"};
+    const QStringList counters{"Energy", "Mass", "Vol", "Tall", "Tnar"};
+    for (const char *variant : {"386-long", "382", "102"}) {
+        const QString path = synth(QLatin1String(variant));
+        for (const char *kind : {"hour", "day", "month"}) {
+            SCOPED_TRACE(std::string(variant) + " " + kind);
+            const QStringList base{QStringLiteral("records"), path, QStringLiteral("--kind"), QLatin1String(kind),
+                                   QStringLiteral("--system"), QStringLiteral("1")};
+            const CliRun json = cli(base + QStringList{QStringLiteral("--json")});
+            ASSERT_EQ(json.rc, 0) << json.err.toStdString();
+            const QJsonArray records = parse(json.outBytes).toArray();
+            ASSERT_GE(records.size(), 2);
+            const QJsonObject oldest = records[0].toObject(), next = records[1].toObject();
+            for (const QString &f : intervals) {
+                EXPECT_TRUE(oldest.contains(f)) << f.toStdString();
+                EXPECT_TRUE(oldest[f].isNull()) << f.toStdString();
+                EXPECT_FALSE(next[f].isNull()) << f.toStdString();
+            }
+            for (const QString &f : counters)
+                EXPECT_FALSE(oldest[f].isNull()) << f.toStdString();
+            if (QLatin1String(variant) != QLatin1String("102"))
+                EXPECT_GT(oldest[QStringLiteral("Tall")].toDouble(), 0.0);
+
+            const CliRun csv = cli(base + QStringList{QStringLiteral("--csv")});
+            ASSERT_EQ(csv.rc, 0) << csv.err.toStdString();
+            const QList<QByteArray> lines = csv.outBytes.trimmed().split('\n');
+            ASSERT_GE(lines.size(), 3);
+            const QList<QByteArray> head = lines[0].split(','), first = lines[1].split(','), second = lines[2].split(',');
+            for (qsizetype i = 0; i < head.size(); ++i) {
+                const bool interval = head[i].startsWith("dE") || head[i].startsWith("dM") || head[i].startsWith("dV")
+                                      || head[i].startsWith("dT");
+                if (interval) {
+                    EXPECT_TRUE(first[i].isEmpty()) << head[i].toStdString();
+                    EXPECT_FALSE(second[i].isEmpty()) << head[i].toStdString();
+                } else if (head[i] == "Energy1" || head[i] == "Mass1" || head[i] == "Tnar") {
+                    EXPECT_FALSE(first[i].isEmpty()) << head[i].toStdString();
+                }
+            }
+        }
+    }
+}
+
+// CSV is plain text: the flow fault marks are "<" and ">", not HTML references.
+TEST_F(DecodeCli, CsvWritesFaultMarksAsText)
+{
+    const QString path = synth(QStringLiteral("386-long"));
+    const CliRun r = cli({QStringLiteral("records"), path, QStringLiteral("--kind"), QStringLiteral("hour"),
+                          QStringLiteral("--system"), QStringLiteral("1"), QStringLiteral("--csv")});
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    const QList<QByteArray> lines = r.outBytes.trimmed().split('\n');
+    const int errG1 = int(lines[0].split(',').indexOf("ErrG1"));
+    ASSERT_GT(errG1, 0);
+    QSet<QByteArray> marks;
+    for (qsizetype i = 1; i < lines.size(); ++i)
+        marks << lines[i].split(',').value(errG1);
+    EXPECT_FALSE(r.outBytes.contains("&#"));
+    EXPECT_TRUE(marks.contains("<") || marks.contains(">") || marks.contains("<>")) << marks.size();
+    for (const QByteArray &m : marks)
+        EXPECT_TRUE(m.isEmpty() || m == "<" || m == ">" || m == "<>" || m == "><") << m.toStdString();
 }
