@@ -321,6 +321,9 @@ TEST(ReportVerify, RecordsMustAddUpToTheSumLineWithinTheRounding)
         {"not finite sum", {{P("V2", "-----")}}, {P("V2", "1,0000")}, false},
         {"element missing", {{P("G2", "1,0000")}, {P("V2", "1,0000")}}, {P("G2", "1,0000")}, false},
         {"no records", {}, {P("T1", "0,00"), P("Tnar", "0,00")}, true},
+        // The oldest record of a ring has no interval value: it adds nothing.
+        {"record without a value", {{P("Q", "---")}, {P("Q", "2,0000")}}, {P("Q", "2,0000")}, true},
+        {"record without a value counted", {{P("Q", "---")}, {P("Q", "2,0000")}}, {P("Q", "5,0000")}, false},
     };
     for (const Case &c : cases) {
         const ReportVerification v = VerifyReport(blockWith(c.records, c.sums), QStringLiteral("K"));

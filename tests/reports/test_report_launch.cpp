@@ -3,6 +3,7 @@
 #include "reports/HtmlReport.h"
 #include "reports/ReportDigest.h"
 #include "reports/ReportFixture.h"
+#include "reports/ReportVerify.h"
 
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
@@ -255,4 +256,55 @@ TEST(ReportLaunch, AbsentSystemGivesACompleteEmptyProtocol)
     const QString text = readText(launch.lastReportPath());
     EXPECT_TRUE(text.contains(QStringLiteral("<CHANNELS>\r\n</CHANNELS>")));
     EXPECT_TRUE(CheckReportDigest(text.toUtf8(), settings().HashKey).matches());
+}
+
+// The oldest record of a ring lost its predecessor: the protocol shows it
+// without interval values and its sums, counters and digest leave it out.
+TEST(ReportLaunch, OldestRecordOfTheRingHasNoIntervalValues)
+{
+    struct Case
+    {
+        const char *what;
+        int kind;
+        std::vector<HourRec> hours;
+        std::vector<QDate> days;
+        QDate b, e;
+        double hoursWorked; // sum of the other records' operating time
+    } cases[] = {
+        {"hourly", RecHour, dayOfHours(1, 3, 21), {}, {2021, 3, 1}, {2021, 3, 1}, 23},
+        {"daily", RecDay, {}, {{2021, 3, 1}, {2021, 3, 2}, {2021, 3, 3}, {2021, 3, 4}}, {2021, 3, 1}, {2021, 3, 4}, 2},
+    };
+    const QStringList intervals{"Q", "G1", "V1", "G2", "V2", "dGplus", "dGminus", "dVplus", "dVminus", "Tnar"};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        ReportHome home;
+        StatChild c;
+        build386(c, 55, k.hours, k.days);
+        FakeHost host(c, k.kind, 1, k.b, k.e);
+        host.dest = ReportDestination::File;
+        TReportLaunch launch(host);
+        ASSERT_TRUE(launch.ButtonMakeReportClick(TReportLaunch::Button::Html));
+        const QString text = readText(launch.lastReportPath());
+        QList<QMap<QString, QString>> records;
+        QString sums, twork;
+        for (const QString &l : text.split(QStringLiteral("\r\n"))) {
+            if (l == QLatin1String("<RECORD>"))
+                records.append(QMap<QString, QString>());
+            else if (!records.isEmpty() && l.contains(QLatin1String("<VALUE>")) && !l.startsWith(QLatin1String("</")))
+                records.last()[l.mid(1, l.indexOf(QLatin1Char('>')) - 1)] =
+                    l.mid(l.indexOf(QLatin1String("<VALUE>")) + 7,
+                          l.indexOf(QLatin1String("</VALUE>")) - l.indexOf(QLatin1String("<VALUE>")) - 7);
+            if (l.startsWith(QLatin1String("<COUNTER><ID>Twork")))
+                twork = l.mid(l.indexOf(QLatin1String("<VALUE>")) + 7, 4);
+        }
+        ASSERT_GE(records.size(), 2);
+        for (const QString &tag : intervals) {
+            EXPECT_EQ(records[0].value(tag), QStringLiteral("---")) << tag.toStdString();
+            EXPECT_NE(records[1].value(tag), QStringLiteral("---")) << tag.toStdString();
+        }
+        EXPECT_NE(records[0].value(QStringLiteral("T1")), QStringLiteral("---")); // not an interval value
+        EXPECT_EQ(QString(twork).replace(u',', u'.').toDouble(), k.hoursWorked) << twork.toStdString();
+        const ReportVerification v = VerifyReport(text.toUtf8(), settings().HashKey);
+        EXPECT_TRUE(v.ok()) << v.error.toStdString() << v.sumErrors.join(u'|').toStdString();
+    }
 }
