@@ -664,3 +664,45 @@ TEST(WorkbookRun, PrinterRunsLibreOfficeOrSaysItIsMissing)
     EXPECT_EQ(readText(bin + QStringLiteral("/args")).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
               (QStringList{QStringLiteral("--headless"), QStringLiteral("-p"), run.expectedPath()}));
 }
+
+// Each header line of every template is labelled by what its data-sheet cells
+// hold: (10, 2) is the subscriber ("Абонент"), (11, 2) the address, and so on.
+TEST(WorkbookTemplates, HeaderLabelsNameTheCellsTheyShow)
+{
+    const QMap<QString, QStringList> expected{
+        {QStringLiteral("Прибор"), {"B1", "B2", "B6"}},        // model, device number, software version
+        {QStringLiteral("Система"), {"B3", "B4"}},             // system name and number
+        {QStringLiteral("Формула расчета"), {"B5"}},
+        {QStringLiteral("Абонент"), {"B10"}},
+        {QStringLiteral("Адрес"), {"B11"}},
+        {QStringLiteral("Часы отчета"), {"A11", "B8", "B9"}}, // hourly: first and last hour, hours without records
+        {QStringLiteral("Записи"), {"C8", "D8"}},             // daily: earliest and latest record
+    };
+    const QRegularExpression dataRef(QStringLiteral("'Данные'!\\$?([A-Z]+)\\$?([0-9]+)"));
+    const QStringList files = QDir(TemplatesDir).entryList({QStringLiteral("*.xlsx")}, QDir::Files);
+    ASSERT_GE(files.size(), 20);
+    for (const QString &name : files) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = TemplatesDir + QLatin1Char('/') + name;
+        const XlsxSheet shown = readXlsx(path);
+        const QMap<QString, XlsxCell> cells = XlsxRead(path).cells(1);
+        QStringList labels;
+        for (int row = 2; row <= 12; ++row) {
+            const QString label = shown.text(cellName(row, 1).toStdString());
+            if (label.isEmpty() || label.startsWith(QLatin1String("Показания")) || !expected.contains(label))
+                continue;
+            labels << label;
+            QStringList refs;
+            for (const auto &m : dataRef.globalMatch(cells.value(cellName(row, 3)).formula))
+                refs << m.captured(1) + m.captured(2);
+            refs.removeDuplicates();
+            refs.sort();
+            EXPECT_EQ(refs, expected[label]) << label.toStdString();
+        }
+        const bool hourly = name.contains(QLatin1String("_h"));
+        EXPECT_EQ(labels.size(), 6) << labels.join(u',').toStdString();
+        EXPECT_TRUE(labels.contains(hourly ? QStringLiteral("Часы отчета") : QStringLiteral("Записи")));
+        for (int row = 1; row <= 14; ++row)
+            EXPECT_NE(shown.text(cellName(row, 1).toStdString()), QStringLiteral("Потребитель"));
+    }
+}

@@ -192,3 +192,39 @@ TEST(JobParams, SwitchesInOrder)
         EXPECT_EQ(p.FileName, c.file) << what;
     }
 }
+
+// The first day of the fixture is the oldest record of the daily ring: its
+// interval columns are dashes (the monthly report reads the same ring here).
+TEST(WorkbookDaySheet, OldestRecordOfTheRingHasDashesForItsIntervals)
+{
+    struct Case
+    {
+        bool isMonth;
+        QDate b, e;
+        int oldestRow, nextRow;
+    } cases[] = {
+        {false, {2021, 3, 1}, {2021, 3, 4}, 15, 16},
+        {true, {2021, 2, 1}, {2021, 4, 1}, 16, 16}, // March: its last entry wins and has a predecessor
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.isMonth ? "monthly" : "daily");
+        Days t({{2021, 3, 1}, {2021, 3, 2}, {2021, 3, 3}, {2021, 4, 2}});
+        const SheetData d = t.sheet(c.b, c.e, c.isMonth);
+        if (!c.isMonth) {
+            const QString dash = QStringLiteral("---       ");
+            for (int col : {7, 15, 16, 37, 38, 39, 40, 41, 42, 43, 50, 51, 54, 68, 69, 73, 74})
+                EXPECT_EQ(d.at(c.oldestRow, col).text, dash) << col;
+            for (int col : {3, 11, 31, 32, 53, 63})
+                EXPECT_EQ(d.at(c.oldestRow, col).kind, SheetCell::Kind::Number) << col; // counters stay
+        }
+        for (int col : {7, 15, 37, 38, 43})
+            if (!(c.isMonth && col == 43))
+                EXPECT_EQ(d.at(c.nextRow, col).kind, SheetCell::Kind::Number) << col;
+    }
+    // The oldest record alone in a month: the month row shows dashes too.
+    Days t({{2021, 2, 27}, {2021, 3, 2}});
+    const SheetData m = t.sheet({2021, 2, 1}, {2021, 3, 1}, true);
+    EXPECT_EQ(m.at(15, 7).text, QStringLiteral("---       "));
+    EXPECT_EQ(m.at(15, 38).text, QStringLiteral("---       "));
+    EXPECT_EQ(m.at(16, 7).kind, SheetCell::Kind::Number);
+}
