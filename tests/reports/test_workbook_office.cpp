@@ -237,3 +237,132 @@ TEST(WorkbookOffice, LibreOfficeComputesHourlyDailyAndMonthlyReports)
     if (qEnvironmentVariableIsSet("KELVO_KEEP_PDF"))
         QFile::copy(p.fileName(), qEnvironmentVariable("KELVO_KEEP_PDF"));
 }
+
+// The oldest days of wrapped rings (a 386 long archive, a 382, and the oldest
+// hourly day): the oldest record's row shows dashes, never the meter's whole
+// counter as one day or hour; the totals leave it out; a column of dashes only
+// totals to a dash; the subscriber stands on the line labelled "Абонент".
+TEST(WorkbookOffice, OldestRecordOfTheRingAddsNothing)
+{
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        GTEST_SKIP() << "LibreOffice (soffice) is not installed; scripts/install-deps.sh installs libreoffice-calc-nogui";
+    QTemporaryDir dir;
+    struct Case
+    {
+        const char *variant, *label;
+        int kind;
+    } cases[] = {{"386-long", "long-day", RecDay}, {"382", "382-day", RecDay}, {"386-long", "long-hour", RecHour}};
+    struct Want
+    {
+        QString label;
+        double energy = 0, hours = 0;
+    };
+    std::vector<Want> wants;
+    QStringList args{QStringLiteral("--headless"),
+                     QStringLiteral("-env:UserInstallation=file://") + dir.path() + QStringLiteral("/profile"),
+                     QStringLiteral("--convert-to"),
+                     QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1"),
+                     QStringLiteral("--outdir"), dir.path() + QStringLiteral("/csv")};
+    for (const Case &c : cases) {
+        Want w;
+        w.label = QLatin1String(c.label);
+        sim::SynthImage img;
+        QString err;
+        ASSERT_TRUE(sim::synthesize(QLatin1String(c.variant), 7, img, &err)) << err.toStdString();
+        const QString file = dir.path() + QLatin1Char('/') + w.label + img.extension;
+        ASSERT_TRUE(sim::writeStatFile(img, file, &err));
+        StatChild stat;
+        ASSERT_EQ(LoadStatFile(file, stat), StatLoadStatus::Ok);
+        stat.FillList(c.kind);
+        stat.setArchiveKind(c.kind);
+        const QDate oldest = keyDate(stat.ListEntries.front().DayKey);
+        // The day before the oldest (no record), the oldest and the next one.
+        const QDate from = c.kind == RecHour ? oldest : oldest.addDays(-1);
+        const QDate to = c.kind == RecHour ? oldest : oldest.addDays(2);
+        bool sawOldest = false;
+        for (int p = stat.ListRange.first; p <= stat.ListRange.last; ++p) {
+            const QDate d = keyDate(stat.Records[size_t(p)].Key);
+            const bool inPeriod = c.kind == RecHour ? d == oldest : d >= from && d < to;
+            if (!inPeriod || !stat.ValidRecord(stat.Records[size_t(p)].Ofs))
+                continue;
+            stat.DecodeRecord(uint32_t(p), 1);
+            sawOldest = sawOldest || !stat.RecData.HasPrevious;
+            if (stat.RecData.HasPrevious) {
+                w.energy += stat.RecData.dEnergy[1];
+                w.hours += stat.RecData.dTnar;
+            }
+        }
+        ASSERT_TRUE(sawOldest);
+        const kelvotest::CliRun r = kelvotest::runProcess(
+            kelvotest::cliPath(), {QStringLiteral("--home"), dir.path(), QStringLiteral("--set"), QStringLiteral("Reports.Abonent=Абонент №7"),
+                        QStringLiteral("report"), QStringLiteral("xlsx"), file, QStringLiteral("--kind"),
+                        c.kind == RecHour ? QStringLiteral("hour") : QStringLiteral("day"), QStringLiteral("--system"),
+                        QStringLiteral("1"), QStringLiteral("--from"), from.toString(Qt::ISODate), QStringLiteral("--to"),
+                        to.toString(Qt::ISODate), QStringLiteral("--out"), dir.path() + QStringLiteral("/out-") + w.label});
+        ASSERT_EQ(r.rc, 0) << w.label.toStdString() << r.err.toStdString();
+        const QString copy = dir.path() + QStringLiteral("/wb-") + w.label + QStringLiteral(".xlsx");
+        ASSERT_TRUE(QFile::copy(r.out.trimmed(), copy)) << r.out.toStdString();
+        args << copy;
+        wants.push_back(w);
+    }
+    const kelvotest::CliRun conv = kelvotest::runProcess(soffice, args, 240000);
+    ASSERT_EQ(conv.rc, 0) << conv.err.toStdString();
+
+    for (const Want &w : wants) {
+        SCOPED_TRACE(w.label.toStdString());
+        QFile f(dir.path() + QStringLiteral("/csv/wb-") + w.label + QStringLiteral("-Отчет.csv"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+        QStringList head, sum, abonent;
+        std::vector<QStringList> rows;
+        for (const QString &line : lines) {
+            const QStringList fields = csvFields(line);
+            const QString first = fields.value(0);
+            if (first == QStringLiteral("Час") || first == QStringLiteral("Дата"))
+                head = fields;
+            else if (first == QStringLiteral("Итого"))
+                sum = fields;
+            else if (first == QStringLiteral("Абонент"))
+                abonent = fields;
+            else if (!head.isEmpty() && sum.isEmpty())
+                rows.push_back(fields);
+        }
+        ASSERT_FALSE(head.isEmpty());
+        ASSERT_FALSE(sum.isEmpty());
+        EXPECT_EQ(abonent.value(2), QStringLiteral("Абонент №7"));
+        const auto dash = [](const QString &s) { return s.trimmed() == QLatin1String("---"); };
+        const auto near = [](double got, double want) { return std::fabs(got - want) <= 1e-6 * std::max(1.0, std::fabs(want)); };
+        int dashOnly = 0;
+        for (qsizetype col = 1; col < head.size(); ++col) {
+            const QString h = head[col];
+            const bool total = h.startsWith(QLatin1String("Q, ")) || h.endsWith(QStringLiteral(", т"))
+                               || h.endsWith(QStringLiteral("м³")) || h == QStringLiteral("Tнар, ч");
+            if (!total)
+                continue;
+            bool anyNumber = false;
+            for (const QStringList &row : rows) {
+                bool ok = false;
+                row.value(col).toDouble(&ok);
+                anyNumber = anyNumber || ok;
+            }
+            if (!anyNumber) {
+                ++dashOnly;
+                EXPECT_TRUE(dash(sum.value(col))) << h.toStdString() << " " << sum.value(col).toStdString();
+            }
+            if (h.startsWith(QLatin1String("Q, "))) {
+                EXPECT_TRUE(near(sum.value(col).toDouble(), w.energy)) << sum.value(col).toStdString() << " " << w.energy;
+            }
+            if (h == QStringLiteral("Tнар, ч")) {
+                EXPECT_TRUE(near(sum.value(col).toDouble(), w.hours)) << sum.value(col).toStdString() << " " << w.hours;
+                int dashed = 0;
+                for (const QStringList &row : rows)
+                    dashed += dash(row.value(col));
+                EXPECT_EQ(dashed, 1); // the oldest record, and only it
+            }
+        }
+        EXPECT_GT(dashOnly, 0); // system 1 leaves flow slots unused in every variant here
+        if (qEnvironmentVariableIsSet("KELVO_KEEP_CSV"))
+            std::printf("%s\n%s\n", qPrintable(head.join(u'|')), qPrintable(sum.join(u'|')));
+    }
+}
