@@ -10,6 +10,7 @@
 #include "views/ui/FormPassword.h"
 #include "views/ui/ServiceDumps.h"
 #include "views/ui/StatChildFrm.h"
+#include "reports/ReportVerify.h"
 
 #include <QAction>
 #include <QDateEdit>
@@ -630,6 +631,35 @@ private slots:
         QVERIFY2(!w->launch().lastReportPath().isEmpty(), qPrintable(kelvo::messageLog().Lines().join('\n')));
         QVERIFY(QFile::exists(w->launch().lastReportPath()));
         QVERIFY(!w->fBusy());
+    }
+
+    // A meter in service has a wrapped ring: its oldest day is listed, and the
+    // report made from the window shows that day without interval values.
+    void oldestDayOfAWrappedRingReportsNoConsumption()
+    {
+        auto w = open(statfix::synth("386-long"));
+        const QDate oldest = QDate::fromString(w->StatListBox->item(0)->text(), QStringLiteral("dd.MM.yy")).addYears(100);
+        QVERIFY(oldest.isValid());
+        w->RBFile->setChecked(true);
+        settings().OpenCommand = QStringLiteral("/bin/true");
+        w->launch().outputFolder = m_home->path() + QStringLiteral("/rep");
+        QVERIFY(QDir().mkpath(w->launch().outputFolder));
+        setPeriod(*w, oldest, oldest.addDays(2));
+        QCOMPARE(selectedTexts(*w).first(), w->StatListBox->item(0)->text());
+        QTest::mouseClick(w->BReportHTML, Qt::LeftButton);
+        QFile f(w->launch().lastReportPath());
+        QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(kelvo::messageLog().Lines().join('\n')));
+        const QByteArray bytes = f.readAll();
+        const QString text = QString::fromUtf8(bytes);
+        const qsizetype first = text.indexOf(QStringLiteral("<RECORD>")), second = text.indexOf(QStringLiteral("<RECORD>"), first + 1);
+        QVERIFY(first > 0 && second > first);
+        const QString oldestRecord = text.mid(first, second - first);
+        QVERIFY(oldestRecord.contains(oldest.toString(QStringLiteral("dd.MM.yyyy"))));
+        for (const char *tag : {"Q", "G1", "V1", "Tnar"})
+            QVERIFY2(oldestRecord.contains(QStringLiteral("<%1><VALUE>---</VALUE>").arg(QLatin1String(tag))), tag);
+        QVERIFY(!text.mid(second).contains(QStringLiteral("<VALUE>---</VALUE>")));
+        const kelvo::ReportVerification v = kelvo::VerifyReport(bytes, settings().HashKey);
+        QVERIFY2(v.ok(), qPrintable(v.error + v.sumErrors.join(u'|')));
     }
 
     void rtcDump()
