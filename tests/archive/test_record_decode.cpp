@@ -458,6 +458,7 @@ TEST(RecordDecode, OldestRecordOfEveryRingHasNoIntervalValues)
         std::function<StatChild()> make;
         uint32_t first;
         const char *err; // of the oldest record
+        uint8_t sys = 1;
     } cases[] = {
         {"386 hourly", [] {
              Image386 im;
@@ -483,9 +484,8 @@ TEST(RecordDecode, OldestRecordOfEveryRingHasNoIntervalValues)
              counter386(im.stat, 1, 346, 338, 70003, 0.5f);
              seal(im.stat, 386, 0);
              seal(im.stat, 386, 1);
-             StatChild c = im.child();
-             return c;
-         }, 0, "000000000000000"},
+             return im.child();
+         }, 0, "000000000000000", 2},
         {"382 daily", [] {
              return child382(3, [](QByteArray &stat, QByteArray &) {
                  for (int i = 0; i < 2; ++i) {
@@ -520,8 +520,7 @@ TEST(RecordDecode, OldestRecordOfEveryRingHasNoIntervalValues)
     for (const Case &k : cases) {
         SCOPED_TRACE(k.what);
         StatChild c = k.make();
-        const int sys = std::string(k.what) == "386 volume meter" ? 2 : 1;
-        c.DecodeRecord(k.first, uint8_t(sys));
+        c.DecodeRecord(k.first, k.sys);
         const TRecData r = c.RecData;
         EXPECT_FALSE(r.HasPrevious);
         EXPECT_TRUE(r.Tnar > 1 || r.Vol[1] > 1 || r.Energy[1] > 1); // the counters stay
@@ -534,7 +533,7 @@ TEST(RecordDecode, OldestRecordOfEveryRingHasNoIntervalValues)
             EXPECT_EQ(d, 0.0);
         EXPECT_EQ(r.Err, QLatin1String(k.err));
 
-        c.DecodeRecord(k.first + 1, uint8_t(sys));
+        c.DecodeRecord(k.first + 1, k.sys);
         EXPECT_TRUE(c.RecData.HasPrevious);
         EXPECT_GT(c.RecData.dTnar, 0.0);
         EXPECT_GT(c.RecData.dEnergy[1] + c.RecData.dVol[1], 0.0);
