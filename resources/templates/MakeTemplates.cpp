@@ -281,8 +281,9 @@ bool make(const std::string &dir, const Variant &v)
     if (!wb)
         return false;
     lxw_doc_properties props = {};
-    props.title = "Шаблон отчета KelvoStat";
-    props.author = "KelvoStat";
+    char title[] = "Шаблон отчета KelvoStat", author[] = "KelvoStat"; // the library's fields are not const
+    props.title = title;
+    props.author = author;
     workbook_set_properties(wb, &props);
     const Formats f = makeFormats(wb);
     reportSheet(wb, v, f);
