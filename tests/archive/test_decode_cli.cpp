@@ -106,9 +106,14 @@ TEST_F(DecodeCli, EveryVariantDecodesLikeTheLibrary)
             c.DecodeRecord(uint32_t(p), 1);
             ++checked;
             EXPECT_EQ(r[QStringLiteral("Energy")].toArray()[0].toDouble(), c.RecData.Energy[1]);
-            EXPECT_EQ(r[QStringLiteral("dEnergy")].toArray()[0].toDouble(), c.RecData.dEnergy[1]);
+            if (c.RecData.HasPrevious) {
+                EXPECT_EQ(r[QStringLiteral("dEnergy")].toArray().at(0).toDouble(), c.RecData.dEnergy[1]);
+                EXPECT_EQ(r[QStringLiteral("dTnar")].toDouble(), c.RecData.dTnar);
+            } else { // the oldest record of the ring: no interval values
+                EXPECT_TRUE(r[QStringLiteral("dEnergy")].isNull());
+                EXPECT_TRUE(r[QStringLiteral("dTnar")].isNull());
+            }
             EXPECT_EQ(r[QStringLiteral("Vol")].toArray()[0].toDouble(), c.RecData.Vol[1]);
-            EXPECT_EQ(r[QStringLiteral("dTnar")].toDouble(), c.RecData.dTnar);
             EXPECT_EQ(r[QStringLiteral("Err")].toString(), c.RecData.Err);
             EXPECT_EQ(r[QStringLiteral("Shkap")].toArray().size(), 2);
         }
@@ -323,8 +328,9 @@ TEST_F(DecodeCli, OldestRecordHasNoIntervalValues)
             }
             for (const QString &f : counters)
                 EXPECT_FALSE(oldest[f].isNull()) << f.toStdString();
-            if (QLatin1String(variant) != QLatin1String("102"))
+            if (QLatin1String(variant) != QLatin1String("102")) {
                 EXPECT_GT(oldest[QStringLiteral("Tall")].toDouble(), 0.0);
+            }
 
             const CliRun csv = cli(base + QStringList{QStringLiteral("--csv")});
             ASSERT_EQ(csv.rc, 0) << csv.err.toStdString();

@@ -217,9 +217,11 @@ TEST(WorkbookDaySheet, OldestRecordOfTheRingHasDashesForItsIntervals)
             for (int col : {3, 11, 31, 32, 53, 63})
                 EXPECT_EQ(d.at(c.oldestRow, col).kind, SheetCell::Kind::Number) << col; // counters stay
         }
-        for (int col : {7, 15, 37, 38, 43})
-            if (!(c.isMonth && col == 43))
+        for (int col : {7, 15, 37, 38, 43}) {
+            if (!(c.isMonth && col == 43)) {
                 EXPECT_EQ(d.at(c.nextRow, col).kind, SheetCell::Kind::Number) << col;
+            }
+        }
     }
     // The oldest record alone in a month: the month row shows dashes too.
     Days t({{2021, 2, 27}, {2021, 3, 2}});
