@@ -3,6 +3,7 @@
 #include "archive/StatChild.h"
 #include "cli/CliCommand.h"
 #include "cli/JsonOut.h"
+#include "reports/ReportNumbers.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -103,7 +104,7 @@ QString csvRow(uint32_t index, uint32_t key, const TRecData &r)
 
 QString intervalText(const TRecData &r, double v)
 {
-    return r.HasPrevious ? numberText(v) : QStringLiteral("---");
+    return r.HasPrevious ? numberText(v) : NoValueText;
 }
 
 // "15.06.19 13" from a key (hour shown for hourly records only).
