@@ -11,6 +11,8 @@
 #include "widgets/StatWindow.h"
 
 #include <QAction>
+#include <QDateTime>
+#include <QFontMetrics>
 #include <QCheckBox>
 #include <QPushButton>
 #include <QDir>
@@ -78,7 +80,14 @@ void MainFrameTest::startupInEmptyFolder()
     QVERIFY(kelvo::settings().VersionText.startsWith(QStringLiteral("KelvoStat v5.16b от ")));
     QCOMPARE(w.logForm()->memo()->toPlainText(), lines[0]);
     QCOMPARE(w.logForm()->windowTitle(), QStringLiteral("Сообщения"));
-    QCOMPARE(w.logForm()->parentWidget()->size(), QSize(369, 250));
+    // 250 high and wide enough for a typical line: a result naming its file.
+    QCOMPARE(w.logForm()->parentWidget()->height(), 250);
+    const QString typical = kelvo::MessageLog::FormatLine(
+        QDateTime(QDate(2026, 12, 13), QTime(10, 57, 44)),
+        QStringLiteral("Чтение статистики успешно завершено: /home/user/KelvoStat/Data/12345678/2612131057.386"));
+    const int typicalWidth = QFontMetrics(w.logForm()->memo()->font()).horizontalAdvance(typical);
+    QVERIFY2(w.logForm()->parentWidget()->width() >= typicalWidth + 40,
+             qPrintable(QStringLiteral("%1 < %2").arg(w.logForm()->parentWidget()->width()).arg(typicalWidth)));
     QCOMPARE(w.statusPanelText(2), QStringLiteral("COM1, 4800 bps"));
     QCOMPARE(w.addressBox()->value(), 0);
     QVERIFY(!w.progressBar()->isVisible());
@@ -265,6 +274,15 @@ void MainFrameTest::modifiersChooseTheDialog()
     QTest::keyPress(&w, Qt::Key_Control, Qt::ControlModifier);
     w.action("actAbout")->trigger();
     QTest::keyRelease(&w, Qt::Key_Control, Qt::NoModifier);
+    QCOMPARE(opened, QStringLiteral("TTestPacketFrm"));
+    // ... and "Консоль пакетов..." in the "Дополнительно" menu, without keys.
+    opened.clear();
+    guitest::whenModal<QDialog>([&](QDialog *d) { opened = d->objectName(); d->reject(); });
+    QAction *console = w.action("actPacketConsole");
+    QVERIFY(console);
+    QCOMPARE(console->text(), QStringLiteral("Консоль пакетов..."));
+    QVERIFY(console->associatedObjects().size() > 0);
+    console->trigger();
     QCOMPARE(opened, QStringLiteral("TTestPacketFrm"));
 
     // After the hidden options' OK the auto-save item shows their box.
