@@ -22,6 +22,8 @@ class QPushButton;
 
 namespace kelvo::ui {
 
+class PortChoice;
+
 class TFormUnv07 : public QDialog
 {
     Q_OBJECT
@@ -71,7 +73,7 @@ private:
 
     QListWidget *ListBoxFiles;
     QPushButton *BRefresh, *BRead, *BClose;
-    class PortChoice *m_port;
+    PortChoice *m_port;
     QComboBox *CBCOM;
     QLineEdit *EditDev, *EditDate, *EditH, *EditD, *EditSize;
     QLabel *LabelProgress;
