@@ -16,6 +16,8 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QDir>
+#include <QFile>
+#include <QMenu>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -65,7 +67,30 @@ private slots:
     void popupTekSaysWhatWasRead();
     void endOfProgram();
     void escapedExceptionIsShown();
+    void helpNamesEveryMenuCommand();
 };
+
+// The help page is kept up to date: it names every command of the menus.
+void MainFrameTest::helpNamesEveryMenuCommand()
+{
+    auto home = freshHome("[Settings]\nABox=1\n");
+    TMainFrm w;
+    QFile page(QStringLiteral(":/kelvo/help/KelvoStat.html"));
+    QVERIFY(page.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(page.readAll()).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    QStringList missing;
+    for (QMenu *menu : w.menuBar()->findChildren<QMenu *>())
+        for (QAction *a : menu->actions()) {
+            if (a->isSeparator() || a->menu() || !a->objectName().startsWith(QLatin1String("act")))
+                continue;
+            const QString text = a->text().remove(QLatin1Char('&')).replace(QLatin1Char('"'), QStringLiteral("&quot;"));
+            QString plain = text;
+            plain.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
+            if (!html.contains(text) && !html.contains(plain))
+                missing << a->text();
+        }
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral(" | "))));
+}
 
 void MainFrameTest::startupInEmptyFolder()
 {
