@@ -112,6 +112,8 @@ void CurrFormTest::threeCyclesStopAndRelease()
     QCOMPARE(tek->table()->item(1, 0)->text(), QStringLiteral("Тип"));
     QVERIFY(tek->table()->item(1, 1)->text() != QStringLiteral("---"));
     QVERIFY(tek->findChild<QLabel *>("lastRead")->text().startsWith(QStringLiteral("Прочитано: ")));
+    if (!qEnvironmentVariableIsEmpty("KELVO_SHOTS"))
+        w.grab().save(QDir(qEnvironmentVariable("KELVO_SHOTS")).filePath(QStringLiteral("current-382-read.png")));
 
     // "Остановить чтение" ends the read under way; the cycle goes on.
     QTRY_VERIFY_WITH_TIMEOUT(tek->cycle()->state() == kelvo::current::CurrentCycle::State::Reading, 20000);
