@@ -63,6 +63,7 @@ UnvFetchResult UnvFetchFile(UnvRunner &runner, const UnvEndpoint &ep, const UnvT
         break;
     case UnvOutcome::OpenFailed:
         res.outcome = UnvFetchOutcome::OpenFailed;
+        res.detail = r.detail;
         res.error = QStringLiteral("%1: ошибка открытия порта %2: %3").arg(word, ep.text(), r.detail);
         return res;
     case UnvOutcome::ReadFailed:

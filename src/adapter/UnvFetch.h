@@ -15,6 +15,7 @@ struct UnvFetchResult
     UnvFetchOutcome outcome = UnvFetchOutcome::Refused;
     QString path;     // the statistics file (also when writing it failed)
     QString error;    // Russian, naming the file; empty when saved
+    QString detail;   // OpenFailed: the system's reason
     UnvImage image;   // valid for Saved and WriteFailed
 };
 

@@ -73,6 +73,15 @@ void TLogChildForm::keepStampsInView()
     m_memo->horizontalScrollBar()->setValue(0);
 }
 
+QSize TLogChildForm::sizeHint() const
+{
+    const QFontMetrics fm(m_memo->font());
+    const int text = fm.horizontalAdvance(QString(TypicalLineChars, QLatin1Char('0')));
+    const int chrome = 2 * m_memo->frameWidth() + m_memo->verticalScrollBar()->sizeHint().width()
+                       + 2 * int(m_memo->document()->documentMargin());
+    return {text + chrome, 250};
+}
+
 void TLogChildForm::AddEvent(const QString &text)
 {
     messageLog().AddEvent(text);

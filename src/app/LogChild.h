@@ -22,6 +22,9 @@ public:
     QPlainTextEdit *memo() const { return m_memo; }
     QAction *saveAction() const { return m_save; }
     QAction *clearAction() const { return m_clear; }
+    // Wide enough for a typical line (time stamp, a result and a file path).
+    QSize sizeHint() const override;
+    static constexpr int TypicalLineChars = 120;
 
 protected:
     // Closing only minimises the window: the log lives as long as the program.

@@ -6,6 +6,7 @@
 #include "app/ConnParams.h"
 #include "diagnostics/ui/ComTest.h"
 #include "diagnostics/ui/SerTest.h"
+#include "diagnostics/ui/UCmdTest.h"
 #include "reports/ui/FormSysNames.h"
 #include "reports/ui/RepParForm.h"
 #include "app/GuiReadHost.h"
@@ -116,7 +117,7 @@ TMainFrm::TMainFrm(QWidget *parent)
     m_host = new GuiReadHost(this);
     // The long-lived windows, in the order of the start-up.
     m_log = new TLogChildForm;
-    addChild(m_log)->resize(369, 250);
+    addChild(m_log)->resize(qMax(369, m_log->sizeHint().width()), 250);
     m_about = new AboutBox(this);
     m_hiddenForm = new TFormHiddenOpt(this);
     // The adapter window lives as long as this one; each downloaded file opens
@@ -213,6 +214,10 @@ void TMainFrm::buildActions()
     on(makeAction("actComPorts", "Доступные COM-порты...", {}),
        [this] { showModal<TComTestForm>(); });
     on(makeAction("actBusScan", "Поиск приборов на шине...", {}), &TMainFrm::BusScanClick);
+    // The console is also reached with Ctrl and "О программе..."; here a
+    // technician finds it.
+    on(makeAction("actPacketConsole", "Консоль пакетов...", {}),
+       [this] { showModal<TTestPacketFrm>(); });
     auto *top = makeAction("actTopMost", "Режим \"Поверх всех окон\"", {});
     top->setCheckable(true);
     on(top, &TMainFrm::TopMostClick);
@@ -260,6 +265,7 @@ void TMainFrm::buildMenus()
     more->addAction(a("actPortTest"));
     more->addAction(a("actComPorts"));
     more->addAction(a("actBusScan"));
+    more->addAction(a("actPacketConsole"));
     more->addSeparator();
 
     m_windowMenu = menuBar()->addMenu(QStringLiteral("Окна"));
@@ -376,8 +382,28 @@ QMdiSubWindow *TMainFrm::addChild(QWidget *w)
     // A child that chose its size keeps it; the frame comes around it.
     if (sized)
         sub->resize(want + (sub->size() - w->size()));
+    fitInWorkArea(sub);
     m_mdi->setActiveSubWindow(sub);
     return sub;
+}
+
+void TMainFrm::fitInWorkArea(QMdiSubWindow *sub) const
+{
+    // Before the main window is first shown the area has no size of its own;
+    // the first show fits every child then.
+    if (!m_shownOnce)
+        return;
+    const QRect area(QPoint(0, 0), m_mdi->viewport()->size());
+    if (area.isEmpty())
+        return;
+    QRect g = sub->geometry();
+    g.setSize(g.size().boundedTo(area.size()));
+    if (g.right() > area.right())
+        g.moveRight(area.right());
+    if (g.bottom() > area.bottom())
+        g.moveBottom(area.bottom());
+    g.moveTopLeft(QPoint(qMax(0, g.left()), qMax(0, g.top())));
+    sub->setGeometry(g);
 }
 
 void TMainFrm::updateLinkPanel()

@@ -99,6 +99,8 @@ public:
 
     // Places a widget in a new MDI child and shows it.
     QMdiSubWindow *addChild(QWidget *w);
+    // Makes a child no larger than the MDI work area and moves it inside.
+    void fitInWorkArea(QMdiSubWindow *sub) const;
 
     // ---- ChildHost
     void childProgressStart(int maximum) override;

@@ -229,6 +229,8 @@ void TMainFrm::showEvent(QShowEvent *e)
     if (m_shownOnce)
         return;
     m_shownOnce = true;
+    for (QMdiSubWindow *sub : m_mdi->subWindowList())
+        fitInWorkArea(sub);
     // A report job runs from the event loop: an exit asked before the loop
     // runs would be lost.
     if (m_commandLine.size() >= 2)

@@ -29,7 +29,7 @@ namespace kelvo::ui {
 namespace {
 const char *const kSessionCommands[] = {"actReadStat", "actReadSince", "actAdapter", "actReadCurr", "actRead24",
                                         "actRead31",   "actConn",    "actOpen",     "actSave",
-                                        "actPortTest", "actComPorts", "actBusScan", "actReportParams",
+                                        "actPortTest", "actComPorts", "actBusScan", "actPacketConsole", "actReportParams",
                                         "actSysNames"};
 }
 

@@ -98,6 +98,54 @@ QStringList EventRow(const QByteArray &rtc, int index)
     return row;
 }
 
+QString EventColumnHint(int column)
+{
+    static const char *const hints[EventArchive::Columns] = {
+        "Номер записи в архиве событий (0–255, в порядке записей в памяти прибора)",
+        "Дата и время события (ДД.ММ.ГГ чч:мм:сс); \"---\" - запись пуста или повреждена",
+        "Короткое замыкание датчика температуры (номера каналов температуры)",
+        "Обрыв датчика температуры (номера каналов температуры)",
+        "Короткое замыкание цепи датчика расхода (номера каналов расхода)",
+        "Обрыв цепи датчика расхода (номера каналов расхода)",
+        "Неисправность потока (номера каналов расхода)",
+        "Датчик двери 1: КЗ - короткое замыкание, ОБР - обрыв",
+        "Датчик двери 2: КЗ - короткое замыкание, ОБР - обрыв",
+        "Системные события: ПИТ - питание, АРХ - архив, КОНФ - конфигурация"};
+    return column >= 0 && column < EventArchive::Columns ? QString::fromUtf8(hints[column]) : QString();
+}
+
+QString EventCellHint(int column, const QString &text)
+{
+    const QString codes = text.trimmed();
+    if (codes.isEmpty() || column < 0 || column >= EventArchive::Columns)
+        return {};
+    if (column < 2)
+        return EventColumnHint(column);
+    static const char *const what[] = {"Короткое замыкание датчика температуры", "Обрыв датчика температуры",
+                                       "Короткое замыкание цепи датчика расхода", "Обрыв цепи датчика расхода",
+                                       "Неисправность потока"};
+    const QStringList parts = codes.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (column < 2 + ChannelBytes)
+        return QString::fromUtf8(what[column - 2])
+               + (parts.size() == 1 ? QStringLiteral(": канал ") : QStringLiteral(": каналы "))
+               + parts.join(QStringLiteral(", "));
+    static const QList<std::pair<QString, QString>> named = {
+        {QStringLiteral("КЗ"), QStringLiteral("короткое замыкание")},
+        {QStringLiteral("ОБР"), QStringLiteral("обрыв")},
+        {QStringLiteral("ПИТ"), QStringLiteral("питание")},
+        {QStringLiteral("АРХ"), QStringLiteral("архив")},
+        {QStringLiteral("КОНФ"), QStringLiteral("конфигурация")}};
+    QStringList meanings;
+    for (const QString &p : parts)
+        for (const auto &[code, meaning] : named)
+            if (p == code)
+                meanings << code + QStringLiteral(" - ") + meaning;
+    const QString prefix = column == 7   ? QStringLiteral("Датчик двери 1: ")
+                           : column == 8 ? QStringLiteral("Датчик двери 2: ")
+                                         : QStringLiteral("Системные события: ");
+    return prefix + meanings.join(QStringLiteral("; "));
+}
+
 QList<QStringList> EventGrid(const QByteArray &rtc)
 {
     QList<QStringList> grid;

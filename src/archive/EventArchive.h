@@ -28,6 +28,13 @@ bool EventRecordValid(const uint8_t *record);
 // Bytes outside the image read as zeros.
 QStringList EventRow(const QByteArray &rtc, int index);
 
+// What a cell of the grid means, for its tooltip: the column's meaning, and
+// for a record's codes what each stands for ("Обрыв датчика температуры:
+// канал 7"). Empty for an empty cell.
+QString EventCellHint(int column, const QString &text);
+// What a header cell's column holds.
+QString EventColumnHint(int column);
+
 // The whole grid: the header row and 256 record rows.
 QList<QStringList> EventGrid(const QByteArray &rtc);
 

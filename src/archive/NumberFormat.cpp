@@ -114,6 +114,15 @@ QString FormatFixed(uint8_t decimals, float value)
     return fixedText(d, decimals);
 }
 
+QString FormatDecoded(uint8_t decimals, double value)
+{
+    if (!std::isfinite(value))
+        return kUnformattable;
+    // 15 significant digits: what a double holds for certain, and what a
+    // spreadsheet shows of the number the export writes.
+    return fixedText(toDecimal(value, 15), decimals);
+}
+
 QString FormatDigits(uint8_t digits, float value)
 {
     if (!std::isfinite(value))

@@ -13,6 +13,13 @@ namespace kelvo {
 // ("1,234568E+08"). "-----" for NaN and infinities.
 QString FormatFixed(uint8_t decimals, float value);
 
+// A decoded value (a register's whole part plus its fraction, or a single
+// widened to double) in fixed notation with exactly `decimals` decimals, taken
+// from the value's own digits: never cut to 7 digits and padded with zeros.
+// What the windows show of a value the exports write as a number.
+// "-----" for NaN and infinities.
+QString FormatDecoded(uint8_t decimals, double value);
+
 // About digits+1 significant figures: L = length of the value as a whole
 // number without leading zeros (0 for |value| < 0.5, the minus sign counted),
 // then fixed notation with digits - L + 1 decimals (never fewer than 0).

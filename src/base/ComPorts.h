@@ -12,4 +12,10 @@ QString comPortDevice(int n);
 // Section [Ports] names a device for COM n.
 bool comPortMapped(int n);
 
+// "COM5 (/dev/ttyUSB0)": the port as the user chose it and the device behind it.
+QString comPortText(int n);
+// "Ошибка открытия порта COM5 (/dev/ttyUSB0): нет доступа": a port that does
+// not open, named with the system's reason (nothing after the port without one).
+QString portOpenFailedText(const QString &port, const QString &reason);
+
 } // namespace kelvo

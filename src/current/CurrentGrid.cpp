@@ -98,8 +98,8 @@ void CurrentGrid::setText(int row, int col, const QString &t)
 
 void CurrentGrid::setNumber(int row, int col, int decimals, double v)
 {
-    m_cells[row][col] = FormatFixed(uint8_t(decimals), float(v));
-    if (std::isfinite(v) && std::isfinite(float(v)))
+    m_cells[row][col] = FormatDecoded(uint8_t(decimals), v);
+    if (std::isfinite(v))
         m_values[row][col] = v;
     else
         m_values[row][col].reset();

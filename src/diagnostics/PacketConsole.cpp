@@ -52,6 +52,11 @@ ConsoleResult PacketConsole::exchange(const QByteArray &frame, const ConsoleOpti
 {
     ConsoleResult r;
     mod07->SetAdditionalDelay(o.additionalDelay);
+    mod07->SetUseSocket(o.port != 0);
+    if (o.port != 0) {
+        mod07->SetSockIP(o.host);
+        mod07->SetSockPort(o.port);
+    }
     if (!mod07->OpenPort(o.device, uint32_t(consoleBaud(o.baud)))) {
         r.code = mod07->LastError();
         r.openReason = mod07->OpenErrorDetail();

@@ -26,6 +26,8 @@ inline int consoleBaud(int chosen) { return chosen < kConsoleMinBaud ? kConsoleM
 struct ConsoleOptions
 {
     QString device;                // serial device of the chosen COM n
+    QString host;                  // TCP when port is not 0 (an Ethernet converter)
+    uint16_t port = 0;
     int baud = 9600;               // as chosen; the floor is applied here
     uint32_t additionalDelay = 0;  // the AdditionalDelay setting
 };

@@ -95,3 +95,24 @@ TEST(EventArchive, EmptyAreaAndShortImages)
     EXPECT_EQ(EventRow(half, 0)[1], QStringLiteral("---"));
     EXPECT_EQ(EventGrid(QByteArray()).size(), 257);
 }
+
+TEST(EventArchive, CellHintsSayWhatTheCodesMean)
+{
+    struct Case { int column; const char *text; const char *hint; };
+    const Case cases[] = {
+        {3, "7", "Обрыв датчика температуры: канал 7"},
+        {6, "4 ", "Неисправность потока: канал 4"},
+        {4, "3 1", "Короткое замыкание цепи датчика расхода: каналы 3, 1"},
+        {7, "КЗ ОБР ", "Датчик двери 1: КЗ - короткое замыкание; ОБР - обрыв"},
+        {8, "ОБР ", "Датчик двери 2: ОБР - обрыв"},
+        {9, "ПИТ АРХ КОНФ", "Системные события: ПИТ - питание; АРХ - архив; КОНФ - конфигурация"},
+        {2, "", ""},
+        {5, "  ", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(EventCellHint(c.column, QString::fromUtf8(c.text)), QString::fromUtf8(c.hint)) << c.text;
+    EXPECT_TRUE(EventCellHint(0, QStringLiteral("17")).startsWith(QStringLiteral("Номер записи")));
+    for (int c = 0; c < EventArchive::Columns; ++c)
+        EXPECT_FALSE(EventColumnHint(c).isEmpty()) << c;
+    EXPECT_TRUE(EventColumnHint(EventArchive::Columns).isEmpty());
+}

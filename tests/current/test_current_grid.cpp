@@ -306,3 +306,28 @@ TEST_F(CurrentGridTest, UnreadableValuesAndHostileImages)
         }
     }
 }
+
+TEST_F(CurrentGridTest, RegistersShowTheirOwnDigitsNotSevenThenZeros)
+{
+    // A mass register is a whole part plus a fraction: more digits than a single holds.
+    struct Case
+    {
+        uint32_t whole;
+        float frac;
+        const char *text;
+    };
+    const Case cases[] = {{926665, 0.151f, "926665.151"}, {1553390, 0.566f, "1553390.566"},
+                          {42, 0.5f, "42.500"}};
+    for (const Case &c : cases) {
+        QByteArray r = timerImage();
+        system386(r, 1, 0, 0x03);
+        mass386(r, 1, c.whole, c.frac);
+        volume386(r, 2, c.whole, c.frac);
+        const CurrentGrid g = gridOf(r, 386, plainOptions());
+        EXPECT_EQ(g.Cell(6, 1), QString::fromLatin1(c.text)) << c.text;  // M1
+        EXPECT_EQ(g.Cell(27, 1), QString::fromLatin1(c.text)) << c.text; // V2
+        // The number behind the text is the one the export writes.
+        ASSERT_TRUE(g.Value(6, 1));
+        EXPECT_NEAR(*g.Value(6, 1), QString::fromLatin1(c.text).toDouble(), 0.0005) << c.text;
+    }
+}

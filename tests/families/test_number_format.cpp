@@ -75,6 +75,36 @@ TEST(FormatFixed, SevenSignificantDigitsThenDecimals)
     });
 }
 
+TEST(FormatDecoded, TheValuesOwnDigitsNeverZeroPadding)
+{
+    struct DoubleCase
+    {
+        int places;
+        double value;
+        const char *ru;
+        const char *en;
+    };
+    const DoubleCase cases[] = {
+        {3, 926665.151, "926665,151", "926665.151"},   // FormatFixed gives 926665,100
+        {3, 1553390.566, "1553390,566", "1553390.566"}, // FormatFixed gives 1553391,000
+        {3, 12345678.25, "12345678,250", "12345678.250"}, // no scientific notation
+        {2, 0.125, "0,13", "0.13"},                    // half away from zero
+        {2, double(65.23f), "65,23", "65.23"},         // a widened single keeps its digits
+        {2, -0.001, "0,00", "0.00"},
+        {5, 0.2326, "0,23260", "0.23260"},
+        {3, std::numeric_limits<double>::quiet_NaN(), "-----", "-----"},
+        {3, -std::numeric_limits<double>::infinity(), "-----", "-----"},
+    };
+    for (const DoubleCase &c : cases) {
+        {
+            LocaleScope ru(QLocale::Russian, QLocale::Russia);
+            EXPECT_EQ(FormatDecoded(uint8_t(c.places), c.value), QString::fromUtf8(c.ru)) << c.value;
+        }
+        LocaleScope en(QLocale::English, QLocale::UnitedStates);
+        EXPECT_EQ(FormatDecoded(uint8_t(c.places), c.value), QString::fromUtf8(c.en)) << c.value;
+    }
+}
+
 TEST(FormatDigits, AboutDigitsPlusOneSignificantFigures)
 {
     expectCases(FormatDigits, {

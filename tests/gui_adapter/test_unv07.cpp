@@ -10,6 +10,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
+#include <QSpinBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
@@ -95,7 +97,58 @@ private slots:
         QCOMPARE(f.findChild<QPushButton *>(QStringLiteral("BRead"))->toolTip(),
                  QStringLiteral("Считать из адаптера выбранные файлы"));
         QVERIFY(f.findChild<QCheckBox *>(QStringLiteral("CBClose"))->isChecked());
-        QCOMPARE(f.findChild<QComboBox *>(QStringLiteral("CBCOM"))->count(), 16);
+        // COM1 ... COM16, then TCP with the connection settings' address beside.
+        auto *com = f.findChild<QComboBox *>(QStringLiteral("CBCOM"));
+        QCOMPARE(com->count(), 17);
+        QCOMPARE(com->itemText(0), QStringLiteral("COM1"));
+        QCOMPARE(com->itemText(15), QStringLiteral("COM16"));
+        QCOMPARE(com->itemText(16), QStringLiteral("TCP"));
+        auto *host = f.findChild<QLineEdit *>(QStringLiteral("EditHost"));
+        QVERIFY(host && !host->isEnabled());
+        QCOMPARE(host->text(), kelvo::settings().SockIP);
+        com->setCurrentIndex(16);
+        QVERIFY(host->isEnabled());
+    }
+
+    // The window's own TCP choice reaches the simulated adapter; the log
+    // names the refresh and each download with its file, size and time.
+    void tcpChoiceAndLogLines()
+    {
+        SimProcess sim;
+        QVERIFY2(startSim(sim), qPrintable(sim.error()));
+        TFormUnv07 f;
+        QList<Opened> opened;
+        QStringList messages;
+        f.setOpenStatistics([&opened](int devType, const QByteArray &rtc, const QByteArray &stat, const QString &caption) {
+            opened.append({devType, int(rtc.size()), int(stat.size()), caption});
+        });
+        f.setMessageSink([&messages](const QString &m) { messages << m; });
+        f.findChild<QComboBox *>(QStringLiteral("CBCOM"))->setCurrentIndex(16);
+        f.findChild<QLineEdit *>(QStringLiteral("EditHost"))->setText(QStringLiteral("127.0.0.1"));
+        f.findChild<QSpinBox *>(QStringLiteral("EditTcpPort"))->setValue(sim.port());
+        f.Init();
+        f.show();
+        const int before = kelvo::messageLog().Lines().size();
+        f.BRefreshClick();
+        QVERIFY2(f.tableRead(), qPrintable(messages.join(QLatin1Char('\n'))));
+        const QString port = QStringLiteral("TCP 127.0.0.1:%1").arg(sim.port());
+        QStringList lines = kelvo::messageLog().Lines().mid(before);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines[0].endsWith(QStringLiteral("УНВ-07КС (%1): список файлов прочитан, файлов: 2").arg(port)),
+                 qPrintable(lines[0]));
+        auto *list = f.findChild<QListWidget *>(QStringLiteral("ListBoxFiles"));
+        list->item(1)->setSelected(true);
+        f.findChild<QCheckBox *>(QStringLiteral("CBClose"))->setChecked(false);
+        f.BReadClick();
+        QCOMPARE(opened.size(), 1);
+        lines = kelvo::messageLog().Lines().mid(before + 1);
+        QCOMPARE(lines.size(), 1);
+        const QString saved = QDir(kelvo::dataFolder()).filePath(dataFiles().value(0));
+        QVERIFY2(lines[0].contains(QStringLiteral("УНВ-07КС (%1): файл %2 считан за ").arg(port, list->item(1)->text())),
+                 qPrintable(lines[0]));
+        QVERIFY2(lines[0].endsWith(QStringLiteral(" с и сохранен: %1, %2 байт").arg(saved).arg(QFileInfo(saved).size())),
+                 qPrintable(lines[0]));
+        QVERIFY(messages.isEmpty());
     }
 
     void firstReadRefreshesThenDownloadsInListOrder()
@@ -176,7 +229,11 @@ private slots:
             TFormUnv07 f;
             wire(f, 1, opened, messages); // nothing listens there
             f.BRefreshClick();
-            QCOMPARE(messages, QStringList{QStringLiteral("Ошибка открытия порта COM")});
+            // The port and the system's reason, in the box and the log.
+            QCOMPARE(messages.size(), 1);
+            QVERIFY2(messages[0].startsWith(QStringLiteral("Ошибка открытия порта TCP 127.0.0.1:1: нет соединения")),
+                     qPrintable(messages[0]));
+            QVERIFY(kelvo::messageLog().Lines().last().endsWith(messages[0]));
             QVERIFY(!f.tableRead());
         }
         messages.clear();

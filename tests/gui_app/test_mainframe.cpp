@@ -11,9 +11,13 @@
 #include "widgets/StatWindow.h"
 
 #include <QAction>
+#include <QDateTime>
+#include <QFontMetrics>
 #include <QCheckBox>
 #include <QPushButton>
 #include <QDir>
+#include <QFile>
+#include <QMenu>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -63,7 +67,30 @@ private slots:
     void popupTekSaysWhatWasRead();
     void endOfProgram();
     void escapedExceptionIsShown();
+    void helpNamesEveryMenuCommand();
 };
+
+// The help page is kept up to date: it names every command of the menus.
+void MainFrameTest::helpNamesEveryMenuCommand()
+{
+    auto home = freshHome("[Settings]\nABox=1\n");
+    TMainFrm w;
+    QFile page(QStringLiteral(":/kelvo/help/KelvoStat.html"));
+    QVERIFY(page.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(page.readAll()).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    QStringList missing;
+    for (QMenu *menu : w.menuBar()->findChildren<QMenu *>())
+        for (QAction *a : menu->actions()) {
+            if (a->isSeparator() || a->menu() || !a->objectName().startsWith(QLatin1String("act")))
+                continue;
+            const QString text = a->text().remove(QLatin1Char('&')).replace(QLatin1Char('"'), QStringLiteral("&quot;"));
+            QString plain = text;
+            plain.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
+            if (!html.contains(text) && !html.contains(plain))
+                missing << a->text();
+        }
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral(" | "))));
+}
 
 void MainFrameTest::startupInEmptyFolder()
 {
@@ -78,7 +105,14 @@ void MainFrameTest::startupInEmptyFolder()
     QVERIFY(kelvo::settings().VersionText.startsWith(QStringLiteral("KelvoStat v5.16b от ")));
     QCOMPARE(w.logForm()->memo()->toPlainText(), lines[0]);
     QCOMPARE(w.logForm()->windowTitle(), QStringLiteral("Сообщения"));
-    QCOMPARE(w.logForm()->parentWidget()->size(), QSize(369, 250));
+    // 250 high and wide enough for a typical line: a result naming its file.
+    QCOMPARE(w.logForm()->parentWidget()->height(), 250);
+    const QString typical = kelvo::MessageLog::FormatLine(
+        QDateTime(QDate(2026, 12, 13), QTime(10, 57, 44)),
+        QStringLiteral("Чтение статистики успешно завершено: /home/user/KelvoStat/Data/12345678/2612131057.386"));
+    const int typicalWidth = QFontMetrics(w.logForm()->memo()->font()).horizontalAdvance(typical);
+    QVERIFY2(w.logForm()->parentWidget()->width() >= typicalWidth + 40,
+             qPrintable(QStringLiteral("%1 < %2").arg(w.logForm()->parentWidget()->width()).arg(typicalWidth)));
     QCOMPARE(w.statusPanelText(2), QStringLiteral("COM1, 4800 bps"));
     QCOMPARE(w.addressBox()->value(), 0);
     QVERIFY(!w.progressBar()->isVisible());
@@ -265,6 +299,15 @@ void MainFrameTest::modifiersChooseTheDialog()
     QTest::keyPress(&w, Qt::Key_Control, Qt::ControlModifier);
     w.action("actAbout")->trigger();
     QTest::keyRelease(&w, Qt::Key_Control, Qt::NoModifier);
+    QCOMPARE(opened, QStringLiteral("TTestPacketFrm"));
+    // ... and "Консоль пакетов..." in the "Дополнительно" menu, without keys.
+    opened.clear();
+    guitest::whenModal<QDialog>([&](QDialog *d) { opened = d->objectName(); d->reject(); });
+    QAction *console = w.action("actPacketConsole");
+    QVERIFY(console);
+    QCOMPARE(console->text(), QStringLiteral("Консоль пакетов..."));
+    QVERIFY(console->associatedObjects().size() > 0);
+    console->trigger();
     QCOMPARE(opened, QStringLiteral("TTestPacketFrm"));
 
     // After the hidden options' OK the auto-save item shows their box.

@@ -32,7 +32,7 @@ namespace {
 
 const QStringList kSessionCommands = {"actReadStat", "actReadSince", "actAdapter", "actReadCurr", "actRead24",
                                       "actRead31", "actConn", "actOpen", "actSave", "actPortTest",
-                                      "actComPorts", "actBusScan", "actReportParams", "actSysNames"};
+                                      "actComPorts", "actBusScan", "actPacketConsole", "actReportParams", "actSysNames"};
 const QStringList kFreeCommands = {"actNew", "actExit", "actCascade", "actTopMost", "actHelp",
                                    "actAutoSave", "actSaveToFolder"};
 

@@ -10,9 +10,12 @@
 #include "current/CurrentSession.h"
 #include "current/ui/CurrForm.h"
 #include "support/SimProcess.h"
+#include "support/TestImages.h"
 
 #include <QAction>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QDir>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -34,6 +37,7 @@ private slots:
     void closingDuringARead();
     void meterGoesAwayAndComesBack();
     void fromStatisticsWindow();
+    void fitsTheWorkAreaAndItsTexts();
 
 private:
     bool startSim(kelvotest::SimProcess &sim, const QStringList &extra = {}, const QString &at = QStringLiteral("127.0.0.1:0"));
@@ -93,13 +97,23 @@ void CurrFormTest::threeCyclesStopAndRelease()
     });
     watch.start(5);
     cyclic->setChecked(true);
+    // The first successful read logs its lines; later successful ones add none.
+    QTRY_VERIFY_WITH_TIMEOUT(ended.size() >= 1, 60000);
+    const int linesAfterFirst = kelvo::messageLog().Lines().size();
     QTRY_VERIFY_WITH_TIMEOUT(ended.size() >= 3, 60000);
+    bool allRead = true;
+    for (const QList<QVariant> &e : ended)
+        allRead = allRead && e.at(0).value<kelvo::ReadOutcome>() == kelvo::ReadOutcome::Success;
+    if (allRead)
+        QCOMPARE(kelvo::messageLog().Lines().size(), linesAfterFirst);
     QVERIFY(sawProgress && sawDisabled);
     QVERIFY2(tek->windowTitle().startsWith(QStringLiteral("Текущие показания - ФЛК-382 № ")), qPrintable(tek->windowTitle()));
     QVERIFY(!tek->windowTitle().endsWith(QStringLiteral("№ 0")));
     QCOMPARE(tek->table()->item(1, 0)->text(), QStringLiteral("Тип"));
     QVERIFY(tek->table()->item(1, 1)->text() != QStringLiteral("---"));
     QVERIFY(tek->findChild<QLabel *>("lastRead")->text().startsWith(QStringLiteral("Прочитано: ")));
+    if (!qEnvironmentVariableIsEmpty("KELVO_SHOTS"))
+        w.grab().save(QDir(qEnvironmentVariable("KELVO_SHOTS")).filePath(QStringLiteral("current-382-read.png")));
 
     // "Остановить чтение" ends the read under way; the cycle goes on.
     QTRY_VERIFY_WITH_TIMEOUT(tek->cycle()->state() == kelvo::current::CurrentCycle::State::Reading, 20000);
@@ -206,7 +220,8 @@ void CurrFormTest::fromStatisticsWindow()
     QVERIFY(!tek->findChild<QAction *>("actCyclic")->isVisible());
     QVERIFY(!tek->findChild<QAction *>("actStopRead")->isVisible());
     QCOMPARE(tek->cycle()->interval(), 12000);
-    QCOMPARE(tek->table()->columnWidth(3), 80);
+    QVERIFY(tek->table()->columnWidth(1) >= 80);
+    QVERIFY(tek->table()->isColumnHidden(3)); // no third system
     QCOMPARE(tek->table()->rowHeight(3), 18);
     QCOMPARE(tek->table()->item(1, 1)->text(), kelvo::GetSystemKindName(386, 9));
     QCOMPARE(tek->table()->item(9, 1)->text(), QStringLiteral("0,00")); // Russian locale
@@ -222,6 +237,50 @@ void CurrFormTest::fromStatisticsWindow()
     QPointer<TTekForm> guard(tek);
     QTest::keyClick(tek, Qt::Key_Escape);
     QTRY_VERIFY(!guard);
+}
+
+// A meter of five systems with long register values, in a main window of
+// the usual size: the child lies inside the work area, every column is as
+// wide as its widest text and there is no column for the absent systems.
+void CurrFormTest::fitsTheWorkAreaAndItsTexts()
+{
+    using namespace kelvotest;
+    auto home = freshHome();
+    TMainFrm w;
+    w.resize(800, 600);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QByteArray rtc(8192, '\0');
+    put8(rtc, 0, 5);
+    for (int k = 1; k <= 5; ++k) {
+        put8(rtc, k, 0);                      // kind 0
+        put8(rtc, 6 + k, uint8_t(1 << (k - 1))); // flow channel k
+        put32(rtc, 836 + 4 * k, 1553390);       // mass register of channel k
+        putF(rtc, 812 + 4 * k, 0.566f);
+    }
+    w.tmpRTCBuff = rtc;
+    auto *tek = qobject_cast<TTekForm *>(w.PopupTek(386));
+    QVERIFY(tek);
+    QCoreApplication::processEvents();
+    auto *sub = qobject_cast<QMdiSubWindow *>(tek->parentWidget());
+    QVERIFY(sub);
+    const QRect area(QPoint(0, 0), w.mdiArea()->viewport()->size());
+    QVERIFY2(area.contains(sub->geometry()),
+             qPrintable(QStringLiteral("%1,%2 %3x%4 outside %5x%6").arg(sub->x()).arg(sub->y())
+                            .arg(sub->width()).arg(sub->height()).arg(area.width()).arg(area.height())));
+    QTableWidget *t = tek->table();
+    QCOMPARE(t->item(6, 1)->text(), QStringLiteral("1553390,566")); // Russian locale
+    const QFontMetrics fm(t->font());
+    for (int c = 0; c <= 5; ++c) {
+        QVERIFY2(!t->isColumnHidden(c), qPrintable(QString::number(c)));
+        for (int r = 0; r < t->rowCount(); ++r)
+            QVERIFY2(t->columnWidth(c) >= fm.horizontalAdvance(t->item(r, c)->text()),
+                     qPrintable(QStringLiteral("%1,%2 %3").arg(r).arg(c).arg(t->item(r, c)->text())));
+    }
+    for (int c = 6; c <= 8; ++c)
+        QVERIFY2(t->isColumnHidden(c), qPrintable(QString::number(c)));
+    if (!qEnvironmentVariableIsEmpty("KELVO_SHOTS"))
+        w.grab().save(QDir(qEnvironmentVariable("KELVO_SHOTS")).filePath(QStringLiteral("current-5-systems.png")));
 }
 
 KELVO_GUI_TEST_MAIN(CurrFormTest)

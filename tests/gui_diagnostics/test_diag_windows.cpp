@@ -21,7 +21,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
-#include <QSpinBox>
 #include <QTimer>
 #include <QTreeWidget>
 #include <atomic>
@@ -76,6 +75,28 @@ private slots:
         }
     }
 
+    // The port comes from the list: another choice reopens the test there.
+    void loopTestTakesThePortFromTheList()
+    {
+        PtyPair one, three;
+        QVERIFY(one.ok() && three.ok());
+        settings().Ports[1] = one.path();
+        settings().Ports[3] = three.path();
+        Echo echo(three);
+        TTestFrm f;
+        QCOMPARE(f.portList()->count(), 16);
+        QCOMPARE(f.portList()->currentText(), QStringLiteral("COM1"));
+        f.show();
+        QTRY_VERIFY(f.portOpen());
+        f.portList()->setCurrentIndex(2);
+        QTRY_VERIFY(f.portOpen());
+        QCOMPARE(f.windowTitle(), QStringLiteral("Тест: COM3, 9600 bps"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.receiveField()->text(), QStringLiteral("RECEIVE OK"), 5000);
+        f.close();
+        QString why;
+        QVERIFY2(SerialTransport::probe(one.path(), &why), qPrintable(why)); // COM1 was let go
+    }
+
     void loopTestWithoutEchoAndOnBusyPort()
     {
         PtyPair pty;
@@ -97,7 +118,8 @@ private slots:
         f.show();
         QTRY_COMPARE(boxes.texts.size(), 1);
         QCOMPARE(boxes.titles[0], QStringLiteral("Ошибка"));
-        QCOMPARE(boxes.texts[0], QStringLiteral("Ошибка открытия порта.     \nпорт %1 занят другой программой").arg(pty.path()));
+        QCOMPARE(boxes.texts[0], QStringLiteral("Ошибка открытия порта.     \nОшибка открытия порта COM1 (%1): "
+                                                "порт %1 занят другой программой").arg(pty.path()));
         QVERIFY(!f.portOpen());
         QVERIFY(!f.timer()->isActive());
         f.close();
@@ -177,6 +199,43 @@ private slots:
                         Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(f.Label3, &dbl);
         QCOMPARE(f.Label3->text(), QStringLiteral("OK: 0 Errors: 0 CS:0"));
+    }
+
+    // "TCP" after COM16, with the host and port beside the list: the same
+    // frame reaches a meter behind an Ethernet converter; a port that does
+    // not open is named with the system's reason.
+    void packetConsoleOverTcp()
+    {
+        kelvotest::SimProcess sim;
+        QVERIFY2(sim.start({QStringLiteral("meter"), QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"),
+                            QStringLiteral("--synth"), QStringLiteral("382"), QStringLiteral("--addr"), QStringLiteral("3"),
+                            QStringLiteral("--idle-exit"), QStringLiteral("60")}),
+                 qPrintable(sim.error()));
+        QTemporaryDir logDir;
+        TTestPacketFrm f;
+        f.setLogPath(logDir.filePath(QStringLiteral("ErrorsCS.log")));
+        f.show();
+        QCOMPARE(f.CBPort->count(), 17);
+        QCOMPARE(f.CBPort->itemText(16), QStringLiteral("TCP"));
+        f.CBPort->setCurrentIndex(16);
+        f.findChild<QLineEdit *>(QStringLiteral("EditHost"))->setText(QStringLiteral("127.0.0.1"));
+        f.findChild<QSpinBox *>(QStringLiteral("EditTcpPort"))->setValue(sim.port());
+        QSignalSpy shown(&f, &TTestPacketFrm::exchangeShown);
+        f.ECMD->setText(QStringLiteral("55 03 FC 00 00 00 12"));
+        f.Button1->click();
+        QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, 5000);
+        QCOMPARE(f.LErrors->text(), QStringLiteral("Err Code: 0"));
+        QVERIFY(f.Memo->toPlainText().startsWith(QStringLiteral("00: AA 03 FC 00 00 ")));
+        shot(&f, "TTestPacketFrm-tcp");
+
+        // A COM port whose device is missing: the port, its device and why.
+        settings().Ports[5] = QStringLiteral("/dev/kelvo-no-such-port");
+        f.CBPort->setCurrentIndex(4);
+        f.Button1->click();
+        QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 2, 5000);
+        QVERIFY2(f.LErrors->text().contains(QStringLiteral(
+                     "Ошибка открытия порта COM5 (/dev/kelvo-no-such-port): устройство /dev/kelvo-no-such-port отсутствует")),
+                 qPrintable(f.LErrors->text()));
     }
 
     void busScanFindsTheMeter()
@@ -261,7 +320,8 @@ private slots:
         });
         w.action(QStringLiteral("actPortTest"))->trigger();
         QCOMPARE(opened, (QStringList{"TTestPacketFrm", "TComTestForm", "TTestFrm"}));
-        QCOMPARE(boxes.texts, QStringList{QStringLiteral("Ошибка открытия порта.     \nустройство /dev/kelvo-none отсутствует")});
+        QCOMPARE(boxes.texts, QStringList{QStringLiteral("Ошибка открытия порта.     \nОшибка открытия порта COM1 "
+                                                         "(/dev/kelvo-none): устройство /dev/kelvo-none отсутствует")});
     }
 
 private:

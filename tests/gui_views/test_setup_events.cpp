@@ -21,6 +21,7 @@
 #include "views/ui/TechInfo.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
@@ -83,13 +84,35 @@ private slots:
                 for (int c = 0; c < t.ColCount; ++c)
                     QCOMPARE(gridText(w.TIStringGrid, r, c), t.Cells[r][c]);
             // 80 pixels, wider where a text would be cut.
-            for (int c = 0; c < t.ColCount; ++c)
+            const QFontMetrics fm(w.TIStringGrid->font());
+            for (int c = 0; c < t.ColCount; ++c) {
                 QVERIFY(w.TIStringGrid->columnWidth(c) >= 80);
+                for (int r = 0; r < 30; ++r)
+                    QVERIFY2(w.TIStringGrid->columnWidth(c) > fm.horizontalAdvance(t.Cells[r][c]),
+                             qPrintable(variant + QStringLiteral(": ") + t.Cells[r][c]));
+            }
             QCOMPARE(w.TIStringGrid->rowHeight(0), 18);
             // Sized to its contents: nothing to scroll, and the user cannot resize it.
             QCOMPARE(w.minimumSize(), w.maximumSize());
             QVERIFY(w.TIStringGrid->width() >= 80 * t.ColCount);
-            QVERIFY(w.TIStringGrid->height() >= 18 * 30);
+            // No blank rows under the last used one; every used row in view.
+            auto blank = [&](int r) {
+                for (int c = 0; c < t.ColCount; ++c)
+                    if (!t.Cells[r][c].trimmed().isEmpty() && t.Cells[r][c].trimmed() != QStringLiteral("---"))
+                        return false;
+                return true;
+            };
+            int shown = 0;
+            for (int r = 0; r < 30; ++r) {
+                if (w.TIStringGrid->isRowHidden(r))
+                    QVERIFY2(blank(r), qPrintable(QStringLiteral("%1 row %2 hidden").arg(variant).arg(r)));
+                else
+                    shown = r + 1;
+            }
+            QVERIFY(shown > 1 && !blank(shown - 1));
+            for (int r = 0; r < shown; ++r)
+                QVERIFY(!w.TIStringGrid->isRowHidden(r));
+            QVERIFY(w.TIStringGrid->height() >= 18 * shown);
             for (int i = 0; i < 6; ++i) {
                 QCOMPARE(!w.L[i]->isHidden(), t.Picture[i] >= 0);
                 QCOMPARE(!w.Img[i]->isHidden(), t.Picture[i] >= 0);
@@ -99,6 +122,33 @@ private slots:
             w.PageControl1->setCurrentIndex(1);
             shoot(&w, QStringLiteral("setup-") + variant + QStringLiteral("-2"));
         }
+    }
+
+    void doubleClickEnlargesAPicture()
+    {
+        const sim::SynthImage img = statfix::synth(QStringLiteral("386-long"));
+        TTIForm w;
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        w.LoadData(img.timer, img.devType);
+        w.PageControl1->setCurrentIndex(1);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        int i = 0;
+        while (i < 6 && w.Table.Picture[i] < 0)
+            ++i;
+        QVERIFY(i < 6);
+        QTest::mouseDClick(w.Img[i], Qt::LeftButton);
+        auto *view = w.findChild<QDialog *>(QStringLiteral("SchemeView"));
+        QVERIFY(view);
+        QTRY_VERIFY(view->isVisible());
+        const QPixmap big = view->findChild<QLabel *>(QStringLiteral("SchemeViewPicture"))->pixmap();
+        QCOMPARE(big.deviceIndependentSize().toSize(),
+                 QSize(SchemeWidth * TTIForm::EnlargeFactor, SchemeHeight * TTIForm::EnlargeFactor));
+        QVERIFY(view->windowTitle().startsWith(QStringLiteral("Система %1 - ").arg(i + 1)));
+        shoot(view, QStringLiteral("setup-scheme-enlarged"));
+        QTest::keyClick(view, Qt::Key_Escape);
+        QTRY_VERIFY(!w.findChild<QDialog *>(QStringLiteral("SchemeView")));
+        QVERIFY(w.isVisible()); // Esc in the picture closes only the picture
     }
 
     void schemePicturesDifferAndScale()
@@ -153,6 +203,17 @@ private slots:
         for (int r = 0; r < 256; ++r)
             for (int c = 0; c < 10; ++c)
                 QCOMPARE(gridText(w.StringGrid, r, c), grid[r + 1][c]);
+        // Every code carries its meaning; the headers say what they hold.
+        int hinted = 0;
+        for (int r = 0; r < 256; ++r)
+            for (int c = 2; c < 10; ++c) {
+                QTableWidgetItem *it = w.StringGrid->item(r, c);
+                QCOMPARE(it->toolTip(), EventCellHint(c, it->text()));
+                hinted += it->toolTip().isEmpty() ? 0 : 1;
+            }
+        QVERIFY(hinted > 0);
+        for (int c = 0; c < 10; ++c)
+            QCOMPARE(w.StringGrid->horizontalHeaderItem(c)->toolTip(), EventColumnHint(c));
         QVERIFY(!w.LEmpty->isVisibleTo(&w));
         QCOMPARE(w.TBPrint->toolTip(), QStringLiteral("Печать"));
         shoot(&w, QStringLiteral("events"));

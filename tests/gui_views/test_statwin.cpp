@@ -1,6 +1,7 @@
 // The statistics window: its list, system buttons, period pickers, kind
 // switching, opening paths and hidden service functions, on synthesized images.
 #include "StatFixtures.h"
+#include "base/BcdDate.h"
 #include "base/MessageLog.h"
 #include "gui_app/GuiTestUtil.h"
 
@@ -317,6 +318,27 @@ private slots:
         setPeriod(*w, begin, end);
         QCOMPARE(w->EndDatePicker->date(), endAfter);
         QCOMPARE(selectedTexts(*w), selected);
+    }
+
+    // A window on a file starts its report period on the newest day of the
+    // daily archive, not on today (a day the file has no data for).
+    void periodStartsAtTheNewestDay_data()
+    {
+        QTest::addColumn<QString>("variant");
+        QTest::newRow("386-short") << QStringLiteral("386-short");
+        QTest::newRow("382") << QStringLiteral("382");
+    }
+    void periodStartsAtTheNewestDay()
+    {
+        QFETCH(QString, variant);
+        auto w = open(statfix::synth(variant));
+        QVERIFY(w->StatListBox->count() > 0);
+        const QDate newest = kelvo::BcdKeyToDate(w->statData().ListEntries.back().DayKey);
+        QVERIFY(newest.isValid());
+        QVERIFY(newest < QDate::currentDate());
+        QCOMPARE(w->BegDatePicker->date(), newest);
+        QCOMPARE(w->EndDatePicker->date(), newest);
+        QCOMPARE(w->BegDatePicker->displayFormat(), QStringLiteral("dd/MM/yy"));
     }
 
     void typedTwoDigitYearIsThisCentury()

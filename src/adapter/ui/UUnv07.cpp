@@ -1,14 +1,20 @@
 #include "adapter/ui/UUnv07.h"
 
 #include "adapter/UnvFetch.h"
+#include "base/ComPorts.h"
+#include "base/MessageLog.h"
 #include "base/ProgramFolders.h"
 #include "base/Settings.h"
 #include "link/Umod07.h"
+#include "widgets/PortChoice.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -25,7 +31,6 @@
 namespace kelvo::ui {
 
 namespace {
-const QString kOpenFailed = QStringLiteral("Ошибка открытия порта COM");
 const QString kEepromFailed = QStringLiteral("Ошибка чтения [EEPROM]");
 const QString kFlashFailed = QStringLiteral("Ошибка чтения [FLASH]");
 
@@ -61,13 +66,11 @@ TFormUnv07::TFormUnv07(QWidget *parent) : QDialog(parent)
     buttons->addWidget(BRead);
     filesLay->addLayout(buttons);
 
-    CBCOM = new QComboBox;
-    CBCOM->setObjectName(QStringLiteral("CBCOM"));
+    m_port = new PortChoice(QStringLiteral("CBCOM"));
+    CBCOM = m_port->list();
     CBCOM->setToolTip(QStringLiteral("Выберите порт, к которому подключен адаптер"));
-    for (int n = 1; n <= 16; ++n)
-        CBCOM->addItem(QStringLiteral("COM%1").arg(n));
     auto *port = new QGroupBox(QStringLiteral("Порт"));
-    (new QVBoxLayout(port))->addWidget(CBCOM);
+    (new QVBoxLayout(port))->addWidget(m_port);
 
     EditDev = detailEdit("EditDev");
     EditDate = detailEdit("EditDate");
@@ -137,10 +140,33 @@ UnvEndpoint TFormUnv07::endpoint() const
     if (m_endpoint)
         return m_endpoint();
     UnvEndpoint ep;
-    ep.device = comPortDevice(CBCOM->currentIndex() + 1);
+    const Settings &s = settings();
+    if (m_port->isTcp()) {
+        ep.host = m_port->host();
+        ep.port = m_port->port();
+        ep.tries = std::max(0, s.Ethernet.PacketRetry) + 1;
+        ep.firstByteWaitMs = std::max(0, s.Ethernet.PacketConst);
+        return ep;
+    }
+    ep.device = comPortDevice(m_port->comNumber());
     ep.baud = 115200;
-    ep.tries = std::max(0, settings().Serial.PacketRetry) + 1;
+    ep.tries = std::max(0, s.Serial.PacketRetry) + 1;
     return ep;
+}
+
+QString TFormUnv07::portText(const UnvEndpoint &ep) const
+{
+    if (ep.port != 0)
+        return QStringLiteral("TCP ") + ep.text();
+    if (!m_endpoint)
+        return m_port->portText();
+    return ep.text();
+}
+
+void TFormUnv07::failure(const QString &text)
+{
+    messageLog().AddEvent(text);
+    message(text);
 }
 
 void TFormUnv07::runOffGui(const std::function<void()> &work)
@@ -221,10 +247,15 @@ void TFormUnv07::BRefreshClick()
     if (m_tableRead) {
         m_table = table;
         UpdateUnvFat();
+        messageLog().AddEvent(QStringLiteral("УНВ-07КС (%1): список файлов прочитан, файлов: %2")
+                                  .arg(portText(ep))
+                                  .arg(m_map.size()));
     } else if (r.outcome == UnvOutcome::OpenFailed) {
-        message(kOpenFailed);
+        failure(portOpenFailedText(portText(ep), r.detail));
     } else if (r.outcome == UnvOutcome::ReadFailed) {
-        message(r.cmd == UniUnv::CmdEeprom ? kEepromFailed : kFlashFailed);
+        const QString text = r.cmd == UniUnv::CmdEeprom ? kEepromFailed : kFlashFailed;
+        messageLog().AddEvent(QStringLiteral("УНВ-07КС (%1): %2, код %3").arg(portText(ep), text).arg(r.status));
+        message(text);
     }
     finishBusy();
 }
@@ -280,6 +311,8 @@ void TFormUnv07::BReadClick()
         if (StopRequested.load())
             break;
         LabelProgress->setText(QStringLiteral("Чтение файла #%1").arg(j));
+        QElapsedTimer took;
+        took.start();
         UnvFetchResult r;
         const UnvTable table = m_table;
         runOffGui([&]() {
@@ -293,22 +326,30 @@ void TFormUnv07::BReadClick()
             });
         });
         hideProgress();
+        const QString file = m_table.listText(j);
         switch (r.outcome) {
         case UnvFetchOutcome::Saved:
+            messageLog().AddEvent(QStringLiteral("УНВ-07КС (%1): файл %2 считан за %3 с и сохранен: %4, %5 байт")
+                                      .arg(portText(ep), file)
+                                      .arg(double(took.elapsed()) / 1000.0, 0, 'f', 1)
+                                      .arg(QDir::toNativeSeparators(r.path))
+                                      .arg(QFileInfo(r.path).size()));
             break;
         case UnvFetchOutcome::WriteFailed:
-            message(r.error); // the image still opens, for "Сохранить..."
+            failure(r.error); // the image still opens, for "Сохранить..."
             break;
         case UnvFetchOutcome::OpenFailed:
-            message(kOpenFailed);
+            failure(portOpenFailedText(portText(ep), r.detail));
             continue;
         case UnvFetchOutcome::ReadFailed:
+            messageLog().AddEvent(QStringLiteral("УНВ-07КС (%1): %2").arg(portText(ep), r.error));
             message(kFlashFailed);
             continue;
         case UnvFetchOutcome::Refused:
-            message(r.error);
+            failure(r.error);
             continue;
         case UnvFetchOutcome::Stopped:
+            messageLog().AddEvent(QStringLiteral("УНВ-07КС (%1): чтение файла %2 прервано").arg(portText(ep), file));
             continue;
         }
         if (m_open)

@@ -22,6 +22,8 @@ class QPushButton;
 
 namespace kelvo::ui {
 
+class PortChoice;
+
 class TFormUnv07 : public QDialog
 {
     Q_OBJECT
@@ -36,8 +38,9 @@ public:
     void setOpenStatistics(OpenStatistics f) { m_open = std::move(f); }
     // Shows a message (a message box unless replaced, as tests do).
     void setMessageSink(std::function<void(const QString &)> f) { m_message = std::move(f); }
-    // Where the adapter is reached; default COM (CBCOM + 1) at 115200 bit/s
-    // with the Serial PacketRetry setting + 1 tries.
+    // Where the adapter is reached; default the choice of CBCOM: COM n at
+    // 115200 bit/s with the Serial PacketRetry setting + 1 tries, or "TCP" at
+    // the host and port beside the list with the Ethernet settings.
     void setEndpointSource(std::function<UnvEndpoint()> f) { m_endpoint = std::move(f); }
 
     // Clears the list and the details; the table counts as not read.
@@ -56,6 +59,10 @@ protected:
 
 private:
     UnvEndpoint endpoint() const;
+    // The port of ep for messages: "COM5 (/dev/ttyUSB0)" or "TCP 10.0.0.5:4001".
+    QString portText(const UnvEndpoint &ep) const;
+    // Says what went wrong in a box and the log.
+    void failure(const QString &text);
     // Runs work in a worker thread while this thread's events run.
     void runOffGui(const std::function<void()> &work);
     void setProgress(int done, int max);
@@ -66,6 +73,7 @@ private:
 
     QListWidget *ListBoxFiles;
     QPushButton *BRefresh, *BRead, *BClose;
+    PortChoice *m_port;
     QComboBox *CBCOM;
     QLineEdit *EditDev, *EditDate, *EditH, *EditD, *EditSize;
     QLabel *LabelProgress;

@@ -18,6 +18,7 @@
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -67,7 +68,10 @@ TTekForm::TTekForm(int devType, const QByteArray &rtc, int devAddr, const TekCon
         } catch (const std::exception &) {
             return nullptr;
         }
-        s->setHost(m_ctx.host);
+        auto *log = new current::QuietLogHost(m_ctx.host);
+        connect(s, &QObject::destroyed, [log] { delete log; });
+        m_readLog = log;
+        s->setHost(log);
         s->setTekForm(this);
         return s;
     };
@@ -156,8 +160,8 @@ void TTekForm::build(bool canRead)
     lay->setSpacing(0);
     lay->addWidget(m_toolBar);
     lay->addWidget(m_table);
-    resize(kClientWidth, kClientHeight);
     showGrid();
+    resize(sizeHint().expandedTo(QSize(kClientWidth, kClientHeight)));
 }
 
 void TTekForm::LoadData(const QByteArray &rtc, int devType)
@@ -188,6 +192,41 @@ void TTekForm::showGrid()
     for (int r = 0; r < CurrentGrid::RowCount; ++r)
         for (int c = 0; c < CurrentGrid::ColCount; ++c)
             m_table->item(r, c)->setText(m_grid.Cell(r, c));
+    fitColumns();
+}
+
+// Every column as wide as its widest text (never narrower than the usual
+// 80 pixels); a column that shows nothing of the meter (a system it does not
+// have) is hidden.
+void TTekForm::fitColumns()
+{
+    const QString empty = QStringLiteral("---");
+    const QFontMetrics fm(m_table->font());
+    constexpr int kCellPadding = 12;
+    for (int c = 0; c < CurrentGrid::ColCount; ++c) {
+        bool shows = c == 0;
+        int width = CurrentGrid::ColWidth;
+        for (int r = 0; r < CurrentGrid::RowCount; ++r) {
+            const QString &t = m_grid.Cell(r, c);
+            width = qMax(width, fm.horizontalAdvance(t) + kCellPadding);
+            shows = shows || (r > 0 && !t.isEmpty() && t != empty);
+        }
+        m_table->setColumnHidden(c, !shows);
+        if (shows)
+            m_table->setColumnWidth(c, width);
+    }
+}
+
+QSize TTekForm::sizeHint() const
+{
+    // The whole grid when it fits; the MDI area limits it further.
+    int width = 2 * m_table->frameWidth();
+    for (int c = 0; c < CurrentGrid::ColCount; ++c)
+        if (!m_table->isColumnHidden(c))
+            width += m_table->columnWidth(c);
+    const int height = m_toolBar->sizeHint().height() + 2 * m_table->frameWidth()
+                       + CurrentGrid::RowCount * CurrentGrid::RowHeight;
+    return {width + m_table->verticalScrollBar()->sizeHint().width(), height};
 }
 
 void TTekForm::EnableControls()
@@ -213,6 +252,11 @@ void TTekForm::onStateChanged()
 
 void TTekForm::onReadEnded(kelvo::ReadOutcome outcome)
 {
+    const bool success = outcome == ReadOutcome::Success;
+    if (m_readLog)
+        m_readLog->endRead(!success || !m_hadSuccess);
+    m_readLog = nullptr;
+    m_hadSuccess = m_hadSuccess || success;
     if (outcome == ReadOutcome::Success)
         m_lastRead->setText(QStringLiteral("Прочитано: ")
                             + QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss")));

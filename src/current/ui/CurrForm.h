@@ -8,6 +8,7 @@
 #include "archive/DevInfo.h"
 #include "current/CurrentCycle.h"
 #include "current/CurrentGrid.h"
+#include "current/QuietLogHost.h"
 
 #include <QByteArray>
 #include <functional>
@@ -48,6 +49,8 @@ public:
     void UpdateInfo();
     void GetDevInfo();
     void EnableControls();
+    // The whole grid with its tool bar.
+    QSize sizeHint() const override;
     void DisableControls();
     // The workbook export of the current values.
     void ToolButton1Click();
@@ -80,11 +83,15 @@ protected:
 private:
     void build(bool canRead);
     void showGrid();
+    void fitColumns();
     void onStateChanged();
     void onReadEnded(kelvo::ReadOutcome outcome);
     void writeServiceDump();
 
     TekContext m_ctx;
+    // The log of the read under way; a successful read logs only the first time.
+    current::QuietLogHost *m_readLog = nullptr;
+    bool m_hadSuccess = false;
     current::CurrentGrid m_grid;
     current::CurrentCycle *m_cycle = nullptr;
     QToolBar *m_toolBar = nullptr;

@@ -1,8 +1,10 @@
 #include "diagnostics/ui/SerTest.h"
 
+#include "base/ComPorts.h"
 #include "base/Settings.h"
 #include "diagnostics/ui/StateColor.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QLabel>
@@ -10,6 +12,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 
 namespace kelvo::ui {
 
@@ -17,6 +20,7 @@ TTestFrm::TTestFrm(QWidget *parent)
     : QDialog(parent)
     , EdSend(new QLineEdit)
     , EdRecv(new QLineEdit)
+    , CBPort(new QComboBox)
     , Timer1(new QTimer(this))
 {
     setObjectName(QStringLiteral("TTestFrm"));
@@ -29,16 +33,29 @@ TTestFrm::TTestFrm(QWidget *parent)
         e->setAlignment(Qt::AlignCenter);
         e->setMinimumWidth(160);
     }
+    CBPort->setObjectName(QStringLiteral("CBPort"));
+    CBPort->setToolTip(QStringLiteral("Порт, который проверяется"));
+    const int configured = std::max(1, int(settings().ComPort));
+    for (int n = 1; n <= std::max(16, configured); ++n)
+        if (n <= 16 || n == configured)
+            CBPort->addItem(QStringLiteral("COM%1").arg(n), n);
+    CBPort->setCurrentIndex(CBPort->findData(configured));
+    connect(CBPort, &QComboBox::currentIndexChanged, this, [this] {
+        closePort();
+        FormShow();
+    });
     auto *close = new QPushButton(QStringLiteral("Закрыть"));
     close->setObjectName(QStringLiteral("BtClose"));
     close->setDefault(true);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     auto *grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(QStringLiteral("Передача")), 0, 0);
-    grid->addWidget(EdSend, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Прием")), 1, 0);
-    grid->addWidget(EdRecv, 1, 1);
-    grid->addWidget(close, 2, 0, 1, 2, Qt::AlignCenter);
+    grid->addWidget(new QLabel(QStringLiteral("Порт")), 0, 0);
+    grid->addWidget(CBPort, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Передача")), 1, 0);
+    grid->addWidget(EdSend, 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Прием")), 2, 0);
+    grid->addWidget(EdRecv, 2, 1);
+    grid->addWidget(close, 3, 0, 1, 2, Qt::AlignCenter);
 
     Timer1->setInterval(diag::PortLoopTest::kPeriodMs);
     connect(Timer1, &QTimer::timeout, this, &TTestFrm::Timer1Timer);
@@ -51,19 +68,25 @@ void TTestFrm::showEvent(QShowEvent *e)
     QMetaObject::invokeMethod(this, &TTestFrm::FormShow, Qt::QueuedConnection);
 }
 
+int TTestFrm::comPort() const
+{
+    return CBPort->currentData().toInt();
+}
+
 void TTestFrm::FormShow()
 {
     if (!isVisible() || fPortOpen)
         return;
-    const Settings &s = settings();
-    const int speed = effectiveBaudRate(s);
+    const int speed = effectiveBaudRate(settings());
+    const int n = comPort();
     QString why;
-    if (!m_test.open(comPortDevice(s.ComPort), uint32_t(speed), &why)) {
-        QMessageBox::critical(this, QStringLiteral("Ошибка"), openErrorText() + QLatin1Char('\n') + why);
+    if (!m_test.open(comPortDevice(n), uint32_t(speed), &why)) {
+        QMessageBox::critical(this, QStringLiteral("Ошибка"),
+                              openErrorText() + QLatin1Char('\n') + portOpenFailedText(comPortText(n), why));
         return;
     }
     fPortOpen = true;
-    setWindowTitle(QStringLiteral("Тест: COM%1, %2 bps").arg(s.ComPort).arg(speed));
+    setWindowTitle(QStringLiteral("Тест: COM%1, %2 bps").arg(n).arg(speed));
     Timer1->start();
 }
 

@@ -1,11 +1,13 @@
 #pragma once
-// TTestFrm "Тест порта": the loop test of the configured COM port, one round
-// every 700 ms while the window is shown. GUI thread only; the pause between
+// TTestFrm "Тест порта": the loop test of a COM port, one round every 700 ms
+// while the window is shown. The port comes from the list in the window (the
+// configured one at first); choosing another reopens the test on it. GUI thread only; the pause between
 // send and receive lets the window process its events.
 #include "diagnostics/PortLoopTest.h"
 
 #include <QDialog>
 
+class QComboBox;
 class QLineEdit;
 class QTimer;
 
@@ -23,6 +25,9 @@ public:
     QLineEdit *receiveField() const { return EdRecv; }
     bool portOpen() const { return fPortOpen; }
     QTimer *timer() const { return Timer1; }
+    QComboBox *portList() const { return CBPort; }
+    // The COM number chosen in the list.
+    int comPort() const;
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -35,6 +40,7 @@ private:
 
     QLineEdit *EdSend;
     QLineEdit *EdRecv;
+    QComboBox *CBPort;
     QTimer *Timer1;
     diag::PortLoopTest m_test;
     bool fPortOpen = false;

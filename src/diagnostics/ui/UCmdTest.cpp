@@ -1,6 +1,8 @@
 #include "diagnostics/ui/UCmdTest.h"
 
+#include "base/ComPorts.h"
 #include "base/Settings.h"
+#include "widgets/PortChoice.h"
 #include "diagnostics/FrameText.h"
 
 #include <QComboBox>
@@ -53,7 +55,8 @@ TTestPacketFrm::TTestPacketFrm(QWidget *parent)
     , LErrors(new QLabel)
     , Label3(new DblClickLabel)
     , Button2(new QPushButton(QStringLiteral("Start")))
-    , CBPort(new QComboBox)
+    , m_port(new PortChoice(QStringLiteral("CBPort")))
+    , CBPort(m_port->list())
     , CBBaud(new QComboBox)
     , Edit1(spin("Edit1", 200, 10000, 1000))
     , BT2K(new QPushButton(QStringLiteral("T2K")))
@@ -76,7 +79,6 @@ TTestPacketFrm::TTestPacketFrm(QWidget *parent)
     LErrors->setObjectName(QStringLiteral("LErrors"));
     Label3->setObjectName(QStringLiteral("Label3"));
     Button2->setObjectName(QStringLiteral("Button2"));
-    CBPort->setObjectName(QStringLiteral("CBPort"));
     CBBaud->setObjectName(QStringLiteral("CBBaud"));
     BT2K->setObjectName(QStringLiteral("BT2K"));
     BSearch->setObjectName(QStringLiteral("BSearch"));
@@ -89,9 +91,7 @@ TTestPacketFrm::TTestPacketFrm(QWidget *parent)
     Memo->setFont(mono);
     Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo->setMinimumSize(QFontMetrics(mono).horizontalAdvance(QLatin1Char('0')) * 54, 270);
-    for (int n = 1; n <= 16; ++n)
-        CBPort->addItem(QStringLiteral("COM%1").arg(n));
-    CBPort->setCurrentIndex(std::clamp(int(settings().ComPort), 1, 16) - 1);
+    m_port->setComNumber(int(settings().ComPort));
     for (int b : BaudRateTable)
         if (b >= 600 && b <= 57600)
             CBBaud->addItem(QString::number(b));
@@ -119,7 +119,7 @@ TTestPacketFrm::TTestPacketFrm(QWidget *parent)
     sums->addWidget(ECS2);
     sums->addWidget(LErrors, 1);
     auto *cycle = new QHBoxLayout;
-    cycle->addWidget(CBPort);
+    cycle->addWidget(m_port);
     cycle->addWidget(CBBaud);
     cycle->addWidget(Edit1);
     cycle->addWidget(new QLabel(QStringLiteral("мс")));
@@ -163,8 +163,14 @@ void TTestPacketFrm::Button1Click()
         return;
     }
     diag::ConsoleOptions o;
-    o.device = comPortDevice(CBPort->currentIndex() + 1);
+    if (m_port->isTcp()) {
+        o.host = m_port->host();
+        o.port = m_port->port();
+    } else {
+        o.device = comPortDevice(m_port->comNumber());
+    }
     o.baud = CBBaud->currentText().toInt();
+    m_sentTo = m_port->portText();
     o.additionalDelay = uint32_t(std::max(0, settings().AdditionalDelay));
     auto result = std::make_shared<diag::ConsoleResult>();
     m_worker = QThread::create([this, frame, o, result] { *result = m_console.exchange(frame, o); });
@@ -186,6 +192,8 @@ void TTestPacketFrm::showResult(const diag::ConsoleResult &r)
         ECS2->setText(diag::hexText(QByteArray(1, char(r.ECS2()))));
     }
     LErrors->setText(m_console.account(r, m_logPath));
+    if (!r.opened)
+        LErrors->setText(QStringLiteral("Err Code: %1 ").arg(r.code) + portOpenFailedText(m_sentTo, r.openReason));
     Label3->setText(m_console.counters.text());
     emit exchangeShown();
 }

@@ -18,6 +18,8 @@ class QTimer;
 
 namespace kelvo::ui {
 
+class PortChoice;
+
 // A label that reports a double click (the counters reset on it).
 class DblClickLabel : public QLabel
 {
@@ -51,6 +53,7 @@ public:
     QLabel *LErrors;
     DblClickLabel *Label3;
     QPushButton *Button2;
+    PortChoice *m_port; // CBPort and, for TCP, the host and port
     QComboBox *CBPort;
     QComboBox *CBBaud;
     QSpinBox *Edit1; // with UDInterval: the cycle interval in ms
@@ -81,6 +84,7 @@ private:
 
     diag::PacketConsole m_console;
     QString m_logPath;
+    QString m_sentTo; // the port of the exchange under way, for its messages
     QThread *m_worker = nullptr;
 };
 

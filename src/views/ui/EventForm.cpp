@@ -88,10 +88,14 @@ void TEvtForm::LoadData(const QByteArray &rtc, uint32_t devNum)
     m_cells = EventGrid(RTCbuff);
 
     StringGrid->setHorizontalHeaderLabels(m_cells.value(0));
+    for (int c = 0; c < EventArchive::Columns; ++c)
+        if (QTableWidgetItem *h = StringGrid->horizontalHeaderItem(c))
+            h->setToolTip(EventColumnHint(c));
     const QBrush fixed = palette().button();
     for (int r = 1; r < m_cells.size(); ++r)
         for (int c = 0; c < EventArchive::Columns; ++c) {
             auto *item = new QTableWidgetItem(m_cells[r].value(c));
+            item->setToolTip(EventCellHint(c, m_cells[r].value(c)));
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
             if (c == 0)
                 item->setBackground(fixed);

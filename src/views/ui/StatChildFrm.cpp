@@ -232,6 +232,21 @@ void TStatChildFrm::applyMinimumSize()
     resize(minimumSize());
 }
 
+// A report period that starts on a day with data: the newest of the list.
+void TStatChildFrm::startPeriodAtNewestEntry()
+{
+    QDate newest;
+    for (const StatChild::ListEntry &e : Stat.ListEntries) {
+        const QDate d = BcdKeyToDate(e.DayKey);
+        if (d.isValid() && (!newest.isValid() || d > newest))
+            newest = d;
+    }
+    if (!newest.isValid())
+        return;
+    setPickerDate(BegDatePicker, newest);
+    setPickerDate(EndDatePicker, newest);
+}
+
 void TStatChildFrm::setPickerDate(QDateEdit *picker, const QDate &date)
 {
     const bool was = m_quiet;
@@ -248,6 +263,7 @@ void TStatChildFrm::loadImages(const QByteArray &rtc, const QByteArray &stat, in
     Stat.Options = archiveOptionsFromSettings();
     Stat.ISortStatData();
     FillList();
+    startPeriodAtNewestEntry();
     ButtonS1Click(1);
     updateReportButtons();
 }

@@ -116,6 +116,7 @@ private:
     void connectControls();
     void applyMinimumSize();
     void updateReportButtons();
+    void startPeriodAtNewestEntry();
     void setPickerDate(QDateEdit *picker, const QDate &date);
 
     TReportLaunch m_launch{*this};

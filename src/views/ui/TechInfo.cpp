@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include <QDialog>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -128,16 +129,60 @@ void TTIForm::fillGrid()
             g->setItem(r, c, item);
         }
     // Columns are 80 pixels, wider where a text would be cut.
+    // Measured over every row: the view's own measure sees only the rows in
+    // view, and a window not shown yet has hardly any.
+    const QFontMetrics fm(g->font());
+    constexpr int CellPadding = 12;
     for (int c = 0; c < Table.ColCount; ++c) {
-        g->resizeColumnToContents(c);
-        g->setColumnWidth(c, std::max(InfoColWidth, g->columnWidth(c)));
+        int w = InfoColWidth;
+        for (int r = 0; r < TSetupTable::Rows; ++r)
+            w = std::max(w, fm.horizontalAdvance(Table.Cells[r][c]) + CellPadding);
+        g->setColumnWidth(c, w);
     }
     int width = 0;
     for (int c = 0; c < Table.ColCount; ++c)
         width += g->columnWidth(c);
+    // No blank rows under the last one that says something.
+    const int rows = usedRows();
+    for (int r = 0; r < TSetupTable::Rows; ++r)
+        g->setRowHidden(r, r >= rows);
     // The window is as large as its grid: every cell in view, no scrolling.
     const int frame = 2 * g->frameWidth();
-    g->setFixedSize(width + frame, InfoRowHeight * TSetupTable::Rows + frame);
+    g->setFixedSize(width + frame, InfoRowHeight * rows + frame);
+}
+
+// Rows up to the last one with a label or a value ("---" is no value).
+int TTIForm::usedRows() const
+{
+    int used = 1;
+    for (int r = 0; r < TSetupTable::Rows; ++r)
+        for (int c = 0; c < Table.ColCount; ++c) {
+            const QString t = Table.Cells[r][c].trimmed();
+            if (!t.isEmpty() && t != QLatin1String("---"))
+                used = r + 1;
+        }
+    return used;
+}
+
+QWidget *TTIForm::showEnlarged(int i)
+{
+    if (i < 0 || i >= 6 || Table.Picture[i] < 0)
+        return nullptr;
+    auto *view = new QDialog(this);
+    view->setObjectName(QStringLiteral("SchemeView"));
+    view->setAttribute(Qt::WA_DeleteOnClose);
+    view->setWindowTitle(L[i]->text() + QStringLiteral(" - ") + Table.Cells[1][i + 1]);
+    // Drawn again at the larger size: our pictures are drawings, not bitmaps.
+    const qreal dpr = devicePixelRatioF();
+    QPixmap big = schemePixmap(Table.Picture[i], dpr * EnlargeFactor);
+    big.setDevicePixelRatio(dpr);
+    auto *picture = new QLabel(view);
+    picture->setObjectName(QStringLiteral("SchemeViewPicture"));
+    picture->setPixmap(big);
+    auto *lay = new QVBoxLayout(view);
+    lay->addWidget(picture);
+    view->show();
+    return view;
 }
 
 void TTIForm::fillPictures()
@@ -173,6 +218,12 @@ bool TTIForm::eventFilter(QObject *obj, QEvent *e)
         closeForm();
         return true;
     }
+    if (e->type() == QEvent::MouseButtonDblClick)
+        for (int i = 0; i < 6; ++i)
+            if (obj == Img[i]) {
+                showEnlarged(i);
+                return true;
+            }
     return QWidget::eventFilter(obj, e);
 }
 

@@ -35,6 +35,11 @@ public:
     std::array<QLabel *, 6> Img{};
     std::array<QLabel *, 6> L{};
 
+    // The scheme picture of system i + 1 enlarged in a window of its own (a
+    // double click on the picture); null when that system has no picture.
+    QWidget *showEnlarged(int i);
+    static constexpr int EnlargeFactor = 3;
+
 protected:
     void showEvent(QShowEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
@@ -42,6 +47,7 @@ protected:
 
 private:
     void fillGrid();
+    int usedRows() const;
     void fillPictures();
     void closeForm();
 

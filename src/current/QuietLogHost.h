@@ -1,0 +1,45 @@
+#pragma once
+// The host of one cyclic read of a current readings window: everything goes to
+// the window's host, except that the read's log lines are held until it ends.
+// The window then keeps them (the first successful read, every failed one) or
+// drops them (later successful reads), so an 8-hour cycle keeps a log a
+// technician can read. One per session, living as long as the session (the
+// session outlives a window closed during a read). AddLogEvent runs in the
+// session's thread, endRead in the GUI thread after the session has finished.
+#include "reading/ReadHost.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QMutex>
+#include <utility>
+
+namespace kelvo::current {
+
+class QuietLogHost : public ReadHost
+{
+public:
+    explicit QuietLogHost(ReadHost *inner) : m_inner(inner) {}
+
+    // Writes the held lines to the log (keep) or drops them.
+    void endRead(bool keep);
+
+    void ShowPacketStats(uint32_t sent, uint32_t received, uint32_t errors) override;
+    void AddLogEvent(const QString &text) override;
+    void ShowErrorBox(const QString &text) override;
+    void ShowStatusText(const QString &text) override;
+    void UpdateProgressMax(TReadThread &session, int max) override;
+    void UpdateProgressPos(TReadThread &session, int pos) override;
+    void DisableUI(TReadThread &session) override;
+    void EnableUI(TReadThread &session) override;
+    void HandOverStatistics(TReadThread &session) override;
+    void HandOverCurrent(TReadThread &session) override;
+    void ReleaseTekForm(TReadThread &session) override;
+    SaveRules SaveRulesNow(TReadThread &session) override;
+
+private:
+    ReadHost *m_inner;
+    QMutex m_mutex;
+    QList<std::pair<QDateTime, QString>> m_held;
+};
+
+} // namespace kelvo::current
