@@ -185,6 +185,7 @@ void TTestPacketFrm::showResult(const diag::ConsoleResult &r)
         ECS->setText(diag::hexText(QByteArray(1, char(r.ECS()))));
         ECS2->setText(diag::hexText(QByteArray(1, char(r.ECS2()))));
     }
+    m_console.DateLocale = settings().DateLocale;
     LErrors->setText(m_console.account(r, m_logPath));
     Label3->setText(m_console.counters.text());
     emit exchangeShown();
