@@ -63,6 +63,7 @@ SheetData DaySheet(ReportJob &job, bool isMonth, const std::function<void()> &st
             const uint32_t idx = uint32_t(first + k);
             if (idx >= stat.Records.size() || !stat.ValidCS(stat.Records[idx].Ofs))
                 continue;
+            ++job.RecordCount;
             if (!earliest.isValid() || date < earliest)
                 earliest = date;
             if (!latest.isValid() || date > latest)
