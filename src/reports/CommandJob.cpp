@@ -140,7 +140,7 @@ JobResult RunCommandJob(const JobParams &p, JobHost &host)
         }
         messageLog().AddEvent(QString::number(fi.size()));
         if (status == StatLoadStatus::WrongSize) {
-            r.problem = WrongSizeMessage(fi.absoluteFilePath(), false);
+            r.problem = WrongSizeMessage(fi.absoluteFilePath(), true);
             if (p.DoExit)
                 return ended(JobExitNoFile);
             host.showMessage(r.problem);

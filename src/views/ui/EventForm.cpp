@@ -121,7 +121,7 @@ void TEvtForm::TBPrintClick()
         return;
     }
     m_lastExport = path;
-    messageLog().AddEvent(ReportDoneText());
+    messageLog().AddEvent(ReportDoneText(path));
     if (openFile)
         openFile(path, this);
 }
