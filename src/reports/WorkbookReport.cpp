@@ -125,14 +125,14 @@ bool RunWorkbookReport(ReportJob &job, const WorkbookRun &run)
             return true;
         }
         job.SavedPath = path;
-        log(ReportDoneText(path));
-        if (job.Destination == ReportDestination::Screen && job.Host) {
-            job.Host->openDocument(path);
-        } else if (job.Destination == ReportDestination::Printer && !PrintWorkbook(path, &error)) {
+        if (job.Destination == ReportDestination::Printer && !PrintWorkbook(path, &error)) {
             LogReportError(error);
             RunProgressEnd(job);
             return false;
         }
+        log(ReportDoneText(path));
+        if (job.Destination == ReportDestination::Screen && job.Host)
+            job.Host->openDocument(path);
         RunProgressEnd(job);
         return true;
     });

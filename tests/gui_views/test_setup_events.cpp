@@ -185,7 +185,7 @@ private slots:
         const QString path = ReportFolder(42, QDate(2024, 2, 3)) + QStringLiteral("events-140509.xlsx");
         QCOMPARE(opened, QStringList{path});
         QCOMPARE(w.lastExportPath(), path);
-        QVERIFY(messageLog().Lines().last().endsWith(QStringLiteral("Создание отчета успешно завершено")));
+        QVERIFY(messageLog().Lines().last().endsWith(QStringLiteral("Создание отчета успешно завершено: ") + path));
         const kelvotest::XlsxSheet x = kelvotest::readXlsx(path);
         QVERIFY(x.ok);
         QCOMPARE(x.text("B1"), QStringLiteral("Дата/время"));

@@ -120,7 +120,7 @@ TEST(ReportCli, EveryKindOfEveryFamilyIsWellFormedAndVerifies)
                                                         QStringLiteral("--out"), out});
             ASSERT_EQ(r.rc, 0) << variant << " " << k.name << " " << r.err.toStdString();
             EXPECT_TRUE(r.out.startsWith(out)) << r.out.toStdString();
-            EXPECT_TRUE(r.err.contains(QStringLiteral("Создание отчета успешно завершено")));
+            EXPECT_TRUE(r.err.contains(QStringLiteral("Создание отчета успешно завершено: ") + r.out)) << r.err.toStdString();
             const QString text = readAll(r.out);
             EXPECT_EQ(xmlError(blockOf(text)), QString()) << variant << " " << k.name;
             EXPECT_TRUE(text.contains(QLatin1String("<RECORD>"))) << variant << " " << k.name;
