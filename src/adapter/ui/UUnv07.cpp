@@ -1,6 +1,7 @@
 #include "adapter/ui/UUnv07.h"
 
 #include "adapter/UnvFetch.h"
+#include "base/MessageLog.h"
 #include "base/ProgramFolders.h"
 #include "base/Settings.h"
 #include "link/Umod07.h"
@@ -8,6 +9,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QEventLoop>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -295,6 +297,9 @@ void TFormUnv07::BReadClick()
         hideProgress();
         switch (r.outcome) {
         case UnvFetchOutcome::Saved:
+            messageLog().AddEvent(QStringLiteral("Загрузка файла адаптера #%1 успешно завершена: %2")
+                                      .arg(j)
+                                      .arg(QDir::toNativeSeparators(r.path)));
             break;
         case UnvFetchOutcome::WriteFailed:
             message(r.error); // the image still opens, for "Сохранить..."
