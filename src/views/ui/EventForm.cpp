@@ -5,6 +5,7 @@
 #include "widgets/OpenDocument.h"
 #include "widgets/StatWindow.h"
 #include "archive/EventArchive.h"
+#include "archive/Families.h"
 #include "reports/EventExport.h"
 #include "reports/ReportPaths.h"
 #include "reports/ReportTypes.h"
@@ -111,6 +112,11 @@ QList<QStringList> TEvtForm::gridTexts() const
 
 void TEvtForm::TBPrintClick()
 {
+    // A workbook of 256 empty rows would look like a printed archive.
+    if (const QString why = NoEventArchiveReason(RTCbuff, DevType386); !why.isEmpty()) {
+        messageLog().AddEvent(why);
+        return;
+    }
     const QString path = EventExportPath(DevNum, now());
     QString error;
     QApplication::setOverrideCursor(Qt::WaitCursor);
