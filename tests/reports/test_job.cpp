@@ -31,6 +31,16 @@ QStringList workbooks(const QString &home)
     return out;
 }
 
+// The 386-long meter of seed 7 as a statistics file in dir; empty on failure.
+QString writeMeter(const QTemporaryDir &dir, sim::SynthImage &img)
+{
+    QString err;
+    if (!sim::synthesize(QStringLiteral("386-long"), 7, img, &err))
+        return {};
+    const QString path = dir.path() + QStringLiteral("/meter") + img.extension;
+    return sim::writeStatFile(img, path, &err) ? path : QString();
+}
+
 QString ddmmyy(const QDate &d)
 {
     return d.toString(QStringLiteral("ddMMyy"));
@@ -42,10 +52,8 @@ TEST(ReportJob, SwitchesMakeTheirReportsAndExitCodes)
 {
     QTemporaryDir dir;
     sim::SynthImage img;
-    QString err;
-    ASSERT_TRUE(sim::synthesize(QStringLiteral("386-long"), 7, img, &err));
-    const QString file = dir.path() + QStringLiteral("/meter") + img.extension;
-    ASSERT_TRUE(sim::writeStatFile(img, file, &err));
+    const QString file = writeMeter(dir, img);
+    ASSERT_FALSE(file.isEmpty());
     const QString shortFile = dir.path() + QStringLiteral("/short.386");
     QFile s(shortFile);
     s.open(QIODevice::WriteOnly);
@@ -144,10 +152,8 @@ TEST(ReportJob, UnwritableReportsFolderIsAnError)
 {
     QTemporaryDir dir;
     sim::SynthImage img;
-    QString err;
-    ASSERT_TRUE(sim::synthesize(QStringLiteral("386-long"), 7, img, &err));
-    const QString file = dir.path() + QStringLiteral("/meter") + img.extension;
-    ASSERT_TRUE(sim::writeStatFile(img, file, &err));
+    const QString file = writeMeter(dir, img);
+    ASSERT_FALSE(file.isEmpty());
     StatChild stat;
     ASSERT_EQ(LoadStatFile(file, stat), StatLoadStatus::Ok);
     stat.FillList(RecDay);
