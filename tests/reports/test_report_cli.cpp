@@ -456,6 +456,20 @@ TEST(ReportCli, NoRecordsWritesNothing)
             EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
             EXPECT_FALSE(QFileInfo::exists(out)) << kind << " " << archive;
         }
+
+    // A system of a kind no table knows names its kind, not a template path.
+    QFile f(s.file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.seek(1048576 + 1) && f.write("\x14", 1) == 1); // system 1: kind 20
+    f.close();
+    const QString out = s.dir.path() + QStringLiteral("/out-kind");
+    const CliRun r = runCli(s.home() + QStringList{QStringLiteral("report"), QStringLiteral("xlsx"), s.file,
+                                                QStringLiteral("--kind"), QStringLiteral("day"), QStringLiteral("--system"),
+                                                QStringLiteral("1"), QStringLiteral("--from"), QStringLiteral("2022-12-01"),
+                                                QStringLiteral("--to"), QStringLiteral("2022-12-05"), QStringLiteral("--out"), out});
+    EXPECT_EQ(r.rc, 3) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("]  Невозможно создать отчет: неизвестный тип системы 20"))) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains(QStringLiteral(".xlsx"))) << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(out));
 }
 
 TEST(ReportBrowser, ChromiumRendersTheRecordsTable)
