@@ -2,6 +2,7 @@
 #include "app/MainFrame.h"
 
 #include "base/ProgramFolders.h"
+#include "base/Settings.h"
 #include "widgets/StatWindow.h"
 #include "archive/Families.h"
 #include "archive/StatChild.h"
@@ -138,7 +139,7 @@ private:
         bool systemPresent(int) override { return false; }
         void chooseSystem(int) override {}
         void setPeriod(const QDate &, const QDate &) override {}
-        void makeExcelReport() override {}
+        ReportResult makeExcelReport() override { return {}; }
     };
     TMainFrm &m_main;
     NoReports m_noReports;
@@ -158,7 +159,8 @@ void TMainFrm::processCommandLine(const QStringList &args)
 
 void TMainFrm::runCommandJob(const QStringList &args)
 {
-    const JobParams params = ParseJobParams(args, QDate::currentDate());
+    JobParams params = ParseJobParams(args, QDate::currentDate());
+    params.DateLocale = settings().DateLocale;
     DoHour = params.DoHour;
     DoDay = params.DoDay;
     DoExit = params.DoExit;

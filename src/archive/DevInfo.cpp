@@ -325,6 +325,16 @@ DevInfoResult DecodeDevInfo(QByteArray &rtc, int devType, const DevInfoOptions &
     return r;
 }
 
+QString DevNumberProblem(const QByteArray &rtc, int devType)
+{
+    uint32_t number = 0;
+    if (!ReadDevNumber(rtc, devType, number))
+        return QStringLiteral("номер прибора не прочитан");
+    if (number == 0 || number > 99999999u)
+        return QStringLiteral("номер прибора %1 не может быть номером прибора этого семейства").arg(number);
+    return {};
+}
+
 bool ReadDevNumber(const QByteArray &rtc, int devType, uint32_t &number)
 {
     switch (devType) {

@@ -69,6 +69,9 @@ constexpr int DevNumberChars102 = 7; // decimal characters at 0..6
 // its 7 characters, with blanks (and NULs or control bytes) around it. False
 // for an unknown family or when those characters are not a number.
 bool ReadDevNumber(const QByteArray &rtc, int devType, uint32_t &number);
+// Why the image's device number cannot be a meter's (a number of eight
+// digits at most, never 0: erased or foreign bytes); empty when it can.
+QString DevNumberProblem(const QByteArray &rtc, int devType);
 
 // The software version as a passport shows it: the text when it is printable
 // (ASCII 0x20..0x7E), else "—" (a ФЛК-382 may keep RAM bytes in that region).

@@ -1,6 +1,8 @@
 #include "archive/EventArchive.h"
 
 #include "base/ByteOrder.h"
+#include "archive/DevInfo.h"
+#include "archive/Families.h"
 
 #include <array>
 
@@ -154,6 +156,23 @@ QList<QStringList> EventGrid(const QByteArray &rtc)
     for (int i = 0; i < EventArchive::Count; ++i)
         grid.append(EventRow(rtc, i));
     return grid;
+}
+
+QString NoEventArchiveReason(const QByteArray &rtc, int devType)
+{
+    const QString head = QStringLiteral("В файле нет архива событий: ");
+    if (devType != DevType386)
+        return head + QStringLiteral("он есть только у приборов ФЛК-386");
+    if (EventAreaEmpty(rtc))
+        return head + QStringLiteral("его область пуста");
+    if (const QString bad = DevNumberProblem(rtc, devType); !bad.isEmpty())
+        return head + bad;
+    for (int i = 0; i < EventArchive::Count; ++i) {
+        const qsizetype at = EventArchive::Offset + qsizetype(i) * EventArchive::RecordSize;
+        if (InBounds(rtc, at, EventArchive::RecordSize) && EventRecordValid(BytePtr(rtc, at)))
+            return {};
+    }
+    return head + QStringLiteral("ни одна запись не сходится с контрольной суммой");
 }
 
 bool EventAreaEmpty(const QByteArray &rtc)

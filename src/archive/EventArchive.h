@@ -42,4 +42,9 @@ QList<QStringList> EventGrid(const QByteArray &rtc);
 // a reading by dates or of the newest records, or a family that keeps none.
 bool EventAreaEmpty(const QByteArray &rtc);
 
+// Why the image holds no event archive to show or export ("В файле нет
+// архива событий: ..."): another family, an empty area, a device number no
+// meter has, or not one record whose check byte fits. Empty when it holds one.
+QString NoEventArchiveReason(const QByteArray &rtc, int devType);
+
 } // namespace kelvo

@@ -1,9 +1,9 @@
 #include "base/MessageLog.h"
 
+#include "base/DateTexts.h"
 #include "base/ProgramFolders.h"
 
 #include <QDir>
-#include <QLocale>
 #include <QMutexLocker>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -11,28 +11,6 @@
 namespace kelvo {
 
 namespace {
-
-// The locale's long time format without its time-zone field ("t"): the
-// regional long time of a desktop shows no zone, and the log never did.
-QString longTimeFormat(const QLocale &locale)
-{
-    const QString fmt = locale.timeFormat(QLocale::LongFormat);
-    QString out;
-    bool quoted = false;
-    for (qsizetype i = 0; i < fmt.size(); ++i) {
-        const QChar c = fmt[i];
-        if (c == QLatin1Char('\'')) {
-            quoted = !quoted;
-            out += c;
-        } else if (!quoted && c == QLatin1Char('t')) {
-            while (i + 1 < fmt.size() && fmt[i + 1] == QLatin1Char('t'))
-                ++i;
-        } else {
-            out += c;
-        }
-    }
-    return out.trimmed();
-}
 
 QString fileName(const char *pattern, const QDateTime &when)
 {
@@ -52,18 +30,20 @@ QString inLogsFolder(const QString &name)
 
 MessageLog::MessageLog(QObject *parent) : QObject(parent), m_clock([] { return QDateTime::currentDateTime(); }) {}
 
-QString MessageLog::TimeStamp(const QDateTime &when)
+QString MessageLog::TimeStamp(const QDateTime &when, const QString &dateLocale)
 {
-    const QLocale locale;
-    QString stamp = locale.toString(when.date(), QLocale::ShortFormat);
-    if (when.time() != QTime(0, 0))
-        stamp += QLatin1Char(' ') + locale.toString(when.time(), longTimeFormat(locale));
-    return stamp;
+    return DateTexts(dateLocale).stamp(when);
 }
 
-QString MessageLog::FormatLine(const QDateTime &when, const QString &text)
+QString MessageLog::FormatLine(const QDateTime &when, const QString &text, const QString &dateLocale)
 {
-    return QLatin1Char('[') + TimeStamp(when) + QStringLiteral("]  ") + text;
+    return QLatin1Char('[') + TimeStamp(when, dateLocale) + QStringLiteral("]  ") + text;
+}
+
+void MessageLog::setDateLocale(const QString &choice)
+{
+    QMutexLocker lock(&m_mutex);
+    m_dateLocale = choice;
 }
 
 void MessageLog::AddEvent(const QString &text)
@@ -71,7 +51,12 @@ void MessageLog::AddEvent(const QString &text)
     if (text.isEmpty())
         return;
     QStringList parts = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
-    parts[0] = FormatLine(now(), parts[0]);
+    QString dateLocale;
+    {
+        QMutexLocker lock(&m_mutex);
+        dateLocale = m_dateLocale;
+    }
+    parts[0] = FormatLine(now(), parts[0], dateLocale);
     append(parts);
 }
 

@@ -17,11 +17,13 @@ class MessageLog : public QObject
 public:
     explicit MessageLog(QObject *parent = nullptr);
 
-    // "[" + short date + " " + long time + "]  " + text, in the default
-    // locale's formats; the time is left out at exactly midnight. The long time
-    // is the locale's without the time-zone name.
-    static QString FormatLine(const QDateTime &when, const QString &text);
-    static QString TimeStamp(const QDateTime &when);
+    // "[" + short date + " " + long time + "]  " + text, the date and time as
+    // DateTexts(dateLocale) writes them (Russian unless the setting DateLocale
+    // says otherwise); the time is left out at exactly midnight.
+    static QString FormatLine(const QDateTime &when, const QString &text, const QString &dateLocale = QString());
+    static QString TimeStamp(const QDateTime &when, const QString &dateLocale = QString());
+    // The setting DateLocale for the stamps of this log (set at start).
+    void setDateLocale(const QString &choice);
 
     // Appends one stamped line; an empty text adds nothing. A text holding line
     // breaks becomes several lines, the first one stamped.
@@ -64,6 +66,7 @@ private:
 
     mutable QMutex m_mutex; // a session's host may log from its own thread
     QStringList m_lines;
+    QString m_dateLocale;
     std::function<QDateTime()> m_clock;
 };
 

@@ -1,13 +1,14 @@
 #include "base/Settings.h"
 
+#include "base/DateTexts.h"
 #include "base/IniFile.h"
+#include "base/MessageLog.h"
 #include "base/ProgramFolders.h"
 #include "base/SettingsKeys.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
-#include <QLocale>
 #include <QRegularExpression>
 
 #include <optional>
@@ -173,7 +174,7 @@ void buildDerivedValues(Settings &s)
     if (!built.isValid())
         built = QDate::currentDate();
     s.VersionText = QStringLiteral("KelvoStat v") + ProgramVersion + QStringLiteral(" от ")
-                    + QLocale().toString(built, QLocale::ShortFormat);
+                    + DateTexts(s.DateLocale).shortDate(built);
     // The tag the workbooks have always carried; it names their layout, not
     // this build, so it stays as it is when the version moves on.
     s.VersionTag = QStringLiteral("VSTAT v5.16b");
@@ -280,6 +281,7 @@ bool startProgram(const QString &home, const QStringList &sets, QString *error)
     if (!loadSettings(s, ini, sets, error, &loadNotes()))
         return false;
     settings() = s;
+    messageLog().setDateLocale(s.DateLocale);
     createWorkingFolders();
     return true;
 }

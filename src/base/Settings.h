@@ -83,6 +83,7 @@ struct Settings
     QString Mail;
     QString Copyleft;
     QString OpenCommand;         // our own: command that opens documents instead of the desktop's
+    QString DateLocale = QStringLiteral("ru_RU"); // our own: locale of the dates in texts ("system": the process's)
     QString AccessCode = QStringLiteral("580374"); // our own: code of the developer coefficient files
 
     // ---- [Modem]

@@ -103,6 +103,7 @@ void buildSettingsSection(TableBuilder &b)
     KEY(Mail, T::String);
     KEY(Copyleft, T::String);
     KEY(OpenCommand, T::String);
+    KEY(DateLocale, T::String);
     KEY(AccessCode, T::String);
     b.secret();
 }

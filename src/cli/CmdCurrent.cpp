@@ -6,6 +6,7 @@
 #include "cli/CmdExport.h"
 #include "cli/CurrentOut.h"
 #include "cli/JsonOut.h"
+#include "current/CurrentGrid.h"
 #include "current/CurrentSheet.h"
 #include "options/FromSettings.h"
 
@@ -26,6 +27,10 @@ int runCurrent(const QStringList &argsIn)
     StatChild child;
     if (!loadImageForCommand(args.first(), child))
         return 1;
+    if (const QString why = current::NoCurrentValuesReason(child.RTCBuff, child.DevType); !why.isEmpty()) {
+        err() << why << Qt::endl;
+        return 3;
+    }
     printCurrentGrid(child.RTCBuff, child.DevType, json);
     return 0;
 }
@@ -46,6 +51,10 @@ int runExportCurrent(const QStringList &argsIn)
     StatChild child;
     if (!loadImageForCommand(args.first(), child))
         return 1;
+    if (const QString why = current::NoCurrentValuesReason(child.RTCBuff, child.DevType); !why.isEmpty()) {
+        err() << why << Qt::endl; // nothing written
+        return 3;
+    }
     const current::CurrentExport r =
         current::ExportCurrent(child.RTCBuff, child.DevType, currentOptionsFromSettings(),
                                outFile, QDateTime::currentDateTime());

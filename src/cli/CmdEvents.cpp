@@ -28,12 +28,14 @@ int runEvents(const QStringList &args)
     StatChild c;
     if (!loadForCommand(file, c))
         return 1;
+    if (const QString why = NoEventArchiveReason(c.RTCBuff, c.DevType); !why.isEmpty()) {
+        err() << why << Qt::endl;
+        return 3;
+    }
     const QList<QStringList> grid = EventGrid(c.RTCBuff);
     const QString caption = QStringLiteral("Архив событий - прибор №") + QString::number(c.DevInfo.DevNumber);
     if (!json) {
         out() << caption << '\n';
-        if (EventAreaEmpty(c.RTCBuff))
-            err() << "В файле нет архива событий: его область пуста" << Qt::endl;
         for (const QStringList &row : grid)
             out() << row.join(u'\t') << '\n';
         return 0;
@@ -67,6 +69,10 @@ int runExportEvents(const QStringList &args)
     StatChild c;
     if (!loadForCommand(file, c))
         return 1;
+    if (const QString why = NoEventArchiveReason(c.RTCBuff, c.DevType); !why.isEmpty()) {
+        err() << why << Qt::endl; // nothing written
+        return 3;
+    }
     const uint32_t devNum = c.DevInfo.DevNumber;
     if (outPath.isEmpty())
         outPath = EventExportPath(devNum, QDateTime(ReportToday(), QTime::currentTime()));

@@ -1,8 +1,11 @@
 // kelvostat-cli job SWITCHES... FILE: the unattended report job of the
-// desktop program's command line, without windows. With "-X" the exit codes
-// are the job's (1, 255 for -1, 254 for -2); without it 0 after a loaded
-// file, 255 and the message on stderr otherwise.
+// desktop program's command line, without windows. Its exit code says what
+// was written, with or without "-X" (a script must tell a full job from an
+// empty one): 0 every report, 3 none (nothing to report), 4 some, 1 an error
+// (file missing or unreadable, a report that failed and none written). Each
+// report not written is named on stderr with its reason.
 #include "base/MessageLog.h"
+#include "base/Settings.h"
 #include "cli/CliCommand.h"
 #include "cli/CliReportHost.h"
 #include "options/FromSettings.h"
@@ -14,6 +17,10 @@
 namespace {
 
 using namespace kelvo;
+
+constexpr int JobExitFailed = 1;
+constexpr int JobExitNothing = 3;
+constexpr int JobExitSome = 4;
 using namespace kelvo::cli;
 
 class CliJobWindow final : public JobWindow
@@ -32,10 +39,12 @@ public:
     bool systemPresent(int sysNo) override { return stat.DevInfo.Systems[size_t(sysNo)].Present; }
     void chooseSystem(int sysNo) override { host.setSystem(sysNo); }
     void setPeriod(const QDate &b, const QDate &e) override { host.setPeriod(b, e); }
-    void makeExcelReport() override
+    ReportResult makeExcelReport() override
     {
-        if (stat.HasData)
-            launch.ButtonMakeReportClick(TReportLaunch::Button::Excel);
+        if (!stat.HasData)
+            return launch.noRecords();
+        launch.ButtonMakeReportClick(TReportLaunch::Button::Excel);
+        return launch.lastResult();
     }
 };
 
@@ -50,27 +59,44 @@ public:
         status = LoadStatFile(path, window->stat);
         return window.get();
     }
-    void showMessage(const QString &text) override { err() << text << Qt::endl; }
+    void showMessage(const QString &) override {} // runJob prints JobResult::problem
 };
 
 int runJob(const QStringList &args)
 {
     // Log lines go to stderr as the message log writes them.
     QObject::connect(&messageLog(), &MessageLog::lineAdded, [](const QString &line) { err() << line << Qt::endl; });
-    const JobParams params = ParseJobParams(args, QDate::currentDate());
+    JobParams params = ParseJobParams(args, QDate::currentDate());
+    params.DateLocale = settings().DateLocale;
     CliJobHost host;
+    JobResult r;
     try {
-        const JobResult r = RunCommandJob(params, host);
-        if (r.exit)
-            return r.code;
-        return r.loaded ? 0 : -1;
+        r = RunCommandJob(params, host);
     } catch (const std::exception &e) {
         err() << ReportErrorText(QString::fromLocal8Bit(e.what())) << Qt::endl;
-        return -1;
+        return JobExitFailed;
     }
+    if (!r.problem.isEmpty())
+        err() << r.problem << Qt::endl;
+    if (!r.loaded || r.code == JobExitError)
+        return JobExitFailed;
+    for (const QString &line : r.notWritten)
+        err() << line << Qt::endl;
+    const int asked = r.written + r.nothing + r.failed;
+    if ((params.DoHour || params.DoDay) && asked == 0)
+        err() << "Отчеты не созданы: ни одной из выбранных систем 1-6 нет в приборе" << Qt::endl;
+    if (r.written > 0)
+        return r.written == asked ? 0 : JobExitSome;
+    if (r.failed > 0)
+        return JobExitFailed;
+    return (params.DoHour || params.DoDay) ? JobExitNothing : 0;
 }
 
 const bool registeredJob = registerCommand(
-    {"job", "job [-AHD] [-DBддммгг] [-DEддммгг] [-HBддммгг] [-S123456] [-X] FILE", &runJob});
+    {"job", "job [-AHD] [-DBддммгг] [-DEддммгг] [-HBддммгг] [-S123456] [-X] FILE\n"
+            "      код выхода: 0 все отчеты созданы, 3 ни одного (нет записей, неизвестный тип системы),\n"
+            "      4 созданы не все, 1 ошибка (нет файла, папка недоступна для записи); каждый\n"
+            "      несозданный отчет назван в stderr с причиной (и с -X)",
+     &runJob});
 
 } // namespace

@@ -105,11 +105,16 @@ int runReport(const QStringList &args)
     TReportLaunch launch(host);
     if (!outDir.isEmpty())
         launch.outputFolder = QDir(outDir).absolutePath();
-    launch.ButtonMakeReportClick(workbook ? TReportLaunch::Button::Excel : TReportLaunch::Button::Html);
-    if (host.selectedRows().isEmpty()) {
-        err() << "Нет записей за выбранный период" << Qt::endl;
-        return 1;
+    ReportResult result;
+    if (stat.HasData) {
+        launch.ButtonMakeReportClick(workbook ? TReportLaunch::Button::Excel : TReportLaunch::Button::Html);
+        result = launch.lastResult();
+    } else {
+        result = launch.noRecords();
     }
+    // The log line (on stderr) says why; the code tells a script.
+    if (result.kind == ReportResult::Kind::NothingToReport)
+        return 3;
     if (launch.lastReportPath().isEmpty()) {
         err() << "Отчет не создан (причина - в строках журнала выше)" << Qt::endl;
         return 1;

@@ -1,5 +1,6 @@
 #include "current/CurrentGrid.h"
 
+#include "base/BcdDate.h"
 #include "base/ByteOrder.h"
 #include "archive/DevInfo.h"
 #include "archive/Families.h"
@@ -115,6 +116,20 @@ void CurrentGrid::clearValues()
         setText(rowOf(RowCounters), c, QString());
         setText(0, c, QString::number(c));
     }
+}
+
+QString NoCurrentValuesReason(const QByteArray &rtc, int devType)
+{
+    const QString head = QStringLiteral("В файле нет текущих показаний: ");
+    if (devType != DevType386 && devType != DevType382 && devType != DevType102)
+        return head + QStringLiteral("неизвестное семейство прибора");
+    if (const QString bad = DevNumberProblem(rtc, devType); !bad.isEmpty())
+        return head + bad;
+    // The meter's clock: day, month, year in BCD.
+    const int at = devType == DevType386 ? 1157 : devType == DevType382 ? 1527 : 516;
+    if (!ValidBcdDate(ByteAt(rtc, at), ByteAt(rtc, at + 1), ByteAt(rtc, at + 2)))
+        return head + QStringLiteral("дата часов прибора %1 не является датой").arg(BcdDateText(rtc, at, at + 1, at + 2));
+    return {};
 }
 
 void CurrentGrid::UpdateInfo(const QByteArray &rtc, int devType, const CurrentOptions &o)

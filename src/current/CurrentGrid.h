@@ -55,6 +55,12 @@ private:
     bool m_fMagistral = false;
 };
 
+// Why a timer image holds no current values to show or export ("В файле нет
+// текущих показаний: ..."): an unknown family, a device number no meter has,
+// or a meter clock that is no date (an erased, half or foreign image).
+// Empty when it holds them.
+QString NoCurrentValuesReason(const QByteArray &rtc, int devType);
+
 // Fills DevInfo from a timer image as the current readings window does.
 DevInfoResult CurrentDevInfo(const QByteArray &rtc, int devType, const CurrentOptions &o);
 

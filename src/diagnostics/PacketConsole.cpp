@@ -1,5 +1,6 @@
 #include "diagnostics/PacketConsole.h"
 
+#include "base/DateTexts.h"
 #include "base/ProgramFolders.h"
 #include "diagnostics/FrameText.h"
 #include "link/Umod07.h"
@@ -7,7 +8,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QLocale>
 
 namespace kelvo::diag {
 
@@ -101,7 +101,7 @@ QString PacketConsole::account(const ConsoleResult &r, const QString &logPath)
         return QStringLiteral("Err Code: %1 %2").arg(r.code).arg(r.openReason);
     }
     QString line = QStringLiteral("Err Code: %1").arg(r.code);
-    const QString now = QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
+    const QString now = DateTexts(DateLocale).shortDateTime(QDateTime::currentDateTime());
     const QString sent = now + QStringLiteral(" S: ") + hexText(r.request);
     const QString got = now + QStringLiteral(" R: ")
         + hexText(r.reply.data(), std::min(r.replyFrameLength(), int(r.reply.size())));

@@ -74,6 +74,7 @@ public:
 
     ConsoleCounters counters;
     bool FirstPacket = true;
+    QString DateLocale; // the setting DateLocale: the stamps of the log lines
 
     // "ErrorsCS.log" in the program folder.
     static QString defaultLogPath();

@@ -73,6 +73,7 @@ ReportOptions reportOptionsFromSettings()
     o.SystemClass386 = s.SystemClass386;
     o.SystemClass382 = s.SystemClass382;
     o.HashKey = s.HashKey;
+    o.DateLocale = s.DateLocale;
     o.Zdk09Consumption = s.Zdk09Consumption;
     o.Zdk09Predst = s.Zdk09Predst;
     o.VersionTag = s.VersionTag;

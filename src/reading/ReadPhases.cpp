@@ -311,7 +311,9 @@ void TReadThread::SaveAndFinish()
         }
     }
     if (FOutcome == ReadOutcome::Success) {
-        LogEvent(QStringLiteral("Чтение статистики успешно завершено (") + Elapsed());
+        // The path too: a read saved nowhere the user looks is no success to him.
+        LogEvent(QStringLiteral("Чтение статистики успешно завершено (") + Elapsed()
+                 + (FSavedFile.isEmpty() ? QString() : QStringLiteral(": ") + QDir::toNativeSeparators(FSavedFile)));
         SetStatus(QStringLiteral("Чтение статистики завершено (") + Elapsed());
     } else {
         // The data are read, but not where they belong: no word of success.

@@ -1,5 +1,6 @@
 #include "reports/CommandJob.h"
 
+#include "base/DateTexts.h"
 #include "base/MessageLog.h"
 #include "archive/RecordIndex.h"
 #include "reports/ReportTypes.h"
@@ -33,8 +34,20 @@ void takeDate(QDate &target, const QString &p)
         target = d;
 }
 
-void runReports(const JobParams &p, JobWindow &w, int recType)
+void tally(JobResult &r, const ReportResult &res, const QString &what)
 {
+    if (res.kind == ReportResult::Kind::Written) {
+        ++r.written;
+        return;
+    }
+    ++(res.kind == ReportResult::Kind::NothingToReport ? r.nothing : r.failed);
+    r.notWritten << QStringLiteral("Отчет не создан (%1): %2")
+                        .arg(what, res.reason.isEmpty() ? QStringLiteral("причина - в журнале") : res.reason);
+}
+
+void runReports(const JobParams &p, JobWindow &w, int recType, JobResult &r)
+{
+    const DateTexts dates(p.DateLocale);
     w.setFileDestination();
     w.chooseKind(recType);
     // Systems 7 and 8 are never reported by a job.
@@ -46,7 +59,14 @@ void runReports(const JobParams &p, JobWindow &w, int recType)
             w.setPeriod(p.HourDate, p.HourDate);
         else
             w.setPeriod(p.DayBegin, p.DayEnd);
-        w.makeExcelReport();
+        const QString period = recType == RecHour
+                                   ? dates.shortDate(p.HourDate)
+                                   : dates.shortDate(p.DayBegin) + QStringLiteral(" - ") + dates.shortDate(p.DayEnd);
+        tally(r, w.makeExcelReport(),
+              QStringLiteral("%1, система %2, %3")
+                  .arg(recType == RecHour ? QStringLiteral("часовой") : QStringLiteral("суточный"))
+                  .arg(s)
+                  .arg(period));
     }
 }
 
@@ -95,42 +115,54 @@ JobParams ParseJobParams(const QStringList &params, const QDate &today)
 JobResult RunCommandJob(const JobParams &p, JobHost &host)
 {
     JobResult r;
+    const auto ended = [&r](int code) {
+        r.exit = true;
+        r.code = code;
+        return r;
+    };
     try {
         const QFileInfo fi(p.FileName);
         if (p.FileName.isEmpty() || !fi.isFile()) {
+            r.problem = QStringLiteral("Файл ") + p.FileName + QStringLiteral(" не найден.");
             if (p.DoExit)
-                return {true, JobExitNoFile, false};
-            host.showMessage(QStringLiteral("Файл") + p.FileName + QStringLiteral(" не найден."));
+                return ended(JobExitNoFile);
+            host.showMessage(r.problem);
             return r;
         }
         StatLoadStatus status = StatLoadStatus::Ok;
         JobWindow *w = host.openStatWindow(fi.absoluteFilePath(), status);
         if (status == StatLoadStatus::OpenFailed || !w) {
+            r.problem = OpenFailedMessage(fi.absoluteFilePath());
             if (p.DoExit)
-                return {true, JobExitNoFile, false};
-            host.showMessage(OpenFailedMessage(fi.absoluteFilePath()));
+                return ended(JobExitNoFile);
+            host.showMessage(r.problem);
             return r;
         }
         messageLog().AddEvent(QString::number(fi.size()));
         if (status == StatLoadStatus::WrongSize) {
+            r.problem = WrongSizeMessage(fi.absoluteFilePath(), true);
             if (p.DoExit)
-                return {true, JobExitNoFile, false};
-            host.showMessage(WrongSizeMessage(fi.absoluteFilePath(), false));
+                return ended(JobExitNoFile);
+            host.showMessage(r.problem);
             return r;
         }
         r.loaded = true;
         if (p.DoHour)
-            runReports(p, *w, RecHour);
+            runReports(p, *w, RecHour, r);
         if (p.DoDay)
-            runReports(p, *w, RecDay);
-        if (p.DoExit)
-            return {true, JobExitDone, true};
+            runReports(p, *w, RecDay, r);
+        if (p.DoExit) {
+            r.exit = true;
+            r.code = JobExitDone;
+        }
         return r;
     } catch (const std::exception &e) {
         if (!p.DoExit)
             throw;
         messageLog().AddEvent(ReportErrorText(QString::fromLocal8Bit(e.what())));
-        return {true, JobExitError, r.loaded};
+        r.exit = true;
+        r.code = JobExitError;
+        return r;
     }
 }
 

@@ -4,6 +4,7 @@
 // which systems and whether the program ends afterwards. The desktop program
 // and kelvostat-cli both run it here; each supplies its statistics window.
 #include "archive/StatFile.h"
+#include "reports/ReportTypes.h"
 
 #include <QDate>
 #include <QStringList>
@@ -19,6 +20,7 @@ struct JobParams
     bool DoHour = false, DoDay = false; // "-A" letters H and D
     bool DoExit = false;           // "-X"
     QString FileName;              // the first parameter that is not a switch
+    QString DateLocale;            // the setting DateLocale, for the dates of the lines below
 };
 
 // Defaults (hourly date today, daily period today - 31 .. today, all systems,
@@ -40,7 +42,7 @@ public:
     virtual bool systemPresent(int sysNo) = 0;
     virtual void chooseSystem(int sysNo) = 0;
     virtual void setPeriod(const QDate &begin, const QDate &end) = 0;
-    virtual void makeExcelReport() = 0;             // "Создать отчет - Excel"
+    virtual ReportResult makeExcelReport() = 0;     // "Создать отчет - Excel"
 };
 
 class JobHost
@@ -60,6 +62,11 @@ struct JobResult
     bool exit = false;
     int code = 0;
     bool loaded = false; // the file was loaded with a right size
+    QString problem;     // why it was not (the message shown without "-X")
+    // The reports the runs asked for, by outcome; a line for each one not
+    // written ("Отчет не создан (суточный, система 2, 01.03.2019 - 15.03.2019): REASON").
+    int written = 0, nothing = 0, failed = 0;
+    QStringList notWritten;
 };
 // Runs the job. Log lines (the file size, each report's outcome) go to the
 // message log. With DoExit an escaping error ends in JobExitError.

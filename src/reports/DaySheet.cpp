@@ -24,8 +24,8 @@ SheetData DaySheet(ReportJob &job, bool isMonth, const std::function<void()> &st
     const int s = job.SystemNo;
     SheetData d;
     FillSheetHeader(d, stat, s, job.ReportHeader, job.Options);
-    d.setText(8, 1, ShortDateText(job.DateB));
-    d.setText(8, 2, ShortDateText(job.DateE));
+    d.setText(8, 1, ShortDateText(job.DateB, job.Options.DateLocale));
+    d.setText(8, 2, ShortDateText(job.DateE, job.Options.DateLocale));
     d.setText(13, 1, isMonth ? QStringLiteral("Среднемесчные") : QStringLiteral("Среднесуточные"));
 
     const int first = stat.ListRange.first;
@@ -63,6 +63,7 @@ SheetData DaySheet(ReportJob &job, bool isMonth, const std::function<void()> &st
             const uint32_t idx = uint32_t(first + k);
             if (idx >= stat.Records.size() || !stat.ValidCS(stat.Records[idx].Ofs))
                 continue;
+            ++job.RecordCount;
             if (!earliest.isValid() || date < earliest)
                 earliest = date;
             if (!latest.isValid() || date > latest)
@@ -86,8 +87,8 @@ SheetData DaySheet(ReportJob &job, bool isMonth, const std::function<void()> &st
     }
     // With no reported record both stay empty (not the dates of day 66665 and the epoch).
     if (earliest.isValid()) {
-        d.setText(8, 3, ShortDateText(earliest.addDays(-1)));
-        d.setText(8, 4, ShortDateText(std::min(latest, job.DateE)));
+        d.setText(8, 3, ShortDateText(earliest.addDays(-1), job.Options.DateLocale));
+        d.setText(8, 4, ShortDateText(std::min(latest, job.DateE), job.Options.DateLocale));
     }
     return d;
 }

@@ -44,6 +44,7 @@ SheetData HourSheet(ReportJob &job, const std::function<void()> &step)
     d.setText(8, 2, first == 0 ? QStringLiteral("24:00") : QString::asprintf("%.2d:00", first - 1));
     d.setText(9, 2, QString::asprintf("%.2d:00", last));
     d.setInteger(11, 1, 24 - count);
+    job.RecordCount = count;
 
     const uint32_t clock = MeterClockKey(stat.RTCBuff, stat.DevType);
     const uint8_t day = bcdAt(job.EntryText, 0), month = bcdAt(job.EntryText, 3), year = bcdAt(job.EntryText, 6);

@@ -143,8 +143,8 @@ void HtmlProtocol::writeHead()
                            : m_kind == ProtocolKind::Day ? s.RepNameDay
                                                           : s.RepNameMonth;
     line(el("PROTOCOLTYPE", XmlText(title)));
-    m_fromLine = el("DATAFROM", ShortDateText(m_dateB));
-    m_toLine = el("DATATO", ShortDateText(m_kind == ProtocolKind::Hour ? m_dateB : m_dateE));
+    m_fromLine = el("DATAFROM", ShortDateText(m_dateB, m_opt.DateLocale));
+    m_toLine = el("DATATO", ShortDateText(m_kind == ProtocolKind::Hour ? m_dateB : m_dateE, m_opt.DateLocale));
     line(m_fromLine);
     line(m_toLine);
     line(el("SYSTEM", XmlText(m_name)));
@@ -393,11 +393,11 @@ void HtmlProtocol::writeTail(const QString &key)
         line(t + QStringLiteral("</TOTAL>"));
     };
     if (m_kind == ProtocolKind::Hour) {
-        total(ShortDateText(m_dateB) + QStringLiteral(" 00:00"), m_first);
-        total(ShortDateText(m_dateB) + QStringLiteral(" 24:00"), m_last);
+        total(ShortDateText(m_dateB, m_opt.DateLocale) + QStringLiteral(" 00:00"), m_first);
+        total(ShortDateText(m_dateB, m_opt.DateLocale) + QStringLiteral(" 24:00"), m_last);
     } else {
-        total(ShortDateText(m_dateB), m_first);
-        total(ShortDateText(m_dateE), m_last);
+        total(ShortDateText(m_dateB, m_opt.DateLocale), m_first);
+        total(ShortDateText(m_dateE, m_opt.DateLocale), m_last);
     }
     line(QStringLiteral("</TOTALS>"));
     line(QStringLiteral("</AV_DATA>"));

@@ -74,9 +74,9 @@ bool save(ReportJob &job, const Parts &parts, const HtmlProtocol &proto, const Q
         return false;
     }
     job.SavedPath = path;
+    messageLog().AddEvent(ReportDoneText(path));
     if (open && job.Host)
         job.Host->openDocument(path);
-    messageLog().AddEvent(ReportDoneText());
     RunProgressEnd(job);
     return true;
 }
@@ -130,7 +130,6 @@ bool ExportHourDataToHTML(ReportJob &job)
             return true;
         StatChild &stat = *job.Stat;
         const QString fileName = ReportFileName(ReportFileKind::HourHtml, job.SystemNo, job.DateB, job.DateB);
-        QDir().mkpath(JobFolder(job));
         RunProgressStart(job, 24);
 
         HtmlProtocol proto(stat, job.SystemNo, job.ReportHeader, job.Options, ProtocolKind::Hour, job.DateB,
@@ -141,9 +140,12 @@ bool ExportHourDataToHTML(ReportJob &job)
             if (job.Hours[size_t(h)] && idx < stat.Records.size() && stat.ValidCS(stat.Records[idx].Ofs)) {
                 stat.DecodeRecord(idx, uint8_t(job.SystemNo));
                 proto.addRecord(QString::asprintf("%.2d:00", h), stat.RecData);
+                ++job.RecordCount;
             }
             RunProgressStep(job);
         }
+        if (job.RecordCount == 0)
+            return NothingToReport(job, NoRecordsText(), NoRecordsText());
         proto.writeTail(job.Options.HashKey);
         return save(job, *parts, proto, fileName, job.Destination != ReportDestination::File);
     });
@@ -160,7 +162,6 @@ bool ExportDayDataToHTML(ReportJob &job, bool IsMonth)
         StatChild &stat = *job.Stat;
         const QString fileName = ReportFileName(IsMonth ? ReportFileKind::MonthHtml : ReportFileKind::DayHtml,
                                                 job.SystemNo, job.DateB, job.DateE);
-        QDir().mkpath(JobFolder(job));
         RunProgressStart(job, 31);
 
         HtmlProtocol proto(stat, job.SystemNo, job.ReportHeader, job.Options,
@@ -186,12 +187,15 @@ bool ExportDayDataToHTML(ReportJob &job, bool IsMonth)
                 stat.DecodeRecord(idx, uint8_t(job.SystemNo));
                 proto.addRecord(QString::asprintf("%.2d.%.2d.%.4d", cursor.day(), cursor.month(), cursor.year()),
                                 stat.RecData);
+                ++job.RecordCount;
             }
             // A month step cuts a day past a shorter month's end, and it stays cut.
             cursor = IsMonth ? cursor.addMonths(1) : cursor.addDays(1);
             if (!(cursor < job.DateE))
                 break;
         }
+        if (job.RecordCount == 0)
+            return NothingToReport(job, NoRecordsText(), NoRecordsText());
         proto.writeTail(job.Options.HashKey);
         return save(job, *parts, proto, fileName, true);
     });

@@ -111,8 +111,13 @@ bool TReportLaunch::ButtonMakeReportClick(Button sender)
     Hours.fill(false);
     StatChild &stat = m_host.statData();
     const QList<int> rows = m_host.selectedRows();
-    if (rows.isEmpty() || recType < RecHour || recType > RecMonth)
+    m_last = {};
+    if (recType < RecHour || recType > RecMonth)
         return false;
+    if (rows.isEmpty()) {
+        noRecords();
+        return false;
+    }
 
     if (recType == RecHour) {
         SelectHourRecords(stat, stat.RowKey(rows.first()), RecIndex, Hours);
@@ -126,6 +131,9 @@ bool TReportLaunch::ButtonMakeReportClick(Button sender)
     if (recType == RecHour && rows.first() >= 0 && size_t(rows.first()) < stat.ListEntries.size())
         job.EntryText = stat.ListEntries[size_t(rows.first())].Text;
     bool ok = false;
+    QString lastLine; // the reason of a failure, as the exporter logged it
+    const QMetaObject::Connection watch = QObject::connect(&messageLog(), &MessageLog::lineAdded,
+                                                           [&lastLine](const QString &l) { lastLine = l; });
     try {
         ok = recType == RecHour  ? exporter->ExportHourData(job)
              : recType == RecDay ? exporter->ExportDayData(job)
@@ -134,12 +142,29 @@ bool TReportLaunch::ButtonMakeReportClick(Button sender)
         messageLog().AddEvent(ReportErrorText(QString::fromLocal8Bit(e.what())));
         ok = false;
     }
+    QObject::disconnect(watch);
     DateB = job.DateB;
-    m_lastPath = job.SavedPath;
+    if (!job.SavedPath.isEmpty()) {
+        m_last = {ReportResult::Kind::Written, job.SavedPath, {}};
+    } else if (!job.NotMadeReason.isEmpty()) {
+        m_last = {ReportResult::Kind::NothingToReport, {}, job.NotMadeReason};
+        m_host.reportNotMade(job.NotMadeReason);
+    } else {
+        const qsizetype text = lastLine.indexOf(QLatin1String("]  "));
+        m_last = {ReportResult::Kind::Failed, {}, text < 0 ? lastLine : lastLine.mid(text + 3)};
+    }
     if (!ok)
         messageLog().AddEvent(sender == Button::Html ? QStringLiteral("Невозможно создать отчет HTML")
                                                      : QStringLiteral("Невозможно передать данные в Excel"));
     return true;
+}
+
+ReportResult TReportLaunch::noRecords()
+{
+    messageLog().AddEvent(NoRecordsText());
+    m_last = {ReportResult::Kind::NothingToReport, {}, NoRecordsText()};
+    m_host.reportNotMade(NoRecordsText());
+    return m_last;
 }
 
 } // namespace kelvo

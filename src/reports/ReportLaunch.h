@@ -48,6 +48,9 @@ public:
     virtual void processEvents() {}
     // Opens a finished report with the desktop's program (or OpenCommand).
     virtual bool openDocument(const QString &path) { Q_UNUSED(path); return false; }
+    // There was nothing to report (the reason is in the log too): the
+    // desktop program's window says so in a box.
+    virtual void reportNotMade(const QString &reason) { Q_UNUSED(reason); }
 };
 
 class TReportLaunch
@@ -77,13 +80,18 @@ public:
     QString outputFolder;
 
     // The path of the last file an exporter saved (empty when none).
-    QString lastReportPath() const { return m_lastPath; }
+    QString lastReportPath() const { return m_last.path; }
+    // How the last report ended: written, nothing to report, failed (with the
+    // last line it logged as the reason).
+    ReportResult lastResult() const { return m_last; }
+    // A window without records: logs "Нет записей за выбранный период".
+    ReportResult noRecords();
 
 private:
     ReportJob makeJob();
     ReportHost &m_host;
     ReportOptions m_options;
-    QString m_lastPath;
+    ReportResult m_last;
 };
 
 // Hourly record selection for the day key `dayKey` (BCD year, month, day, 0):

@@ -1,5 +1,7 @@
 #include "reports/ReportNumbers.h"
 
+#include "base/DateTexts.h"
+
 #include <QDate>
 #include <QLocale>
 #include <QRegularExpression>
@@ -40,9 +42,9 @@ double RoundHalfEven(double x, int digits)
     return double(r / scale);
 }
 
-QString ShortDateText(const QDate &d)
+QString ShortDateText(const QDate &d, const QString &dateLocale)
 {
-    return QLocale().toString(d, QLocale::ShortFormat);
+    return DateTexts(dateLocale).shortDate(d);
 }
 
 } // namespace kelvo

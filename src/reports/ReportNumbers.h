@@ -1,7 +1,7 @@
 #pragma once
 // Number texts of the reports: the report formats ("%.Nf") with the decimal
 // separator of the user's regional settings, the zero threshold, the
-// round-half-even of the totals, and the short date of those settings.
+// round-half-even of the totals, and the short date of the reports.
 #include <QString>
 
 class QDate;
@@ -19,7 +19,7 @@ QString ValueText(const QString &fmt, double value);
 inline const QString NoValueText = QStringLiteral("---");
 // x rounded to digits - 1 decimals, halves to the even neighbour.
 double RoundHalfEven(double x, int digits);
-// The date in the user's short format.
-QString ShortDateText(const QDate &d);
+// The short date as DateTexts(dateLocale) writes it (dd.MM.yyyy by default).
+QString ShortDateText(const QDate &d, const QString &dateLocale);
 
 } // namespace kelvo

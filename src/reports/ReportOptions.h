@@ -34,6 +34,7 @@ struct ReportOptions
     // Class labels of the system kinds in the HTML protocol.
     std::array<QString, 16> SystemClass386, SystemClass382;
     QString HashKey; // appended to the HTML protocol digest
+    QString DateLocale; // the setting DateLocale: dates in the reports (empty: Russian)
     // Workbook reports.
     QString Zdk09Consumption, Zdk09Predst; // texts of the ЖДК-09.07 reports
     QString VersionTag;                    // "VSTAT v…"

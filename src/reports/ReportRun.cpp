@@ -57,4 +57,12 @@ void LogReportError(const QString &message)
     messageLog().AddEvent(ReportErrorText(message));
 }
 
+bool NothingToReport(ReportJob &job, const QString &logLine, const QString &reason)
+{
+    messageLog().AddEvent(logLine);
+    job.NotMadeReason = reason;
+    RunProgressEnd(job);
+    return true;
+}
+
 } // namespace kelvo

@@ -21,6 +21,10 @@ bool ValidJobSystem(const ReportJob &job);
 
 void LogReportError(const QString &message); // "Ошибка: [E]" + message
 
+// Nothing to report (no records, a system kind without templates): logs
+// logLine, keeps the reason in the job, hides the bar; nothing is written.
+bool NothingToReport(ReportJob &job, const QString &logLine, const QString &reason);
+
 // Runs body; an exception is logged as "Ошибка: [E]" + its text, the bar is
 // hidden and the result is false.
 template <typename F>

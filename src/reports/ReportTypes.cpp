@@ -1,5 +1,7 @@
 #include "reports/ReportTypes.h"
 
+#include <QDir>
+
 namespace kelvo {
 
 ReportDestination DestinationFromSetting(int printer)
@@ -9,9 +11,19 @@ ReportDestination DestinationFromSetting(int printer)
                           : ReportDestination::File;
 }
 
-QString ReportDoneText()
+QString ReportDoneText(const QString &path)
 {
-    return QStringLiteral("Создание отчета успешно завершено");
+    return QStringLiteral("Создание отчета успешно завершено: ") + QDir::toNativeSeparators(path);
+}
+
+QString NoRecordsText()
+{
+    return QStringLiteral("Нет записей за выбранный период");
+}
+
+QString UnknownSystemKindText(int kind)
+{
+    return QStringLiteral("неизвестный тип системы %1").arg(kind);
 }
 
 QString ReportErrorText(const QString &message)

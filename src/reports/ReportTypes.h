@@ -33,12 +33,27 @@ struct ReportJob
     ReportDestination Destination = ReportDestination::Screen;
     // Folder for the file; empty: the report folder rules (device, today).
     QString Folder;
-    // Filled by the exporter: the file it saved.
+    // Filled by the exporter: the file it saved; the records it reported; why
+    // it wrote nothing when there was nothing to report (no records, a system
+    // kind without templates).
     QString SavedPath;
+    int RecordCount = 0;
+    QString NotMadeReason;
+};
+
+// How one report ended, for the callers that count them (command line, jobs).
+struct ReportResult
+{
+    enum class Kind { Written, NothingToReport, Failed };
+    Kind kind = Kind::Failed;
+    QString path;   // Written: the file
+    QString reason; // otherwise: why, as the log says it
 };
 
 // Log texts shared by every exporter.
-QString ReportDoneText();                       // "Создание отчета успешно завершено"
+QString ReportDoneText(const QString &path);     // "Создание отчета успешно завершено: PATH"
+QString NoRecordsText();                         // "Нет записей за выбранный период"
+QString UnknownSystemKindText(int kind);         // "неизвестный тип системы N"
 QString ReportErrorText(const QString &message); // "Ошибка: [E]" + message
 QString FileOpenErrorText(const QString &path);  // "Ошибка открытия файла \"PATH\""
 

@@ -73,6 +73,8 @@ bool RunWorkbookReport(ReportJob &job, const WorkbookRun &run)
             RunStatus(job, QStringLiteral("Запуск сервера..."));
         }
         stat.GetDevInfo();
+        if (const QString why = NoTemplateReason(stat, job.SystemNo, job.Options.Templates); !why.isEmpty())
+            return NothingToReport(job, QStringLiteral("Невозможно создать отчет: ") + why, why);
         const TemplateNames names = ChooseTemplateNames(stat, job.SystemNo, run.kind, job.Options.Templates);
         QString templ = FindTemplate(names.first);
         if (templ.isEmpty())
@@ -105,6 +107,8 @@ bool RunWorkbookReport(ReportJob &job, const WorkbookRun &run)
             book.protect(job.Options.WorkbookPassword);
 
         const SheetData data = run.fill(job, [&job] { RunProgressStep(job); });
+        if (job.RecordCount == 0)
+            return NothingToReport(job, NoRecordsText(), NoRecordsText());
         if (job.Options.SlowExport) {
             for (int r = 1; r <= SheetData::Rows; ++r)
                 for (int c = 1; c <= SheetData::Cols; ++c)
@@ -121,14 +125,14 @@ bool RunWorkbookReport(ReportJob &job, const WorkbookRun &run)
             return true;
         }
         job.SavedPath = path;
-        if (job.Destination == ReportDestination::Screen && job.Host) {
-            job.Host->openDocument(path);
-        } else if (job.Destination == ReportDestination::Printer && !PrintWorkbook(path, &error)) {
+        if (job.Destination == ReportDestination::Printer && !PrintWorkbook(path, &error)) {
             LogReportError(error);
             RunProgressEnd(job);
             return false;
         }
-        log(ReportDoneText());
+        log(ReportDoneText(path));
+        if (job.Destination == ReportDestination::Screen && job.Host)
+            job.Host->openDocument(path);
         RunProgressEnd(job);
         return true;
     });

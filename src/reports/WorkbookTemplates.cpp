@@ -4,6 +4,7 @@
 #include "base/ByteOrder.h"
 #include "archive/Families.h"
 #include "archive/StatChild.h"
+#include "reports/ReportTypes.h"
 #include "reports/SheetHeader.h"
 
 #include <QDir>
@@ -39,6 +40,21 @@ TemplateNames ChooseTemplateNames(const StatChild &stat, int sysNo, WorkbookKind
                    : TemplateNames{P + T386 + G + noP + x, T386 + G + noP + x};
     return aux ? TemplateNames{P + T386Z + h + x, T386Z + h + x}
                : TemplateNames{P + R + T386 + G + h + x, T386 + G + h + x};
+}
+
+QString NoTemplateReason(const StatChild &stat, int sysNo, const TemplateOptions &o)
+{
+    const TSystemInfo &S = stat.DevInfo.Systems[size_t(std::clamp(sysNo, 1, 8))];
+    const bool is386 = stat.DevType == DevType386, aux = S.AuxSystem != 0;
+    const std::array<QString, 16> &names = !is386 ? o.Templates382 : aux ? o.Templates386ZDK : o.Templates386;
+    if (S.Kind >= names.size())
+        return UnknownSystemKindText(S.Kind);
+    if (names[S.Kind].isEmpty())
+        return QStringLiteral("для типа системы %1 не задан шаблон (ключ %1 раздела [%2])")
+            .arg(S.Kind)
+            .arg(!is386 ? QStringLiteral("Templates382") : aux ? QStringLiteral("Templates386ZDK")
+                                                                : QStringLiteral("Templates386"));
+    return {};
 }
 
 namespace {

@@ -25,6 +25,9 @@ struct TemplateNames
     QString first, second; // file names with ".xlsx"
 };
 TemplateNames ChooseTemplateNames(const StatChild &stat, int sysNo, WorkbookKind kind, const TemplateOptions &opt);
+// Why no template name belongs to the system's kind ("неизвестный тип
+// системы N", or its name set empty in the settings); empty when one does.
+QString NoTemplateReason(const StatChild &stat, int sysNo, const TemplateOptions &opt);
 
 // The path of an existing template file named `name` (any case), or empty.
 // Names that would leave the templates folder are never found.

@@ -121,6 +121,52 @@ TEST(CurrentE2E, CommandLineErrors)
     EXPECT_TRUE(r.err.startsWith(QStringLiteral("Ошибка: "))) << r.err.toStdString();
 }
 
+// Files without current values (erased, half an image, foreign bytes): said
+// so with the reason, nothing printed or written, exit 3.
+TEST(CurrentE2E, NoCurrentValuesWritesNothing)
+{
+    QTemporaryDir home;
+    const QString file = home.filePath(QStringLiteral("m.386"));
+    QProcess synth;
+    synth.start(kelvotest::simPath(), {QStringLiteral("synth"), QStringLiteral("386-short"), QStringLiteral("--out"), file});
+    ASSERT_TRUE(synth.waitForFinished(60000));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray whole = f.readAll();
+    f.close();
+    const auto write = [&](const char *name, const QByteArray &bytes) {
+        const QString path = home.filePath(QString::fromLatin1(name));
+        QFile o(path);
+        EXPECT_TRUE(o.open(QIODevice::WriteOnly) && o.write(bytes) == bytes.size());
+        return path;
+    };
+    QByteArray clockless = whole;
+    clockless[1048576 + 1158] = char(0x13); // month 13
+    QByteArray foreign = whole;
+    foreign.replace(1048576 + 338, 4, QByteArray(4, char(0xFF)));
+    struct Case { QString file; const char *why; };
+    const Case cases[] = {
+        {write("zero.386", QByteArray(whole.size(), '\0')), "номер прибора 0 не может быть"},
+        {write("half.386", whole.left(whole.size() / 2)), "не может быть номером прибора"},
+        {write("foreign.386", foreign), "номер прибора 4294967295 не может быть"},
+        {write("clock.386", clockless), "дата часов прибора"},
+    };
+    for (const Case &c : cases) {
+        const QString out = home.filePath(QStringLiteral("none/") + QFileInfo(c.file).baseName() + QStringLiteral(".xlsx"));
+        for (const QStringList &args : {QStringList{QStringLiteral("current"), c.file},
+                                        QStringList{QStringLiteral("export"), QStringLiteral("current"), c.file,
+                                                    QStringLiteral("--out"), out}}) {
+            const CliRun r = cli(home.path(), args);
+            EXPECT_EQ(r.rc, 3) << args.join(' ').toStdString() << r.err.toStdString();
+            EXPECT_TRUE(r.err.startsWith(QStringLiteral("В файле нет текущих показаний: "))) << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.why))) << r.err.toStdString();
+            EXPECT_TRUE(r.outBytes.isEmpty());
+        }
+        EXPECT_FALSE(QFileInfo::exists(out));
+        EXPECT_FALSE(QDir(home.filePath(QStringLiteral("Reports/0"))).exists());
+    }
+}
+
 namespace {
 
 // A host without windows: counts what the sessions hand over.

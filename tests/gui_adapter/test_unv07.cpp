@@ -188,6 +188,11 @@ private slots:
         QCOMPARE(opened[1].rtcSize, 2048);
         QCOMPARE(opened[1].statSize, 524288);
         QCOMPARE(dataFiles().size(), 2);
+        // Each download's log line names the file it saved.
+        const QString log = kelvo::messageLog().Lines().join(QLatin1Char('\n'));
+        for (const QString &name : dataFiles())
+            QVERIFY2(log.contains(QStringLiteral(" успешно завершена: ") + QDir(kelvo::dataFolder()).filePath(name)),
+                     qPrintable(log));
         QVERIFY(f.isVisible()); // CBClose not ticked
 
         f.findChild<QCheckBox *>(QStringLiteral("CBClose"))->setChecked(true);

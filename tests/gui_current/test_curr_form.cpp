@@ -139,7 +139,8 @@ void CurrFormTest::threeCyclesStopAndRelease()
     tek->findChild<QAction *>("actExportCurrent")->trigger();
     QVERIFY2(QFileInfo::exists(tek->lastExport()), qPrintable(tek->lastExport()));
     QVERIFY(QFileInfo(tek->lastExport()).fileName().startsWith(QStringLiteral("current-")));
-    QVERIFY(kelvo::messageLog().Lines().last().endsWith(QStringLiteral("Создание отчета успешно завершено")));
+    QVERIFY(kelvo::messageLog().Lines().last().endsWith(QStringLiteral("Создание отчета успешно завершено: ")
+                                                        + tek->lastExport()));
 }
 
 void CurrFormTest::closingDuringARead()

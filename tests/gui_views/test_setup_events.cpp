@@ -246,7 +246,7 @@ private slots:
         const QString path = ReportFolder(42, QDate(2024, 2, 3)) + QStringLiteral("events-140509.xlsx");
         QCOMPARE(opened, QStringList{path});
         QCOMPARE(w.lastExportPath(), path);
-        QVERIFY(messageLog().Lines().last().endsWith(QStringLiteral("Создание отчета успешно завершено")));
+        QVERIFY(messageLog().Lines().last().endsWith(QStringLiteral("Создание отчета успешно завершено: ") + path));
         const kelvotest::XlsxSheet x = kelvotest::readXlsx(path);
         QVERIFY(x.ok);
         QCOMPARE(x.text("B1"), QStringLiteral("Дата/время"));
@@ -266,6 +266,15 @@ private slots:
         QVERIFY(opened.isEmpty());
         const QString last = messageLog().Lines().last();
         QVERIFY2(last.contains(QStringLiteral("Ошибка: [E]Невозможно создать папку")), qPrintable(last));
+
+        // An image without an event archive: said, nothing written or opened.
+        QByteArray zero = img.timer;
+        std::fill(zero.begin() + EventArchive::Offset, zero.end(), '\0');
+        w.LoadData(zero, 44);
+        w.TBPrintClick();
+        QVERIFY(opened.isEmpty());
+        QVERIFY(messageLog().Lines().last().endsWith(QStringLiteral("]  В файле нет архива событий: его область пуста")));
+        QVERIFY(!QDir(ReportFolder(44, QDate(2024, 2, 3))).exists());
         setReportClock({});
     }
 

@@ -684,6 +684,61 @@ private slots:
         QVERIFY2(v.ok(), qPrintable(v.error + v.sumErrors.join(u'|')));
     }
 
+    // A period without records: the log line and a box, no file.
+    void noRecordsIsSaidInABox()
+    {
+        auto w = open(knownImage("386-short"));
+        w->RBFile->setChecked(true);
+        w->launch().outputFolder = m_home->path() + QStringLiteral("/rep");
+        for (QPushButton *button : {w->BReportHTML, w->ButtonMakeReport}) {
+            if (!button->isEnabled())
+                continue;
+            kelvo::messageLog().Clear();
+            setPeriod(*w, QDate(2011, 1, 3), QDate(2011, 1, 5));
+            QTest::mouseClick(button, Qt::LeftButton);
+            QVERIFY(kelvo::messageLog().Lines().last().endsWith(QStringLiteral("]  Нет записей за выбранный период")));
+            QMessageBox *box = w->findChild<QMessageBox *>(QStringLiteral("ReportNotMadeBox"));
+            QVERIFY(box && box->isVisible());
+            QCOMPARE(box->text(), QStringLiteral("Нет записей за выбранный период"));
+            box->close();
+            QTRY_VERIFY(!w->findChild<QMessageBox *>(QStringLiteral("ReportNotMadeBox"))); // gone when closed
+            QVERIFY(!QDir(w->launch().outputFolder).exists());
+        }
+    }
+
+    // A document that cannot be opened (a launcher that fails at once, one
+    // that cannot start): a box and a log line naming the file and the
+    // reason; the report stays written.
+    void openFailureIsSaid()
+    {
+        struct Case { QString command; QString reason; };
+        const Case cases[] = {
+            {QStringLiteral("false"), QStringLiteral("программа false завершилась с кодом 1")},
+            {QStringLiteral("sh -c \"echo 'no display' >&2; exit 3\" sh"),
+             QStringLiteral("программа sh завершилась с кодом 3 (no display)")},
+            {m_home->path() + QStringLiteral("/no-such-launcher"), QStringLiteral("не удалось запустить программу")},
+        };
+        for (const Case &c : cases) {
+            auto w = open(knownImage("386-short"));
+            w->RBScreen->setChecked(true);
+            settings().OpenCommand = c.command;
+            w->launch().outputFolder = m_home->path() + QStringLiteral("/rep");
+            kelvo::messageLog().Clear();
+            setPeriod(*w, QDate(2019, 6, 3), QDate(2019, 6, 5));
+            QTest::mouseClick(w->BReportHTML, Qt::LeftButton);
+            const QString path = w->launch().lastReportPath();
+            QVERIFY2(!path.isEmpty(), qPrintable(kelvo::messageLog().Lines().join('\n')));
+            const QString said = QStringLiteral("Не удалось открыть файл \"%1\": %2").arg(path, c.reason);
+            QTRY_VERIFY2(kelvo::messageLog().Lines().join('\n').contains(said),
+                         qPrintable(kelvo::messageLog().Lines().join('\n')));
+            QMessageBox *box = w->findChild<QMessageBox *>(QStringLiteral("OpenDocumentFailedBox"));
+            QVERIFY(box && box->isVisible() && box->text().startsWith(said));
+            box->close();
+            QTRY_VERIFY(!w->findChild<QMessageBox *>(QStringLiteral("OpenDocumentFailedBox")));
+            QVERIFY(QFile::exists(path)); // the report stays
+        }
+    }
+
     void rtcDump()
     {
         sim::SynthImage img = statfix::synth("386-short");

@@ -1,5 +1,6 @@
 // The message log: stamped lines in the locale's formats, clearing, and the
 // log files in the logs folder of the program folder.
+#include "base/DateTexts.h"
 #include "base/MessageLog.h"
 #include "base/ProgramFolders.h"
 
@@ -59,21 +60,49 @@ protected:
 
 } // namespace
 
-TEST(MessageLogLine, FormatInTheLocale)
+// Russian stamps whatever the process locale; the setting DateLocale may ask
+// for the process locale ("system") or name another.
+TEST(MessageLogLine, FormatInTheDateLocale)
 {
-    struct Case { QLocale locale; QDateTime when; const char *line; };
+    struct Case { QLocale process; const char *choice; QDateTime when; const char *line; };
     const Case cases[] = {
-        {kRu, at(2024, 2, 3, 9, 5, 7), "[03.02.2024 09:05:07]  Текст"},
-        {kRu, at(2024, 2, 3, 23, 59, 59, 999), "[03.02.2024 23:59:59]  Текст"},
-        {kRu, at(2024, 2, 3, 0, 0), "[03.02.2024]  Текст"},           // exactly midnight: no time
-        {kRu, at(2024, 2, 3, 0, 0, 0, 1), "[03.02.2024 00:00:00]  Текст"},
-        {kEn, at(2024, 2, 3, 9, 5, 7), "[2/3/24 9:05:07 AM]  Текст"},
-        {kEn, at(2024, 2, 3, 0, 0), "[2/3/24]  Текст"},
+        {kRu, "", at(2024, 2, 3, 9, 5, 7), "[03.02.2024 09:05:07]  Текст"},
+        {kRu, "ru_RU", at(2024, 2, 3, 23, 59, 59, 999), "[03.02.2024 23:59:59]  Текст"},
+        {kRu, "", at(2024, 2, 3, 0, 0), "[03.02.2024]  Текст"},           // exactly midnight: no time
+        {kRu, "", at(2024, 2, 3, 0, 0, 0, 1), "[03.02.2024 00:00:00]  Текст"},
+        {kEn, "", at(2026, 12, 13, 10, 57, 44), "[13.12.2026 10:57:44]  Текст"},
+        {kEn, "ru_RU", at(2024, 2, 3, 0, 0), "[03.02.2024]  Текст"},
+        {QLocale::c(), "ru_RU", at(2026, 12, 13, 10, 57, 44), "[13.12.2026 10:57:44]  Текст"},
+        {kEn, "system", at(2024, 2, 3, 9, 5, 7), "[2/3/24 9:05:07 AM]  Текст"},
+        {kEn, "system", at(2024, 2, 3, 0, 0), "[2/3/24]  Текст"},
+        {kRu, "en_US", at(2024, 2, 3, 9, 5, 7), "[2/3/24 9:05:07 AM]  Текст"},
+        {kRu, "system", at(2024, 2, 3, 9, 5, 7), "[03.02.2024 09:05:07]  Текст"},
     };
     for (const Case &c : cases) {
-        LocaleScope scope(c.locale);
-        EXPECT_EQ(MessageLog::FormatLine(c.when, QStringLiteral("Текст")).toStdString(), std::string(c.line));
+        LocaleScope scope(c.process);
+        EXPECT_EQ(MessageLog::FormatLine(c.when, QStringLiteral("Текст"), QString::fromUtf8(c.choice)).toStdString(),
+                  std::string(c.line))
+            << c.process.name().toStdString() << " / " << c.choice;
     }
+}
+
+TEST(DateTextsTest, VersionAndConsoleFormats)
+{
+    LocaleScope scope(QLocale::c());
+    const DateTexts ru;
+    EXPECT_EQ(ru.shortDate(QDate(2022, 12, 2)), QStringLiteral("02.12.2022"));
+    EXPECT_EQ(ru.shortDateTime(at(2022, 12, 2, 7, 4)), QStringLiteral("02.12.2022 07:04"));
+    EXPECT_EQ(DateTexts(QStringLiteral("system")).shortDate(QDate(2022, 12, 2)), QStringLiteral("2 Dec 2022"));
+}
+
+TEST_F(LogFolderTest, AddEventTakesTheDateLocaleOfTheLog)
+{
+    LocaleScope en(kEn);
+    log.AddEvent(QStringLiteral("по умолчанию"));
+    log.setDateLocale(QStringLiteral("system"));
+    log.AddEvent(QStringLiteral("system"));
+    EXPECT_EQ(log.Lines(), (QStringList{QStringLiteral("[03.02.2024 09:05:07]  по умолчанию"),
+                                        QStringLiteral("[2/3/24 9:05:07 AM]  system")}));
 }
 
 TEST_F(LogFolderTest, AddEventStampsAndSignalsEachLine)

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -71,7 +72,10 @@ TEST(CliRead, FullReadPrintsTheSavedFile)
     EXPECT_EQ(fi.suffix(), QStringLiteral("3m9"));
     EXPECT_TRUE(fi.absolutePath().startsWith(QDir(home.path()).absolutePath() + QStringLiteral("/Data/")));
     EXPECT_TRUE(r.err.contains(QStringLiteral("]  Чтение данных (ЖДК-09.07)\n")));
-    EXPECT_TRUE(r.err.contains(QStringLiteral("]  Чтение статистики успешно завершено (")));
+    // The success line names the file it saved.
+    EXPECT_TRUE(r.err.contains(QRegularExpression(QStringLiteral("\\]  Чтение статистики успешно завершено \\(\\d\\d:\\d\\d\\): ")
+                                                  + QRegularExpression::escape(fi.absoluteFilePath()) + QStringLiteral("\n"))))
+        << r.err.toStdString();
     EXPECT_FALSE(r.err.contains(QLatin1Char('\r'))); // no progress bar without a terminal
 }
 

@@ -80,8 +80,11 @@ TEST_P(EventAndCurrentFiles, OpenLikeAFullReadsFile)
         for (const char *command : {"events", "setup", "current"}) {
             const CliRun want = cli(home.path(), {QString::fromLatin1(command), full.out});
             const CliRun got = cli(home.path(), {QString::fromLatin1(command), made});
-            ASSERT_EQ(want.rc, 0) << command << want.err.toStdString();
-            EXPECT_EQ(got.rc, 0) << command << got.err.toStdString();
+            // A ФЛК-382 keeps no event archive: both say so (exit 3).
+            const bool none = QByteArray(command) == "events" && QByteArray(GetParam()) == "382";
+            ASSERT_EQ(want.rc, none ? 3 : 0) << command << want.err.toStdString();
+            EXPECT_EQ(got.rc, want.rc) << command << got.err.toStdString();
+            EXPECT_EQ(got.err, want.err) << command;
             EXPECT_EQ(got.out, want.out) << command << " on " << made.toStdString();
         }
     }

@@ -131,6 +131,7 @@ TEST_P(ReadSince, EqualsAFullReadOrFallsBack)
                                                                S("Ethernet.PacketRetry=10")};
     const CliRun r = read(home.path(), sim, {S("--since"), base, S("--or-all")}, since, quick);
     ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(S("): ") + QFileInfo(since).absoluteFilePath() + S("\n"))) << r.err.toStdString();
     EXPECT_EQ(r.err.contains(S("Выполняется полное чтение")), c.reason != nullptr) << r.err.toStdString();
     if (c.reason)
         EXPECT_TRUE(r.err.contains(S(c.reason))) << r.err.toStdString();

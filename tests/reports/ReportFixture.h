@@ -165,6 +165,7 @@ public:
         opened << path;
         return true;
     }
+    void reportNotMade(const QString &reason) override { notMade << reason; }
 
     StatChild &stat;
     int kind, sys;
@@ -173,7 +174,7 @@ public:
     bool selectByPeriod = true;
     QList<int> rows;
     int endDateSets = 0, progressMax = 0, steps = 0, ends = 0;
-    QStringList opened;
+    QStringList opened, notMade;
 };
 
 inline QString readText(const QString &path)

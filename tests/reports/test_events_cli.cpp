@@ -1,6 +1,7 @@
 // kelvostat-cli setup, events and export events: against the library and
 // info --json on every synthesized variant, a full read from the simulated
 // meter, and the event workbook as LibreOffice reads it.
+#include "archive/DevInfo.h"
 #include "archive/EventArchive.h"
 #include "archive/Families.h"
 #include "archive/NumberFormat.h"
@@ -20,6 +21,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace kelvo;
@@ -215,9 +217,10 @@ TEST_F(EventsCli, ExportWritesTheGridAndLibreOfficeReadsIt)
 {
     sim::SynthImage img;
     const QString path = synth(QStringLiteral("386-short"), &img);
-    // A second file whose records all fail their check.
+    // A second file whose records but the first fail their check (with none
+    // fitting, the file holds no event archive: see below).
     sim::SynthImage failed = img;
-    std::fill(failed.timer.begin() + EventArchive::Offset, failed.timer.end(), char(0xFF));
+    std::fill(failed.timer.begin() + EventArchive::Offset + EventArchive::RecordSize, failed.timer.end(), char(0xFF));
     const QString failedPath = dir.filePath(QStringLiteral("failed.386"));
     QString error;
     ASSERT_TRUE(sim::writeStatFile(failed, failedPath, &error));
@@ -283,6 +286,57 @@ TEST_F(EventsCli, ExportWritesTheGridAndLibreOfficeReadsIt)
         for (int r = 0; r < 257; ++r)
             for (int col = 0; col < 10; ++col)
                 EXPECT_EQ(rows[r].value(col), grid[r][col]) << csvName.toStdString() << " " << r << "," << col;
+    }
+}
+
+// Files without an event archive: said so, nothing printed or written, exit 3.
+TEST_F(EventsCli, NoEventArchiveWritesNothing)
+{
+    sim::SynthImage img;
+    synth(QStringLiteral("386-short"), &img);
+    const auto variant = [&](const char *name, const std::function<void(QByteArray &)> &change) {
+        sim::SynthImage v = img;
+        change(v.timer);
+        const QString file = dir.filePath(QString::fromLatin1(name) + QStringLiteral(".386"));
+        QString error;
+        EXPECT_TRUE(sim::writeStatFile(v, file, &error)) << error.toStdString();
+        return file;
+    };
+    const auto eventArea = [](QByteArray &t, char b) {
+        std::fill(t.begin() + EventArchive::Offset, t.begin() + EventArchive::Offset + 16 * 256, b);
+    };
+    const QByteArray noise = [] {
+        QByteArray b(8192, '\0');
+        uint32_t x = 12345;
+        for (char &c : b) {
+            x = x * 1103515245u + 12345u;
+            c = char(x >> 24);
+        }
+        return b;
+    }();
+    struct Case { QString file; const char *why; };
+    const Case cases[] = {
+        {variant("empty", [&](QByteArray &t) { eventArea(t, 0); }), "его область пуста"},
+        {variant("erased", [&](QByteArray &t) { eventArea(t, char(0xFF)); }), "ни одна запись не сходится"},
+        {variant("noise", [&](QByteArray &t) {
+                     t = noise; // the device number erased: 4294967295
+                     std::fill(t.begin() + DevNumberAt386, t.begin() + DevNumberAt386 + 4, char(0xFF));
+                 }),
+         "номер прибора 4294967295 не может быть номером прибора"},
+        {synth(QStringLiteral("382")), "только у приборов ФЛК-386"},
+    };
+    for (const Case &c : cases) {
+        const QString out = dir.filePath(QStringLiteral("none/") + QFileInfo(c.file).baseName() + QStringLiteral(".xlsx"));
+        for (const QStringList &args : {QStringList{QStringLiteral("events"), c.file},
+                                        QStringList{QStringLiteral("export"), QStringLiteral("events"), c.file,
+                                                    QStringLiteral("--out"), out}}) {
+            const CliRun r = cli(args);
+            EXPECT_EQ(r.rc, 3) << args.join(' ').toStdString() << r.err.toStdString();
+            EXPECT_TRUE(r.err.startsWith(QStringLiteral("В файле нет архива событий: "))) << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.why))) << r.err.toStdString();
+            EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+        }
+        EXPECT_FALSE(QFileInfo::exists(out));
     }
 }
 

@@ -31,6 +31,16 @@ QStringList workbooks(const QString &home)
     return out;
 }
 
+// The 386-long meter of seed 7 as a statistics file in dir; empty on failure.
+QString writeMeter(const QTemporaryDir &dir, sim::SynthImage &img)
+{
+    QString err;
+    if (!sim::synthesize(QStringLiteral("386-long"), 7, img, &err))
+        return {};
+    const QString path = dir.path() + QStringLiteral("/meter") + img.extension;
+    return sim::writeStatFile(img, path, &err) ? path : QString();
+}
+
 QString ddmmyy(const QDate &d)
 {
     return d.toString(QStringLiteral("ddMMyy"));
@@ -42,10 +52,8 @@ TEST(ReportJob, SwitchesMakeTheirReportsAndExitCodes)
 {
     QTemporaryDir dir;
     sim::SynthImage img;
-    QString err;
-    ASSERT_TRUE(sim::synthesize(QStringLiteral("386-long"), 7, img, &err));
-    const QString file = dir.path() + QStringLiteral("/meter") + img.extension;
-    ASSERT_TRUE(sim::writeStatFile(img, file, &err));
+    const QString file = writeMeter(dir, img);
+    ASSERT_FALSE(file.isEmpty());
     const QString shortFile = dir.path() + QStringLiteral("/short.386");
     QFile s(shortFile);
     s.open(QIODevice::WriteOnly);
@@ -69,23 +77,42 @@ TEST(ReportJob, SwitchesMakeTheirReportsAndExitCodes)
     const QString hourName = QStringLiteral("2-h-%1.xlsx").arg(hourDay.toString(QStringLiteral("yyyyMMdd")));
     const QString hour1 = QStringLiteral("1-h-%1.xlsx").arg(hourDay.toString(QStringLiteral("yyyyMMdd")));
 
+    // A system of a kind no table knows (kind byte of system 1 in the timer image).
+    const QString oddKind = dir.path() + QStringLiteral("/oddkind.386");
+    QByteArray odd = img.archive + img.timer;
+    odd[img.archive.size() + 1] = char(20);
+    QFile o(oddKind);
+    ASSERT_TRUE(o.open(QIODevice::WriteOnly) && o.write(odd) == odd.size());
+    o.close();
+    const QString period = QStringLiteral("%1 - %2").arg(dayBegin.toString(QStringLiteral("dd.MM.yyyy")),
+                                                         dayEnd.toString(QStringLiteral("dd.MM.yyyy")));
+
+    // status: the desktop program's (and the Part's) exit code; cliStatus:
+    // kelvostat-cli job's, 0 all written, 3 none, 4 some, 1 an error; cliErr:
+    // what its stderr must hold.
     struct Case
     {
         QStringList args;
         int status;
         QStringList reports;
         bool gui; // the desktop program too (jobs that end)
+        int cliStatus;
+        QString cliErr;
     } cases[] = {
-        {{"-AH", "-S2", "-HB" + ddmmyy(hourDay), "-X", file}, 1, {hourName}, true},
-        {{"-AD", "-DB" + ddmmyy(dayBegin), "-DE" + ddmmyy(dayEnd), file, "-X"}, 1, present, true},
-        {{"-ah", "-s1", "-hb" + ddmmyy(hourDay), "-x", file}, 1, {hour1}, true},
-        {{"-AH", "-DB320319", "-HB320319", "-X", file}, 1, {}, false},
-        {{"-X", file, "ignored"}, 1, {}, true},
-        {{"-S78", "-AHD", "-HB" + ddmmyy(hourDay), "-X", file}, 1, {}, false},
-        {{"-AH", "-X", dir.path() + "/none.386"}, 255, {}, true},
-        {{"-AH", "-X", shortFile}, 255, {}, true},
-        {{"-AH", dir.path() + "/none.386"}, 255, {}, false},
-        {{"-AH", file}, 0, {}, false},
+        {{"-AH", "-S2", "-HB" + ddmmyy(hourDay), "-X", file}, 1, {hourName}, true, 0, {}},
+        {{"-AD", "-DB" + ddmmyy(dayBegin), "-DE" + ddmmyy(dayEnd), file, "-X"}, 1, present, true, 0, {}},
+        {{"-ah", "-s1", "-hb" + ddmmyy(hourDay), "-x", file}, 1, {hour1}, true, 0, {}},
+        {{"-AH", "-DB320319", "-HB320319", "-X", file}, 1, {}, false, 3, "Нет записей за выбранный период"},
+        {{"-X", file, "ignored"}, 1, {}, true, 0, {}},
+        {{"-S78", "-AHD", "-HB" + ddmmyy(hourDay), "-X", file}, 1, {}, false, 3, "ни одной из выбранных систем"},
+        {{"-AH", "-X", dir.path() + "/none.386"}, 255, {}, true, 1, "Файл " + dir.path() + "/none.386 не найден."},
+        {{"-AH", "-X", shortFile}, 255, {}, true, 1, "Файл " + shortFile + " имеет неверный размер."},
+        {{"-AH", dir.path() + "/none.386"}, 255, {}, false, 1, "Файл " + dir.path() + "/none.386 не найден."},
+        {{"-AH", file}, 0, {}, false, 3, "Нет записей за выбранный период"},
+        {{"-AD", "-S1", "-DB010119", "-DE050119", "-X", file}, 1, {}, true, 3,
+         "Отчет не создан (суточный, система 1, 01.01.2019 - 05.01.2019): Нет записей за выбранный период"},
+        {{"-AD", "-S12", "-DB" + ddmmyy(dayBegin), "-DE" + ddmmyy(dayEnd), "-X", oddKind}, 1, {present[1]}, true, 4,
+         "Отчет не создан (суточный, система 1, " + period + "): неизвестный тип системы 20"},
     };
     const QStringList programs{kelvotest::cliPath(), QStringLiteral(KELVO_GUI_EXE)};
     for (const QString &program : programs) {
@@ -101,18 +128,48 @@ TEST(ReportJob, SwitchesMakeTheirReportsAndExitCodes)
                 args << QStringLiteral("job");
             const kelvotest::CliRun r = kelvotest::runProcess(program, args + c.args);
             const std::string what = (gui ? "kelvostat " : "cli ") + c.args.join(' ').toStdString();
-            EXPECT_EQ(r.rc, c.status) << what << r.err.toStdString();
+            EXPECT_EQ(r.rc, gui ? c.status : c.cliStatus) << what << r.err.toStdString();
             EXPECT_EQ(workbooks(home.path()), c.reports) << what << r.err.toStdString();
-            if (!gui && c.status == 255 && !c.args.contains(QStringLiteral("-X")))
-                EXPECT_TRUE(r.err.contains(QStringLiteral("не найден."))) << what;
-            if (!gui && c.args.contains(QStringLiteral("-X")) && c.status == 255)
-                EXPECT_FALSE(r.err.contains(QStringLiteral("не найден"))) << what;
-            if (!gui && c.status == 1)
-                EXPECT_TRUE(r.err.contains(QString::number(QFileInfo(file).size()))) << what; // the size line
-            if (gui && c.status == 1) // a normal close saves the log
+            if (!gui) {
+                EXPECT_TRUE(r.err.contains(c.cliErr)) << what << r.err.toStdString();
+                if (!c.reports.isEmpty()) { // every success line names its file
+                    EXPECT_TRUE(r.err.contains(QStringLiteral("Создание отчета успешно завершено: ") + home.path()
+                                               + QStringLiteral("/Reports/")))
+                        << what << r.err.toStdString();
+                }
+                if (c.cliStatus != 1) {
+                    EXPECT_TRUE(r.err.contains(QString::number(QFileInfo(file).size()))) << what; // the size line
+                }
+            } else if (c.status == 1) { // a normal close saves the log
                 EXPECT_FALSE(QDir(home.path() + QStringLiteral("/Logs")).entryList(QDir::Files).isEmpty()) << what;
+            }
         }
     }
+}
+
+// A reports folder that cannot be written: an error (1), the reason named.
+TEST(ReportJob, UnwritableReportsFolderIsAnError)
+{
+    QTemporaryDir dir;
+    sim::SynthImage img;
+    const QString file = writeMeter(dir, img);
+    ASSERT_FALSE(file.isEmpty());
+    StatChild stat;
+    ASSERT_EQ(LoadStatFile(file, stat), StatLoadStatus::Ok);
+    stat.FillList(RecDay);
+    const QDate dayEnd = BcdKeyToDate(stat.ListEntries.back().DayKey);
+    // "Reports" is a file: no folder can be made under it.
+    QFile blocker(dir.path() + QStringLiteral("/home/Reports"));
+    ASSERT_TRUE(QDir().mkpath(dir.path() + QStringLiteral("/home")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const kelvotest::CliRun r = kelvotest::runProcess(
+        kelvotest::cliPath(), {QStringLiteral("--home"), dir.path() + QStringLiteral("/home"), QStringLiteral("job"),
+                               QStringLiteral("-AD"), QStringLiteral("-S1"), QStringLiteral("-DB") + ddmmyy(dayEnd.addDays(-3)),
+                               QStringLiteral("-DE") + ddmmyy(dayEnd), QStringLiteral("-X"), file});
+    EXPECT_EQ(r.rc, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Отчет не создан (суточный, система 1, "))) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains(QStringLiteral("успешно"))) << r.err.toStdString();
 }
 
 TEST(ReportJob, ReadFromTheSimulatorThenAJobOnTheSavedFile)
@@ -144,7 +201,7 @@ TEST(ReportJob, ReadFromTheSimulatorThenAJobOnTheSavedFile)
                                               QStringLiteral("-HB") + ddmmyy(day),
                                               QStringLiteral("-DB") + ddmmyy(day.addDays(-20)),
                                               QStringLiteral("-DE") + ddmmyy(day), QStringLiteral("-X"), file});
-    EXPECT_EQ(job.rc, 1) << job.err.toStdString();
+    EXPECT_EQ(job.rc, 0) << job.err.toStdString();
     EXPECT_EQ(workbooks(home.path()),
               (QStringList{QStringLiteral("1-d-%1-%2.xlsx").arg(day.addDays(-20).toString(QStringLiteral("yyyyMMdd")),
                                                                 day.toString(QStringLiteral("yyyyMMdd"))),

@@ -6,6 +6,7 @@
 #include "sim/Synth.h"
 #include "support/SimProcess.h"
 #include "support/TestCli.h"
+#include "support/XlsxRead.h"
 
 #include <QDir>
 #include <QFile>
@@ -119,7 +120,7 @@ TEST(ReportCli, EveryKindOfEveryFamilyIsWellFormedAndVerifies)
                                                         QStringLiteral("--out"), out});
             ASSERT_EQ(r.rc, 0) << variant << " " << k.name << " " << r.err.toStdString();
             EXPECT_TRUE(r.out.startsWith(out)) << r.out.toStdString();
-            EXPECT_TRUE(r.err.contains(QStringLiteral("Создание отчета успешно завершено")));
+            EXPECT_TRUE(r.err.contains(QStringLiteral("Создание отчета успешно завершено: ") + r.out)) << r.err.toStdString();
             const QString text = readAll(r.out);
             EXPECT_EQ(xmlError(blockOf(text)), QString()) << variant << " " << k.name;
             EXPECT_TRUE(text.contains(QLatin1String("<RECORD>"))) << variant << " " << k.name;
@@ -338,7 +339,7 @@ TEST(ReportCli, BadInputGivesRussianErrors)
         {{"report", "html", s.file, "--kind", "week", "--system", "1", "--from", "2021-03-01"}, 2, "--kind"},
         {{"report", "html", s.file, "--kind", "day", "--system", "1", "--from", "01.03.2021"}, 2, "--from"},
         {{"report", "html", s.file, "--kind", "day", "--system", "4", "--from", "2021-03-01"}, 1, "отсутствует"},
-        {{"report", "html", s.file, "--kind", "day", "--system", "1", "--from", "2001-03-01"}, 1, "Нет записей"},
+        {{"report", "html", s.file, "--kind", "day", "--system", "1", "--from", "2001-03-01"}, 3, "Нет записей"},
         {{"report", "html", s.dir.path() + "/none.382", "--kind", "day", "--system", "1", "--from", "2021-03-01"},
          1, "Невозможно открыть"},
         {{"verify-report", s.file}, 1, "AVProtocol"},
@@ -348,6 +349,127 @@ TEST(ReportCli, BadInputGivesRussianErrors)
         EXPECT_EQ(r.rc, c.rc) << c.args.join(' ').toStdString() << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.text))) << r.err.toStdString();
     }
+}
+
+// The dates of the reports and of the log are Russian whatever the process
+// locale. Qt takes the locale from LANG/LC_ALL by itself, so en_US and ru_RU
+// are exercised even where glibc has not generated them.
+TEST(ReportCli, DatesAreRussianWhateverTheLocale)
+{
+    Synth s(QStringLiteral("386-long"));
+    const QDate b(2022, 12, 1), e(2022, 12, 14);
+    const QString bText = QStringLiteral("01.12.2022"), eText = QStringLiteral("14.12.2022");
+    const QRegularExpression stamp(QStringLiteral("^\\[\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d\\]  "));
+    struct Made
+    {
+        QString html;           // the protocol block
+        QMap<QString, QByteArray> sheets; // worksheets and shared strings of the workbook
+    };
+    QMap<QString, Made> made;
+    for (const char *lang : {"ru_RU.UTF-8", "C.UTF-8", "en_US.UTF-8"}) {
+        QProcessEnvironment env = kelvotest::cliEnvironment();
+        env.insert(QStringLiteral("LANG"), QLatin1String(lang));
+        env.insert(QStringLiteral("LC_ALL"), QLatin1String(lang));
+        const QString out = s.dir.path() + QStringLiteral("/out-") + QLatin1String(lang);
+        Made m;
+        for (const char *kind : {"html", "xlsx"}) {
+            const CliRun r = kelvotest::runCli(
+                s.home() + QStringList{QStringLiteral("report"), QLatin1String(kind), s.file, QStringLiteral("--kind"),
+                                       QStringLiteral("day"), QStringLiteral("--system"), QStringLiteral("1"),
+                                       QStringLiteral("--from"), b.toString(Qt::ISODate), QStringLiteral("--to"),
+                                       e.toString(Qt::ISODate), QStringLiteral("--out"), out},
+                env);
+            ASSERT_EQ(r.rc, 0) << lang << " " << kind << " " << r.err.toStdString();
+            for (const QString &line : r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+                EXPECT_TRUE(stamp.match(line).hasMatch()) << lang << ": " << line.toStdString();
+            if (QLatin1String(kind) == QLatin1String("html")) {
+                m.html = blockOf(readAll(r.out));
+                EXPECT_TRUE(m.html.contains(QStringLiteral("<DATAFROM>") + bText)) << lang;
+                EXPECT_TRUE(m.html.contains(QStringLiteral("<DATATO>") + eText)) << lang;
+                EXPECT_TRUE(m.html.contains(QStringLiteral("<Time>") + eText)) << lang;
+            } else {
+                const kelvotest::XlsxRead book(r.out);
+                ASSERT_TRUE(book.ok) << r.out.toStdString();
+                QString strings;
+                for (const QString &name : book.names)
+                    if (name.startsWith(QLatin1String("xl/worksheets/")) || name == QLatin1String("xl/sharedStrings.xml")) {
+                        m.sheets[name] = book.parts.value(name);
+                        strings += QString::fromUtf8(book.parts.value(name));
+                    }
+                EXPECT_TRUE(strings.contains(bText) && strings.contains(eText)) << lang; // "с … по …"
+            }
+        }
+        EXPECT_FALSE(m.html.contains(QLatin1String("Dec"))) << lang;
+        made[QLatin1String(lang)] = m;
+    }
+    // Numbers keep the decimal separator of the process locale (and the digest
+    // covers them); nothing else differs.
+    const auto comparable = [](QString t) {
+        QStringList lines = t.replace(QLatin1Char(','), QLatin1Char('.')).split(QStringLiteral("\r\n"));
+        lines.removeIf([](const QString &l) { return l.startsWith(QLatin1String("<HASH>")); });
+        return lines;
+    };
+    const QStringList ru = comparable(made[QStringLiteral("ru_RU.UTF-8")].html);
+    for (const QString &lang : made.keys()) {
+        const QStringList other = comparable(made[lang].html);
+        ASSERT_EQ(other.size(), ru.size()) << lang.toStdString();
+        for (qsizetype i = 0; i < ru.size(); ++i)
+            EXPECT_EQ(other[i].toStdString(), ru[i].toStdString()) << lang.toStdString();
+        EXPECT_EQ(made[lang].sheets, made[QStringLiteral("ru_RU.UTF-8")].sheets) << lang.toStdString();
+    }
+
+    // DateLocale=system asks for the process locale.
+    QProcessEnvironment en = kelvotest::cliEnvironment();
+    en.insert(QStringLiteral("LANG"), QStringLiteral("en_US.UTF-8"));
+    en.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_US.UTF-8"));
+    const CliRun sys = kelvotest::runCli(
+        s.home() + QStringList{QStringLiteral("--set"), QStringLiteral("Settings.DateLocale=system"),
+                               QStringLiteral("report"), QStringLiteral("html"), s.file, QStringLiteral("--kind"),
+                               QStringLiteral("day"), QStringLiteral("--system"), QStringLiteral("1"),
+                               QStringLiteral("--from"), b.toString(Qt::ISODate), QStringLiteral("--to"),
+                               e.toString(Qt::ISODate), QStringLiteral("--out"), s.dir.path() + QStringLiteral("/sys")},
+        en);
+    ASSERT_EQ(sys.rc, 0) << sys.err.toStdString();
+    EXPECT_TRUE(readAll(sys.out).contains(QStringLiteral("<DATAFROM>12/1/22"))) << blockOf(readAll(sys.out)).toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\[\\d{1,2}/\\d{1,2}/\\d\\d \\d{1,2}:\\d\\d:\\d\\d [AP]M\\]  "))
+                    .match(sys.err)
+                    .hasMatch())
+        << sys.err.toStdString();
+}
+
+// A period without records: every report kind says so, writes nothing and
+// exits 3.
+TEST(ReportCli, NoRecordsWritesNothing)
+{
+    Synth s(QStringLiteral("386-long"));
+    for (const char *kind : {"html", "xlsx"})
+        for (const char *archive : {"hour", "day", "month"}) {
+            const QString out = s.dir.path() + QStringLiteral("/out-%1-%2").arg(QLatin1String(kind), QLatin1String(archive));
+            const CliRun r = runCli(s.home() + QStringList{QStringLiteral("report"), QLatin1String(kind), s.file,
+                                                        QStringLiteral("--kind"), QLatin1String(archive),
+                                                        QStringLiteral("--system"), QStringLiteral("1"),
+                                                        QStringLiteral("--from"), QStringLiteral("2001-03-01"),
+                                                        QStringLiteral("--out"), out});
+            EXPECT_EQ(r.rc, 3) << kind << " " << archive << " " << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(QStringLiteral("]  Нет записей за выбранный период"))) << r.err.toStdString();
+            EXPECT_FALSE(r.err.contains(QStringLiteral("успешно"))) << r.err.toStdString();
+            EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(out)) << kind << " " << archive;
+        }
+
+    // A system of a kind no table knows names its kind, not a template path.
+    QFile f(s.file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.seek(1048576 + 1) && f.write("\x14", 1) == 1); // system 1: kind 20
+    f.close();
+    const QString out = s.dir.path() + QStringLiteral("/out-kind");
+    const CliRun r = runCli(s.home() + QStringList{QStringLiteral("report"), QStringLiteral("xlsx"), s.file,
+                                                QStringLiteral("--kind"), QStringLiteral("day"), QStringLiteral("--system"),
+                                                QStringLiteral("1"), QStringLiteral("--from"), QStringLiteral("2022-12-01"),
+                                                QStringLiteral("--to"), QStringLiteral("2022-12-05"), QStringLiteral("--out"), out});
+    EXPECT_EQ(r.rc, 3) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("]  Невозможно создать отчет: неизвестный тип системы 20"))) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains(QStringLiteral(".xlsx"))) << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(out));
 }
 
 TEST(ReportBrowser, ChromiumRendersTheRecordsTable)

@@ -80,17 +80,30 @@ TEST(HourSelection, Flk3821TakesNextDaysMidnightAsHour24)
     EXPECT_EQ(std::count(hours.begin(), hours.end(), true), 3);
 }
 
-TEST(ReportLaunch, NothingSelectedDoesNothing)
+// A period without records writes nothing, but says so (log and the
+// window's box), whichever button.
+TEST(ReportLaunch, NoRecordsSaysSoAndWritesNothing)
 {
-    ReportHome home;
-    StatChild c;
-    build386(c, 5, dayOfHours(1, 3, 21), {});
-    FakeHost host(c, RecHour, 1, QDate(2021, 3, 2), QDate(2021, 3, 2)); // no records that day
-    TReportLaunch launch(host);
-    EXPECT_FALSE(launch.ButtonMakeReportClick(TReportLaunch::Button::Html));
-    EXPECT_TRUE(messageLog().Lines().isEmpty());
-    EXPECT_FALSE(QDir(home.path() + QStringLiteral("/Reports/5")).exists());
-    EXPECT_FALSE(launch.fBusy);
+    for (const auto button : {TReportLaunch::Button::Html, TReportLaunch::Button::Excel})
+        for (const int kind : {RecHour, RecDay, -RecDay}) {
+            ReportHome home;
+            StatChild c;
+            build386(c, 5, dayOfHours(1, 3, 21), {});
+            FakeHost host(c, std::abs(kind), 1, QDate(2021, 3, 2), QDate(2021, 3, 2)); // no records that day
+            if (kind < 0) { // a row chosen by hand, none of its records in the period: the exporter finds none
+                if (button == TReportLaunch::Button::Excel)
+                    continue; // no templates here (the workbook tests have them)
+                host.selectByPeriod = false;
+                host.rows = {0};
+            }
+            TReportLaunch launch(host);
+            EXPECT_EQ(launch.ButtonMakeReportClick(button), kind < 0); // started an exporter
+            EXPECT_EQ(logTexts(), QStringList{QStringLiteral("Нет записей за выбранный период")});
+            EXPECT_EQ(host.notMade, QStringList{QStringLiteral("Нет записей за выбранный период")});
+            EXPECT_EQ(launch.lastResult().kind, ReportResult::Kind::NothingToReport);
+            EXPECT_FALSE(QDir(home.path() + QStringLiteral("/Reports/5")).exists());
+            EXPECT_FALSE(launch.fBusy);
+        }
 }
 
 TEST(ReportLaunch, HourlyReportPathFolderAndDestination)
@@ -106,7 +119,7 @@ TEST(ReportLaunch, HourlyReportPathFolderAndDestination)
     EXPECT_EQ(launch.lastReportPath(), path);
     ASSERT_TRUE(QFile::exists(path));
     EXPECT_TRUE(host.opened.isEmpty()); // "Файл": saved only
-    EXPECT_EQ(logTexts(), QStringList{QStringLiteral("Создание отчета успешно завершено")});
+    EXPECT_EQ(logTexts(), QStringList{QStringLiteral("Создание отчета успешно завершено: ") + path});
     EXPECT_EQ(host.progressMax, 24);
     EXPECT_EQ(host.steps, 24);
     EXPECT_EQ(host.ends, 1);

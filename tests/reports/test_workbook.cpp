@@ -547,7 +547,7 @@ TEST(WorkbookRun, FileScreenAndReplacedReport)
         EXPECT_EQ(run.host->progressMax, 24);
         EXPECT_EQ(run.host->steps, 24);
         EXPECT_GE(run.host->ends, 1);
-        EXPECT_EQ(logTexts(), QStringList{ReportDoneText()});
+        EXPECT_EQ(logTexts(), QStringList{QStringLiteral("Создание отчета успешно завершено: ") + run.expectedPath()});
         EXPECT_EQ(run.host->opened.size(), dest == ReportDestination::Screen ? 1 : 0);
         const XlsxRead x(run.expectedPath());
         EXPECT_EQ(x.cells(2).value(QStringLiteral("B2")).value, QStringLiteral("777"));
@@ -660,7 +660,7 @@ TEST(WorkbookRun, PrinterRunsLibreOfficeOrSaysItIsMissing)
     messageLog().Clear();
     ASSERT_TRUE(run.click());
     qputenv("PATH", oldPath);
-    EXPECT_EQ(logTexts(), QStringList{ReportDoneText()});
+    EXPECT_EQ(logTexts(), QStringList{ReportDoneText(run.expectedPath())});
     EXPECT_EQ(readText(bin + QStringLiteral("/args")).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
               (QStringList{QStringLiteral("--headless"), QStringLiteral("-p"), run.expectedPath()}));
 }

@@ -150,7 +150,7 @@ TEST(WorkbookOffice, LibreOfficeComputesHourlyDailyAndMonthlyReports)
              QStringLiteral("--from"), from.toString(Qt::ISODate), QStringLiteral("--to"), to.toString(Qt::ISODate),
              QStringLiteral("--out"), out + QLatin1Char('/') + e.variant});
         ASSERT_EQ(r.rc, 0) << e.variant.toStdString() << r.err.toStdString();
-        EXPECT_TRUE(r.err.contains(QStringLiteral("Создание отчета успешно завершено")));
+        EXPECT_TRUE(r.err.contains(QStringLiteral("Создание отчета успешно завершено: ") + r.out)) << r.err.toStdString();
         e.workbook = r.out;
         expects.push_back(e);
     }

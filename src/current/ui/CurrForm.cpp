@@ -302,7 +302,7 @@ void TTekForm::ToolButton1Click()
         return;
     }
     m_lastExport = r.path;
-    messageLog().AddEvent(ReportDoneText());
+    messageLog().AddEvent(ReportDoneText(r.path));
     openDocument(r.path, this);
 }
 

@@ -191,6 +191,7 @@ void TTestPacketFrm::showResult(const diag::ConsoleResult &r)
         ECS->setText(diag::hexText(QByteArray(1, char(r.ECS()))));
         ECS2->setText(diag::hexText(QByteArray(1, char(r.ECS2()))));
     }
+    m_console.DateLocale = settings().DateLocale;
     LErrors->setText(m_console.account(r, m_logPath));
     if (!r.opened)
         LErrors->setText(QStringLiteral("Err Code: %1 ").arg(r.code) + portOpenFailedText(m_sentTo, r.openReason));

@@ -5,6 +5,7 @@
 #include "widgets/OpenDocument.h"
 #include "widgets/StatWindow.h"
 #include "archive/EventArchive.h"
+#include "archive/Families.h"
 #include "reports/EventExport.h"
 #include "reports/ReportPaths.h"
 #include "reports/ReportTypes.h"
@@ -115,6 +116,11 @@ QList<QStringList> TEvtForm::gridTexts() const
 
 void TEvtForm::TBPrintClick()
 {
+    // A workbook of 256 empty rows would look like a printed archive.
+    if (const QString why = NoEventArchiveReason(RTCbuff, DevType386); !why.isEmpty()) {
+        messageLog().AddEvent(why);
+        return;
+    }
     const QString path = EventExportPath(DevNum, now());
     QString error;
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -125,7 +131,7 @@ void TEvtForm::TBPrintClick()
         return;
     }
     m_lastExport = path;
-    messageLog().AddEvent(ReportDoneText());
+    messageLog().AddEvent(ReportDoneText(path));
     if (openFile)
         openFile(path, this);
 }

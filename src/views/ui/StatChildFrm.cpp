@@ -498,6 +498,29 @@ bool TStatChildFrm::openDocument(const QString &path)
     return kelvo::ui::openDocument(path, this);
 }
 
+void TStatChildFrm::reportNotMade(const QString &reason)
+{
+    if (m_unattended)
+        return;
+    // Not modal to the program: the log holds the line as well.
+    auto *box = new QMessageBox(QMessageBox::Information, QStringLiteral("Отчет не создан"), reason,
+                                QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("ReportNotMadeBox"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+ReportResult TStatChildFrm::makeExcelReport()
+{
+    m_unattended = true;
+    if (Stat.HasData)
+        m_launch.ButtonMakeReportClick(TReportLaunch::Button::Excel);
+    else
+        m_launch.noRecords();
+    m_unattended = false;
+    return m_launch.lastResult();
+}
+
 bool TStatChildFrm::eventFilter(QObject *obj, QEvent *e)
 {
     // The group box leaves its mouse presses to its parents, so the release may

@@ -57,6 +57,7 @@ public:
     void statusText(const QString &text) override;
     void processEvents() override;
     bool openDocument(const QString &path) override;
+    void reportNotMade(const QString &reason) override;
 
     // ---- JobWindow (the command-line report job)
     void setFileDestination() override;
@@ -64,7 +65,7 @@ public:
     bool systemPresent(int sysNo) override;
     void chooseSystem(int sysNo) override { ButtonS1Click(sysNo); }
     void setPeriod(const QDate &begin, const QDate &end) override;
-    void makeExcelReport() override { ButtonMakeReportClick(TReportLaunch::Button::Excel); }
+    ReportResult makeExcelReport() override;
 
     // ---- handlers
     void FillList();
@@ -122,6 +123,7 @@ private:
     TReportLaunch m_launch{*this};
     ChildHost *m_host = nullptr;
     bool m_quiet = false; // programmatic changes of the list and pickers
+    bool m_unattended = false; // a report job drives the window: no boxes
 };
 
 } // namespace kelvo::ui
