@@ -1,5 +1,7 @@
 #include "base/Settings.h"
 
+#include "base/SafeFile.h"
+
 #include "base/IniFile.h"
 #include "base/ProgramFolders.h"
 #include "base/SettingsKeys.h"
@@ -269,7 +271,15 @@ QStringList settingsCorrections() { return loadNotes(); }
 
 bool startProgram(const QString &home, const QStringList &sets, QString *error)
 {
-    setProgramFolders(resolveProgramFolders(FolderInputs::fromEnvironment(home)));
+    const FolderInputs in = FolderInputs::fromEnvironment(home);
+    setProgramFolders(resolveProgramFolders(in));
+    // A folder the user named is made one level deep at most.
+    if (QString why; (!in.homeOption.isEmpty() || !in.envHome.isEmpty())
+                     && !MakeUserFolder(programFolder(), &why)) {
+        if (error)
+            *error = QStringLiteral("Папка программы: ") + why;
+        return false;
+    }
     IniFile &ini = settingsFile();
     QString warning;
     loadWarning().clear();

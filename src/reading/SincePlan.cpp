@@ -5,9 +5,9 @@
 #include "archive/StatChild.h"
 #include "archive/StatFile.h"
 #include "base/ByteOrder.h"
+#include "base/SafeFile.h"
 #include "reading/DumpSave.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <cstring>
 
@@ -45,19 +45,22 @@ QString LoadSinceFile(const QString &path, SinceFile &out)
     out = SinceFile();
     out.path = path;
     const QString name = QFileInfo(path).fileName();
-    if (!QFileInfo::exists(path))
-        return QStringLiteral("Файл %1 не найден").arg(name);
     if (name.contains(QLatin1String(".partial.")))
         return QStringLiteral("Файл %1 прочитан не полностью").arg(name);
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return OpenFailedMessage(name);
-    if (f.size() != StatFileFullSize)
+    QByteArray bytes;
+    QString why;
+    bool missing = false;
+    if (!LoadFile(path, StatFileFullSize, bytes, &why, &missing)) {
+        if (missing)
+            return QStringLiteral("Файл %1 не найден").arg(name);
+        const QFileInfo fi(path);
+        return fi.isFile() && fi.size() > StatFileFullSize ? QStringLiteral("Файл %1 имеет неверный размер").arg(name)
+                                                           : QStringLiteral("Файл %1 не прочитан: %2").arg(name, why);
+    }
+    if (bytes.size() != StatFileFullSize)
         return QStringLiteral("Файл %1 имеет неверный размер").arg(name);
-    out.stat = f.read(StatBuffSize);
-    out.rtc = f.read(RTCBuffSize);
-    if (out.stat.size() != StatBuffSize || out.rtc.size() != RTCBuffSize)
-        return OpenFailedMessage(name);
+    out.stat = bytes.left(StatBuffSize);
+    out.rtc = bytes.mid(StatBuffSize, RTCBuffSize);
     out.devType = uint16_t(DevTypeFromFileName(name, out.rtc));
     return QString();
 }

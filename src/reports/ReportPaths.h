@@ -23,9 +23,9 @@ QString ReportFileName(ReportFileKind kind, int systemNo, const QDate &begin, co
 QDate ReportToday();
 void setReportClock(std::function<QDate()> clock);
 
-// Writes bytes to path: the folder with all missing parents, then a temporary
-// file and a rename over an existing report; a link at path is replaced, its
-// target left alone. False with a Russian reason.
-bool SaveReportFile(const QString &path, const QByteArray &bytes, QString *error);
+// Writes bytes as a new file at path (SafeFile, FileName::New: the folder with
+// its parents; a taken name gives NAME-2.EXT, ...). *written gets the path
+// written. False with a Russian reason.
+bool SaveReportFile(const QString &path, const QByteArray &bytes, QString *error, QString *written = nullptr);
 
 } // namespace kelvo
