@@ -21,7 +21,7 @@ static QString homeProblem(const QString &home)
     if (fi.exists() && !fi.isDir())
         return QStringLiteral("--home: %1 не является папкой").arg(home);
     QString why;
-    return MakeUserFolder(home, &why) ? QString() : QStringLiteral("--home: ") + why;
+    return kelvo::MakeUserFolder(home, &why) ? QString() : QStringLiteral("--home: ") + why;
 }
 
 static void printHelp()

@@ -2,6 +2,7 @@
 
 #include "archive/ArchiveRings.h"
 #include "archive/Families.h"
+#include "archive/RecordIndex.h"
 #include "archive/StatChild.h"
 #include "archive/StatFile.h"
 #include "base/ByteOrder.h"
@@ -146,6 +147,26 @@ bool ProbeHolds(const SinceProbe &p, const uint8_t got[4])
     if (std::memcmp(got, p.expect, 4) == 0)
         return true;
     return std::memcmp(got, erased, 4) == 0 && std::memcmp(p.expect, zeros, 4) == 0;
+}
+
+SinceBaseCheck CheckSinceBase(const QByteArray &base, const ArchiveGeometry &g, const QVector<int> &planned)
+{
+    SinceBaseCheck r;
+    QVector<bool> read(g.scanLast + 1, false);
+    for (int p : planned)
+        if (p >= 0 && p <= g.scanLast)
+            read[p] = true;
+    const QByteArray zeros(qsizetype(g.pageSize), '\0');
+    for (int p = 0; p <= g.scanLast; ++p) {
+        if (read[p])
+            continue;
+        const uint32_t ofs = uint32_t(p) * g.pageSize;
+        if (std::memcmp(base.constData() + ofs, zeros.constData(), g.pageSize) == 0)
+            r.zero.append(p);
+        else if (!ValidRecord(base, g.devType, ofs))
+            r.suspect.append(p);
+    }
+    return r;
 }
 
 QByteArray SinceBaseImage(const SinceFile &file, const ArchiveGeometry &g)
