@@ -1,6 +1,7 @@
 #include "diagnostics/PacketConsole.h"
 
 #include "base/ProgramFolders.h"
+#include "base/SafeFile.h"
 #include "diagnostics/FrameText.h"
 #include "link/Umod07.h"
 
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <unistd.h>
 
 namespace kelvo::diag {
 
@@ -76,8 +78,12 @@ namespace {
 // Both lines in one write, so that a full disk leaves no half pair behind.
 bool appendLines(const QString &path, const QStringList &lines, QString *why)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    QFile f;
+    const int fd = OpenAppendFile(path, FileName::New, why);
+    if (fd < 0)
+        return false;
+    if (!f.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         *why = f.errorString();
         return false;
     }

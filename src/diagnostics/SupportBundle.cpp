@@ -112,6 +112,8 @@ BundleResult WriteSupportBundle(const QString &zipPath, const BundleOptions &o)
 
     // libzip fills the temporary file of SafeFile, which then takes the name.
     SafeFile file(zipPath, FileName::Given);
+    if (!MakeProgramFolder(QFileInfo(zipPath).absolutePath(), &r.error))
+        return r;
     if (!file.open()) {
         r.error = file.error();
         return r;

@@ -61,6 +61,8 @@ QString DumpFolder(const QString &dataFolder, bool saveToFolder, uint32_t serial
 
 bool WriteDump(const QString &path, const QByteArray &stat, const QByteArray &rtc, QString *error)
 {
+    if (!MakeProgramFolder(QFileInfo(path).absolutePath(), error))
+        return false;
     SafeFile f(path, FileName::Given);
     if (f.open() && f.write(stat) && f.write(rtc) && f.commit())
         return true;
