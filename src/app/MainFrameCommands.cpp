@@ -204,11 +204,10 @@ void TMainFrm::HelpClick()
                             + QStringLiteral("/help");
         page = dir + QStringLiteral("/KelvoStat.html");
         QFile src(QStringLiteral(":/kelvo/help/KelvoStat.html"));
-        QString why;
-        if (!MakeProgramFolder(dir, &why) || !src.open(QIODevice::ReadOnly)
-            || !WriteGivenFile(page, src.readAll(), &why)) {
+        SafeFile dst(page, FileName::Own);
+        if (!src.open(QIODevice::ReadOnly) || !dst.open() || !dst.write(src.readAll()) || !dst.commit()) {
             QMessageBox::critical(this, QStringLiteral("Ошибка"),
-                                  QStringLiteral("Не удалось подготовить файл справки %1\n%2").arg(page, why));
+                                  QStringLiteral("Не удалось подготовить файл справки %1\n%2").arg(page, dst.error()));
             return;
         }
     }
@@ -256,8 +255,9 @@ void TMainFrm::closeEvent(QCloseEvent *e)
     const QString home = programFolder();
     const QString mdb = childInAnyCase(home, QStringLiteral("users.mdb"));
     QByteArray users;
-    if (LoadFile(mdb, 256 * 1024 * 1024, users, nullptr))
-        WriteGivenFile(home + QStringLiteral("users.mb0"), users, nullptr);
+    SafeFile copy(home + QStringLiteral("users.mb0"), FileName::Own);
+    if (LoadFile(mdb, 256 * 1024 * 1024, users, nullptr) && copy.open() && copy.write(users))
+        copy.commit();
     e->accept();
 }
 

@@ -15,7 +15,8 @@ bool writeRtcDump(const QString &path, const QByteArray &rtc, QString *failedPat
     QByteArray head = rtc.left(RtcDumpSize);
     if (head.size() < RtcDumpSize)
         head.append(QByteArray(RtcDumpSize - head.size(), '\0'));
-    if (WriteGivenFile(path, head, nullptr))
+    SafeFile f(path, FileName::Own);
+    if (f.open() && f.write(head) && f.commit())
         return true;
     if (failedPath)
         *failedPath = path;

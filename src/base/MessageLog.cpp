@@ -43,6 +43,7 @@ QString fileName(const char *pattern, const QDateTime &when)
 QString inLogsFolder(const QString &name)
 {
     const QString folder = logsFolder();
+    MakeProgramFolder(folder, nullptr); // a failure shows when the file is written
     return QDir(folder).filePath(name);
 }
 
@@ -154,7 +155,7 @@ bool MessageLog::SaveToFile(const QString &path, QString *error, FileName how) c
 
 bool MessageLog::AutoSaveLog(QString *error) const
 {
-    return SaveToFile(AutoSavePath(), error, FileName::New);
+    return SaveToFile(AutoSavePath(), error, FileName::Own);
 }
 
 void MessageLog::setClock(std::function<QDateTime()> clock)

@@ -48,8 +48,8 @@ public:
 
     // Writes all lines (CRLF line ends, UTF-8 without a byte-order mark) as
     // SafeFile does; false with a Russian message in *error when the file
-    // cannot be written. Given: the user's file is replaced; New: a taken
-    // name gives the next free one.
+    // cannot be written. Given: the user's file is replaced; Own (the
+    // autosave): a link at the name is replaced, never followed.
     bool SaveToFile(const QString &path, QString *error = nullptr, FileName how = FileName::Given) const;
     // Saves to AutoSavePath(); the caller decides whether a failure matters.
     bool AutoSaveLog(QString *error = nullptr) const;

@@ -111,6 +111,9 @@ static QString givenNameProblem(const QString &path)
 
 QString OutputFileProblem(const QString &path)
 {
+    const QFileInfo fi(path);
+    if (!fi.exists() && !fi.isSymLink())
+        return QString(); // a missing folder is the writer's to report
     const QString why = givenNameProblem(path);
     return why.isEmpty() ? why : writeFailText(path, why);
 }
@@ -127,11 +130,13 @@ bool MakeUserFolder(const QString &dir, QString *error)
     if (fi.exists())
         return fi.isDir() ? true : fail(QStringLiteral("\"%1\" не является папкой").arg(shownPath(dir)));
     const QString parent = fi.absolutePath();
-    if (!QFileInfo(parent).isDir())
-        return fail(QStringLiteral("Невозможно создать папку \"%1\": папка \"%2\" не существует")
-                        .arg(shownPath(dir), shownPath(parent)));
+    const QFileInfo up(parent);
+    if (!up.isDir())
+        return fail(QStringLiteral("не удалось создать папку \"%1\": %2")
+                        .arg(shownPath(dir), up.exists() ? QStringLiteral("\"%1\" не является папкой").arg(shownPath(parent))
+                                                         : QStringLiteral("папка \"%1\" не существует").arg(shownPath(parent))));
     if (::mkdir(nativeName(abs).constData(), 0777) != 0 && errno != EEXIST)
-        return fail(QStringLiteral("Невозможно создать папку \"%1\": %2").arg(shownPath(dir), systemReason(errno)));
+        return fail(QStringLiteral("не удалось создать папку \"%1\": %2").arg(shownPath(dir), systemReason(errno)));
     return QFileInfo(abs).isDir() ? true : fail(QStringLiteral("\"%1\" не является папкой").arg(shownPath(dir)));
 }
 
@@ -191,6 +196,10 @@ bool SafeFile::open()
     } else if (QString why; !MakeProgramFolder(QFileInfo(m_path).absolutePath(), &why)) {
         m_folderError = why;
         return fail(why);
+    } else if (m_how == FileName::Own) {
+        struct stat st;
+        if (::lstat(nativeName(m_path).constData(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+            return fail(notRegularText(st.st_mode));
     }
     const QString dir = QFileInfo(m_path).absolutePath();
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -236,19 +245,21 @@ bool SafeFile::commit()
         return fail(systemReason(errno));
     ::close(m_fd);
     m_fd = -1;
-    if (!(m_how == FileName::Given ? placeGiven() : placeNew()))
+    if (!(m_how == FileName::New ? placeNew() : placeOver()))
         return false;
     m_temp.clear();
     syncFolder(QFileInfo(m_path).absolutePath());
     return true;
 }
 
-bool SafeFile::placeGiven()
+bool SafeFile::placeOver()
 {
     // Checked again: the name may have changed while the file was written.
+    // rename() replaces a link itself (Own); a Given link was resolved in open().
     const QByteArray name = nativeName(m_path);
     struct stat st;
-    if (::lstat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode))
+    if (::lstat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode)
+        && !(m_how == FileName::Own && S_ISLNK(st.st_mode)))
         return fail(notRegularText(st.st_mode));
     if (::rename(nativeName(m_temp).constData(), name.constData()) != 0)
         return fail(systemReason(errno));
@@ -365,7 +376,7 @@ bool LoadFile(const QString &path, qint64 maxBytes, QByteArray &out, QString *er
     const int fd = ::open(nativeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         if (missing)
-            *missing = errno == ENOENT;
+            *missing = errno == ENOENT || errno == ENOTDIR;
         return fail(errno == ENOENT ? QStringLiteral("файл не найден") : systemReason(errno));
     }
     struct stat st;

@@ -11,6 +11,9 @@
 //   regular file a link points to (written at the link's target); anything
 //   else (a folder, a pipe, a device, a broken link) is refused before a byte
 //   is written, and nothing is ever moved over it.
+// - A fixed name of the program's own that is rewritten (FileName::Own:
+//   reports, the autosaved log, service dumps) replaces a regular file; a link
+//   there is replaced itself, never followed; anything else is refused.
 // - Every file gets the same mode: 0666 less the process umask.
 // - Folders the user names are created one level deep at most; a missing
 //   parent is an error naming it.
@@ -23,10 +26,10 @@
 
 namespace kelvo {
 
-enum class FileName { New, Given };
+enum class FileName { New, Given, Own };
 
 // Why a name the user gave cannot be written (empty when it can): it exists
-// and is not a regular file (nor a link to one), or its folder is missing.
+// and is not a regular file (nor a link to one). Checked before any work.
 QString OutputFileProblem(const QString &path);
 
 // A folder the user named (--home, --out DIR): exists as a folder, or is
@@ -43,8 +46,8 @@ unsigned FileCreateMode();
 class SafeFile
 {
 public:
-    // path: the wanted name. New: the folder is created with its parents (it
-    // is the program's own); Given: the folder must exist.
+    // path: the wanted name. New, Own: the folder is created with its parents
+    // (it is the program's own); Given: the folder must exist.
     SafeFile(const QString &path, FileName how);
     ~SafeFile(); // an uncommitted temporary file is removed
     SafeFile(const SafeFile &) = delete;
@@ -70,7 +73,7 @@ public:
 private:
     bool fail(const QString &why);
     bool placeNew();
-    bool placeGiven();
+    bool placeOver();
 
     QString m_path;   // the target (Given: the link's target when it is one)
     QString m_shown;  // as the user gave it, for messages

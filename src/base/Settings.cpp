@@ -273,8 +273,9 @@ bool startProgram(const QString &home, const QStringList &sets, QString *error)
 {
     const FolderInputs in = FolderInputs::fromEnvironment(home);
     setProgramFolders(resolveProgramFolders(in));
-    // A folder the user named is made one level deep at most.
-    if (QString why; (!in.homeOption.isEmpty() || !in.envHome.isEmpty())
+    // A folder the user named is made one level deep at most (one that is
+    // there but unusable still starts, with the defaults).
+    if (QString why; (!in.homeOption.isEmpty() || !in.envHome.isEmpty()) && !QFileInfo::exists(programFolder())
                      && !MakeUserFolder(programFolder(), &why)) {
         if (error)
             *error = QStringLiteral("Папка программы: ") + why;

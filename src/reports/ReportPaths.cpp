@@ -60,11 +60,14 @@ QString ReportFileName(ReportFileKind kind, int systemNo, const QDate &b, const 
 
 bool SaveReportFile(const QString &path, const QByteArray &bytes, QString *error, QString *written)
 {
-    const QString got = WriteNewFile(path, bytes, error);
-    if (got.isEmpty())
+    SafeFile f(path, FileName::Own);
+    if (!f.open() || !f.write(bytes) || !f.commit()) {
+        if (error)
+            *error = f.error();
         return false;
+    }
     if (written)
-        *written = got;
+        *written = f.path();
     return true;
 }
 

@@ -23,9 +23,10 @@ QString ReportFileName(ReportFileKind kind, int systemNo, const QDate &begin, co
 QDate ReportToday();
 void setReportClock(std::function<QDate()> clock);
 
-// Writes bytes as a new file at path (SafeFile, FileName::New: the folder with
-// its parents; a taken name gives NAME-2.EXT, ...). *written gets the path
-// written. False with a Russian reason.
+// Writes bytes to path (SafeFile, FileName::Own: the folder with its parents;
+// an earlier report of that name is replaced, a link there is replaced and
+// never followed, anything else refused). *written gets the path written.
+// False with a Russian reason.
 bool SaveReportFile(const QString &path, const QByteArray &bytes, QString *error, QString *written = nullptr);
 
 } // namespace kelvo

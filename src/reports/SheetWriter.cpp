@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <xlsxwriter.h>
 
@@ -494,6 +495,8 @@ bool SheetWriter::save(const QString &path, QString *error, FileName how, QStrin
         return false;
     };
     const QString shown = QDir::toNativeSeparators(path);
+    if (QString why; !MakeProgramFolder(QFileInfo(path).absolutePath(), &why))
+        return fail(why);
     SafeFile file(path, how);
     if (!file.open())
         return fail(file.error());

@@ -103,9 +103,9 @@ public:
 
     SheetPrint print;
 
-    // See the contract above. `path` ends in .xlsx; written as SafeFile does
-    // (New: missing folders made, a taken name gives NAME-2.xlsx; Given: the
-    // user's file). *written gets the path written.
+    // See the contract above. `path` ends in .xlsx; missing folders are made;
+    // written as SafeFile does (New: a taken name gives NAME-2.xlsx; Given:
+    // the user's file). *written gets the path written.
     bool save(const QString &path, QString *error, FileName how = FileName::Given,
               QString *written = nullptr) const;
 

@@ -6,6 +6,8 @@
 #include "support/SimProcess.h"
 #include "support/TestCli.h"
 
+#include "support/FileSnapshot.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,36 +27,6 @@ namespace {
 
 QString S(const char *t) { return QString::fromUtf8(t); }
 
-QByteArray bytesOf(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void put(const QString &path, const QByteArray &b)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(b);
-}
-
-// Every name below dir with what it is, links not followed.
-QMap<QString, QString> snapshot(const QString &dir)
-{
-    QMap<QString, QString> m;
-    for (const QFileInfo &fi : QDir(dir).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden
-                                                       | QDir::System)) {
-        if (fi.isSymLink())
-            m[fi.fileName()] = S("link:") + fi.symLinkTarget();
-        else if (fi.isDir())
-            m[fi.fileName()] = S("dir");
-        else if (fi.isFile())
-            m[fi.fileName()] = QString::fromLatin1(bytesOf(fi.filePath()).toHex());
-        else
-            m[fi.fileName()] = S("other");
-    }
-    return m;
-}
 
 bool synth(const QString &variant, const QString &out)
 {
@@ -76,7 +48,7 @@ struct Place
             QDir().mkpath(d);
         stat = root.filePath(S("m.386"));
         synth(S("386-short"), stat);
-        put(outside + S("/victim"), "victim");
+        EXPECT_TRUE(kelvotest::putFile(outside + S("/victim"), "victim"));
     }
     CliRun cli(const QStringList &args, int ms = 30000) const
     {
@@ -107,14 +79,12 @@ const Target kTargets[] = {
          QFile::link(p.outside + S("/absent"), p.dir + S("/l.xlsx"));
          return p.dir + S("/l.xlsx");
      }},
-    {"missingFolder", [](const Place &p) { return p.dir + S("/no/such/x.xlsx"); }},
 };
 
 struct Writer
 {
     const char *name;
     std::function<QStringList(const Place &, const QString &out)> args;
-    bool missingFolderIsAWarning = false; // --trace: the command goes on without it
 };
 
 // Port 1 on the loopback: nothing is there, and nothing should be dialled.
@@ -127,7 +97,7 @@ const Writer kWriters[] = {
      }},
     {"read --trace", [](const Place &, const QString &o) {
          return QStringList{S("read"), S("--tcp"), S("127.0.0.1:1"), S("--addr"), S("1"), S("--all"), S("--trace"), o};
-     }, true},
+     }},
     {"export events --out", [](const Place &p, const QString &o) {
          return QStringList{S("export"), S("events"), p.stat, S("--out"), o};
      }},
@@ -143,18 +113,16 @@ TEST(FilesCli, ExplicitOutputsRefuseWhatIsNotARegularFile)
 {
     for (const Writer &w : kWriters) {
         for (const Target &t : kTargets) {
-            if (w.missingFolderIsAWarning && QByteArray(t.name) == "missingFolder")
-                continue;
             SCOPED_TRACE(std::string(w.name) + " / " + t.name);
             Place p;
             const QString out = t.make(p);
-            const auto dirBefore = snapshot(p.dir), outBefore = snapshot(p.outside);
+            const auto dirBefore = kelvotest::folderSnapshot(p.dir), outBefore = kelvotest::folderSnapshot(p.outside);
             const CliRun r = p.cli(w.args(p, out));
             EXPECT_EQ(r.rc, 2) << r.err.toStdString();
             EXPECT_TRUE(r.err.contains(out)) << r.err.toStdString();
             EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
-            EXPECT_EQ(snapshot(p.dir), dirBefore);
-            EXPECT_EQ(snapshot(p.outside), outBefore);
+            EXPECT_EQ(kelvotest::folderSnapshot(p.dir), dirBefore);
+            EXPECT_EQ(kelvotest::folderSnapshot(p.outside), outBefore);
             if (out.startsWith(S("/dev/"))) {
                 struct stat st;
                 ASSERT_EQ(::stat(QFile::encodeName(out).constData(), &st), 0);
@@ -187,8 +155,8 @@ TEST(FilesCli, OutputFoldersMustBeFoldersAndAreMadeOneLevelDeep)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Place p;
-        put(p.dir + S("/plain"), "plain");
-        const auto before = snapshot(p.dir);
+        ASSERT_TRUE(kelvotest::putFile(p.dir + S("/plain"), "plain"));
+        const auto before = kelvotest::folderSnapshot(p.dir);
         // A file where the folder should be.
         CliRun r = p.cli(c.args(p, p.dir + S("/plain")));
         EXPECT_EQ(r.rc, 2) << r.err.toStdString();
@@ -197,7 +165,7 @@ TEST(FilesCli, OutputFoldersMustBeFoldersAndAreMadeOneLevelDeep)
         r = p.cli(c.args(p, p.dir + S("/a/b/c")));
         EXPECT_EQ(r.rc, 2) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(p.dir + S("/a/b"))) << r.err.toStdString();
-        EXPECT_EQ(snapshot(p.dir), before);
+        EXPECT_EQ(kelvotest::folderSnapshot(p.dir), before);
     }
 }
 
@@ -222,7 +190,7 @@ TEST(FilesCli, AdapterDownloadsNeverReplaceNorFollowALink)
     r = p.cli(get, 120000);
     ASSERT_EQ(r.rc, 0) << r.err.toStdString();
     EXPECT_EQ(r.out.split(QLatin1Char('\n')), (QStringList{name + S("-4.386"), name + S("-5.386")}));
-    EXPECT_EQ(bytesOf(p.outside + S("/victim")), QByteArray("victim"));
+    EXPECT_EQ(kelvotest::fileBytes(p.outside + S("/victim")), QByteArray("victim"));
     EXPECT_EQ(QFileInfo(name + S("-3.386")).symLinkTarget(), p.outside + S("/victim"));
     for (const char *n : {".386", "-2.386", "-4.386", "-5.386"})
         EXPECT_EQ(QFileInfo(name + S(n)).size(), 526336) << n;
@@ -250,7 +218,8 @@ TEST(FilesCli, AdapterNamesAreNeverHiddenNorBlank)
     EXPECT_EQ(QFileInfo(names[1]).fileName(), number + S("_08_09_25@10_11_12.386")) << info.out.toStdString();
 }
 
-// A report whose name holds a planted link goes to the next free name.
+// A report replaces the report of its name: a link planted there is replaced
+// itself, never written through.
 TEST(FilesCli, AReportNeverWritesThroughALinkAtItsName)
 {
     Place p;
@@ -267,9 +236,10 @@ TEST(FilesCli, AReportNeverWritesThroughALinkAtItsName)
     ASSERT_TRUE(QFile::link(p.outside + S("/victim"), first));
     r = p.cli(args);
     ASSERT_EQ(r.rc, 0) << r.err.toStdString();
-    EXPECT_EQ(QFileInfo(r.out).completeBaseName(), QFileInfo(first).completeBaseName() + S("-2"));
-    EXPECT_EQ(bytesOf(p.outside + S("/victim")), QByteArray("victim"));
-    EXPECT_TRUE(QFileInfo(first).isSymLink());
+    EXPECT_EQ(r.out, first);
+    EXPECT_EQ(kelvotest::fileBytes(p.outside + S("/victim")), QByteArray("victim"));
+    EXPECT_FALSE(QFileInfo(first).isSymLink());
+    EXPECT_TRUE(kelvotest::fileBytes(first).startsWith("<"));
 }
 
 // Loaders: a pipe (or a folder, a device) is refused at once, by name.

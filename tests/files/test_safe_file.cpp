@@ -1,8 +1,10 @@
 // The one way files are written and loaded, against hostile targets: a link
-// at the program's name, a pipe, a folder, a device, a file of the same name,
+// at the program's name (New, Own) or at the user's (Given), a pipe, a folder, a device, a file of the same name,
 // a missing folder, a full disk. Nothing outside the folder changes, nothing
 // the writer did not write is replaced, every failure names the file.
 #include "base/SafeFile.h"
+
+#include "support/FileSnapshot.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -22,34 +24,6 @@ namespace {
 
 QString S(const char *t) { return QString::fromUtf8(t); }
 
-QByteArray bytesOf(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void put(const QString &path, const QByteArray &b)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(b);
-}
-
-// Every name in a folder with what it is (file bytes, link target, kind).
-QMap<QString, QString> snapshot(const QString &dir)
-{
-    QMap<QString, QString> m;
-    for (const QFileInfo &fi : QDir(dir).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden
-                                                       | QDir::System)) {
-        if (fi.isSymLink())
-            m[fi.fileName()] = S("link:") + fi.symLinkTarget();
-        else if (fi.isFile())
-            m[fi.fileName()] = QString::fromLatin1(bytesOf(fi.filePath()).toHex());
-        else
-            m[fi.fileName()] = fi.isDir() ? S("dir") : S("other");
-    }
-    return m;
-}
 
 unsigned modeOf(const QString &path)
 {
@@ -82,35 +56,41 @@ QString byLibrary(const QString &path, const QByteArray &bytes, QString *error, 
     return QString();
 }
 
+// As logs and traces: appended to.
+QString byAppending(const QString &path, const QByteArray &bytes, QString *error, FileName how)
+{
+    const int fd = OpenAppendFile(path, how, error);
+    if (fd < 0)
+        return QString();
+    const bool ok = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    ::close(fd);
+    return ok ? path : QString();
+}
+
 const Writer kWriters[] = {
     {"WriteNewFile", FileName::New, [](const QString &p, const QByteArray &b, QString *e) { return WriteNewFile(p, b, e); }},
     {"WriteGivenFile", FileName::Given,
      [](const QString &p, const QByteArray &b, QString *e) { return WriteGivenFile(p, b, e) ? p : QString(); }},
     {"libraryNew", FileName::New, [](const QString &p, const QByteArray &b, QString *e) { return byLibrary(p, b, e, FileName::New); }},
+    {"WriteOwn", FileName::Own,
+     [](const QString &p, const QByteArray &b, QString *e) {
+         SafeFile f(p, FileName::Own);
+         if (f.open() && f.write(b) && f.commit())
+             return f.path();
+         *e = f.error();
+         return QString();
+     }},
     {"libraryGiven", FileName::Given,
      [](const QString &p, const QByteArray &b, QString *e) { return byLibrary(p, b, e, FileName::Given); }},
     {"appendNew", FileName::New,
-     [](const QString &p, const QByteArray &b, QString *e) {
-         const int fd = OpenAppendFile(p, FileName::New, e);
-         if (fd < 0)
-             return QString();
-         const bool ok = ::write(fd, b.constData(), size_t(b.size())) == b.size();
-         ::close(fd);
-         return ok ? p : QString();
-     }},
+     [](const QString &p, const QByteArray &b, QString *e) { return byAppending(p, b, e, FileName::New); }},
     {"appendGiven", FileName::Given,
-     [](const QString &p, const QByteArray &b, QString *e) {
-         const int fd = OpenAppendFile(p, FileName::Given, e);
-         if (fd < 0)
-             return QString();
-         const bool ok = ::write(fd, b.constData(), size_t(b.size())) == b.size();
-         ::close(fd);
-         return ok ? p : QString();
-     }},
+     [](const QString &p, const QByteArray &b, QString *e) { return byAppending(p, b, e, FileName::Given); }},
 };
 
-enum class Expect { Written, NextName, Refused, ThroughLink };
-constexpr Expect W = Expect::Written, N = Expect::NextName, R = Expect::Refused, L = Expect::ThroughLink;
+enum class Expect { Written, NextName, Refused, ThroughLink, OverLink };
+constexpr Expect W = Expect::Written, N = Expect::NextName, R = Expect::Refused, L = Expect::ThroughLink,
+                 O = Expect::OverLink;
 
 struct Target
 {
@@ -118,54 +98,54 @@ struct Target
     // Makes the hostile thing in dir (or a file in `outside`, a folder beside
     // it); returns the path to write.
     std::function<QString(const QString &dir, const QString &outside)> make;
-    // New, Given, appending to New, appending to Given.
-    Expect expect[4];
+    // New, Given, appending to New, appending to Given, Own.
+    Expect expect[5];
 };
 
 const Target kTargets[] = {
-    {"plain", [](const QString &d, const QString &) { return d + S("/a.386"); }, {W, W, W, W}},
+    {"plain", [](const QString &d, const QString &) { return d + S("/a.386"); }, {W, W, W, W, W}},
     {"linkAtTheName",
      [](const QString &d, const QString &o) {
-         put(o + S("/victim"), "victim");
+         EXPECT_TRUE(kelvotest::putFile(o + S("/victim"), "victim"));
          QFile::link(o + S("/victim"), d + S("/a.386"));
          return d + S("/a.386");
      },
-     {N, L, R, L}},
+     {N, L, R, L, O}},
     {"linkToNothing",
      [](const QString &d, const QString &o) {
          QFile::link(o + S("/absent"), d + S("/a.386"));
          return d + S("/a.386");
      },
-     {N, R, R, R}},
+     {N, R, R, R, O}},
     {"linkToAFolder",
      [](const QString &d, const QString &o) {
          QFile::link(o, d + S("/a.386"));
          return d + S("/a.386");
      },
-     {N, R, R, R}},
+     {N, R, R, R, O}},
     {"fifo",
      [](const QString &d, const QString &) {
          ::mkfifo(QFile::encodeName(d + S("/a.386")).constData(), 0644);
          return d + S("/a.386");
      },
-     {N, R, R, R}},
+     {N, R, R, R, R}},
     {"folder",
      [](const QString &d, const QString &) {
          QDir(d).mkdir(S("a.386"));
          return d + S("/a.386");
      },
-     {N, R, R, R}},
+     {N, R, R, R, R}},
     {"sameNameFile",
      [](const QString &d, const QString &) {
-         put(d + S("/a.386"), "earlier");
+         EXPECT_TRUE(kelvotest::putFile(d + S("/a.386"), "earlier"));
          return d + S("/a.386");
      },
-     {N, W, W, W}},
+     {N, W, W, W, W}},
     // A device is never a name the program chooses: New writers are not asked.
-    {"devNull", [](const QString &, const QString &) { return S("/dev/null"); }, {W, R, R, R}},
-    {"devFull", [](const QString &, const QString &) { return S("/dev/full"); }, {W, R, R, R}},
+    {"devNull", [](const QString &, const QString &) { return S("/dev/null"); }, {W, R, R, R, W}},
+    {"devFull", [](const QString &, const QString &) { return S("/dev/full"); }, {W, R, R, R, W}},
     // The program's own folders are made with their parents; the user's are not.
-    {"missingParent", [](const QString &d, const QString &) { return d + S("/no/such/a.386"); }, {W, R, R, R}},
+    {"missingParent", [](const QString &d, const QString &) { return d + S("/no/such/a.386"); }, {W, R, R, R, W}},
 };
 
 } // namespace
@@ -182,29 +162,35 @@ TEST(SafeFile, EveryWriterAgainstEveryTarget)
             QDir().mkpath(outside);
             const QString path = t.make(dir, outside);
             const bool append = QByteArray(w.name).startsWith("append");
-            if (path.startsWith(S("/dev/")) && w.how == FileName::New && !append)
+            if (path.startsWith(S("/dev/")) && w.how != FileName::Given && !append)
                 continue;
-            const QMap<QString, QString> outBefore = snapshot(outside), before = snapshot(dir);
-            const Expect e = t.expect[(append ? 2 : 0) + (w.how == FileName::Given ? 1 : 0)];
+            const QMap<QString, QString> outBefore = kelvotest::folderSnapshot(outside), before = kelvotest::folderSnapshot(dir);
+            const Expect e = w.how == FileName::Own ? t.expect[4]
+                                                    : t.expect[(append ? 2 : 0) + (w.how == FileName::Given ? 1 : 0)];
             QString error;
             const QString got = w.write(path, payload, &error);
             const QString leaf = QFileInfo(path).fileName();
             switch (e) {
             case Expect::Written:
                 ASSERT_EQ(got, QFileInfo(path).absoluteFilePath()) << error.toStdString();
-                EXPECT_EQ(bytesOf(got), append && before.contains(leaf) ? QByteArray("earlier") + payload : payload);
+                EXPECT_EQ(kelvotest::fileBytes(got), append && before.contains(leaf) ? QByteArray("earlier") + payload : payload);
                 EXPECT_EQ(modeOf(got), FileCreateMode());
                 break;
             case Expect::NextName:
                 ASSERT_EQ(got, dir + S("/a-2.386")) << error.toStdString();
-                EXPECT_EQ(bytesOf(got), payload);
+                EXPECT_EQ(kelvotest::fileBytes(got), payload);
                 EXPECT_EQ(modeOf(got), FileCreateMode());
-                EXPECT_EQ(snapshot(dir).value(leaf), before.value(leaf)); // left alone
+                EXPECT_EQ(kelvotest::folderSnapshot(dir).value(leaf), before.value(leaf)); // left alone
                 break;
             case Expect::ThroughLink:
                 EXPECT_FALSE(got.isEmpty()) << error.toStdString();
-                EXPECT_EQ(bytesOf(outside + S("/victim")), append ? QByteArray("victim") + payload : payload);
+                EXPECT_EQ(kelvotest::fileBytes(outside + S("/victim")), append ? QByteArray("victim") + payload : payload);
                 EXPECT_TRUE(QFileInfo(path).isSymLink()); // the user's link stays a link
+                break;
+            case Expect::OverLink:
+                ASSERT_EQ(got, path) << error.toStdString();
+                EXPECT_FALSE(QFileInfo(path).isSymLink()); // the link itself is replaced
+                EXPECT_EQ(kelvotest::fileBytes(path), payload);
                 break;
             case Expect::Refused:
                 EXPECT_TRUE(got.isEmpty());
@@ -212,14 +198,14 @@ TEST(SafeFile, EveryWriterAgainstEveryTarget)
                 if (!append) {
                     EXPECT_TRUE(error.contains(path)) << error.toStdString();
                 }
-                EXPECT_EQ(snapshot(dir), before);
+                EXPECT_EQ(kelvotest::folderSnapshot(dir), before);
                 break;
             }
             if (e != Expect::ThroughLink) {
-                EXPECT_EQ(snapshot(outside), outBefore);
+                EXPECT_EQ(kelvotest::folderSnapshot(outside), outBefore);
             }
             // No temporary file is ever left behind.
-            for (const QString &n : snapshot(dir).keys())
+            for (const QString &n : kelvotest::folderSnapshot(dir).keys())
                 EXPECT_FALSE(n.endsWith(S(".tmp"))) << n.toStdString();
         }
     }
@@ -230,7 +216,7 @@ TEST(SafeFile, AFullDiskLeavesTheOldFileAndNoTemporary)
     // A file size limit stands in for a full file system (it stops root too).
     QTemporaryDir root;
     const QString path = root.filePath(S("a.386"));
-    put(path, "old");
+    ASSERT_TRUE(kelvotest::putFile(path, "old"));
     const QByteArray big(64 * 1024, 'x');
     struct rlimit old;
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
@@ -247,7 +233,7 @@ TEST(SafeFile, AFullDiskLeavesTheOldFileAndNoTemporary)
     EXPECT_TRUE(givenError.contains(path)) << givenError.toStdString();
     EXPECT_TRUE(fresh.isEmpty());
     EXPECT_TRUE(newError.contains(S("b.386"))) << newError.toStdString();
-    EXPECT_EQ(bytesOf(path), QByteArray("old"));
+    EXPECT_EQ(kelvotest::fileBytes(path), QByteArray("old"));
     EXPECT_EQ(QDir(root.path()).entryList(QDir::Files | QDir::Hidden), QStringList{S("a.386")});
 }
 
@@ -287,9 +273,9 @@ TEST(SafeFile, LoaderRefusesWhatIsNotARegularFileAtOnce)
     const QString fifo = root.filePath(S("p.386"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
     const QString big = root.filePath(S("big.386"));
-    put(big, QByteArray(2000, 'b'));
+    ASSERT_TRUE(kelvotest::putFile(big, QByteArray(2000, 'b')));
     const QString link = root.filePath(S("link.386"));
-    put(root.filePath(S("real.386")), "real");
+    ASSERT_TRUE(kelvotest::putFile(root.filePath(S("real.386")), "real"));
     QFile::link(root.filePath(S("real.386")), link);
     struct Case
     {
@@ -331,7 +317,7 @@ TEST(SafeFile, UserFoldersAreMadeOneLevelDeep)
     EXPECT_FALSE(MakeUserFolder(root.filePath(S("two/three")), &e));
     EXPECT_TRUE(e.contains(root.filePath(S("two")))) << e.toStdString(); // names the missing parent
     EXPECT_FALSE(QFileInfo::exists(root.filePath(S("two"))));
-    put(root.filePath(S("file")), "x");
+    ASSERT_TRUE(kelvotest::putFile(root.filePath(S("file")), "x"));
     EXPECT_FALSE(MakeUserFolder(root.filePath(S("file")), &e));
     EXPECT_TRUE(e.contains(S("не является папкой")));
 }
