@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
@@ -275,7 +276,7 @@ bool startProgram(const QString &home, const QStringList &sets, QString *error)
     setProgramFolders(resolveProgramFolders(in));
     // A folder the user named is made one level deep at most (one that is
     // there but unusable still starts, with the defaults).
-    if (QString why; (!in.homeOption.isEmpty() || !in.envHome.isEmpty()) && !QFileInfo::exists(programFolder())
+    if (QString why; (!in.homeOption.isEmpty() || !in.envHome.isEmpty()) && !QFileInfo::exists(QDir::cleanPath(programFolder()))
                      && !MakeUserFolder(programFolder(), &why)) {
         if (error)
             *error = QStringLiteral("Папка программы: ") + why;

@@ -239,7 +239,7 @@ TEST(FilesCli, AReportNeverWritesThroughALinkAtItsName)
     EXPECT_EQ(r.out, first);
     EXPECT_EQ(kelvotest::fileBytes(p.outside + S("/victim")), QByteArray("victim"));
     EXPECT_FALSE(QFileInfo(first).isSymLink());
-    EXPECT_TRUE(kelvotest::fileBytes(first).startsWith("<"));
+    EXPECT_TRUE(kelvotest::fileBytes(first).contains("</html>"));
 }
 
 // Loaders: a pipe (or a folder, a device) is refused at once, by name.
