@@ -4,6 +4,7 @@
 #include "archive/Families.h"
 #include "archive/RecordIndex.h"
 #include "archive/StatFile.h"
+#include "reading/DumpSave.h"
 #include "reading/ReadPlan.h"
 
 #include <cstring>
@@ -134,9 +135,15 @@ bool ConvertUnvFile(const UnvEntry &e, const UnvDescriptor &d, const QByteArray 
     return true;
 }
 
-QString UnvStatFileName(const UnvDescriptor &d, const QString &extension)
+QString UnvFallbackName(const UnvImage &img, int file)
 {
-    return UnvFileNamePart(d) + QLatin1Char('_')
+    const uint32_t serial = DumpSerial(uint16_t(img.devType), img.rtc);
+    return serial != 0 ? QString::number(serial) : QString::asprintf("unv%.3d", file);
+}
+
+QString UnvStatFileName(const UnvDescriptor &d, const QString &extension, const QString &fallbackName)
+{
+    return UnvFileNamePart(d, fallbackName) + QLatin1Char('_')
            + QString::asprintf("%.2X_%.2X_%.2X@%.2X_%.2X_%.2X", d.time[3], d.time[4], d.time[5], d.time[2],
                                d.time[1], d.time[0])
            + extension;

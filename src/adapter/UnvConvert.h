@@ -45,7 +45,11 @@ struct UnvImage
 bool ConvertUnvFile(const UnvEntry &e, const UnvDescriptor &d, const QByteArray &contents,
                     UnvImage &out, QString *error);
 
-// "NAME_DD_MM_YY@HH_MM_SS.ext" (two hex digits of the BCD bytes each).
-QString UnvStatFileName(const UnvDescriptor &d, const QString &extension);
+// "NAME_DD_MM_YY@HH_MM_SS.ext" (two hex digits of the BCD bytes each); NAME
+// is fallbackName when the descriptor's name is blank.
+QString UnvStatFileName(const UnvDescriptor &d, const QString &extension, const QString &fallbackName = QString());
+// The name of a file whose descriptor names nothing: the meter's number from
+// its timer memory, else "unv" and the file's number.
+QString UnvFallbackName(const UnvImage &img, int file);
 
 } // namespace kelvo

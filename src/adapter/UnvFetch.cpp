@@ -1,6 +1,6 @@
 #include "adapter/UnvFetch.h"
 
-#include "reading/DumpSave.h"
+#include "base/SafeFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -33,8 +33,15 @@ bool SaveUnvImage(const QString &folder, const QString &name, const UnvImage &im
     }
     QString why;
     // A failed first create is tried once more, as every save of the program.
-    if (WriteDump(full, img.stat, img.rtc + img.tail, &why) || WriteDump(full, img.stat, img.rtc + img.tail, &why))
-        return true;
+    // A name that is taken gives the next free one: a download replaces nothing.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const QString written = WriteNewFile(full, img.stat + img.rtc + img.tail, &why);
+        if (!written.isEmpty()) {
+            if (path)
+                *path = written;
+            return true;
+        }
+    }
     if (error)
         *error = why;
     return false;
@@ -84,7 +91,8 @@ UnvFetchResult UnvFetchFile(UnvRunner &runner, const UnvEndpoint &ep, const UnvT
         res.error = why;
         return res;
     }
-    if (!SaveUnvImage(folder, UnvStatFileName(d, res.image.extension), res.image, &res.path, &why)) {
+    if (!SaveUnvImage(folder, UnvStatFileName(d, res.image.extension, UnvFallbackName(res.image, file)), res.image,
+                      &res.path, &why)) {
         res.outcome = UnvFetchOutcome::WriteFailed;
         res.error = QStringLiteral("%1: ошибка записи %2: %3").arg(word, QDir::toNativeSeparators(res.path), why);
         return res;

@@ -24,13 +24,14 @@ UnvRunResult UnvRefresh(UnvRunner &runner, const UnvEndpoint &ep, UnvTable &tabl
                         const std::function<void(int done)> &progress = {});
 
 // Downloads file `file` of `table` and saves it in `folder` (created with its
-// parents) under UnvStatFileName. progress(done, total) after each block.
+// parents) under UnvStatFileName, or the next free name (NAME-2.EXT, ...)
+// when that is taken. progress(done, total) after each block.
 UnvFetchResult UnvFetchFile(UnvRunner &runner, const UnvEndpoint &ep, const UnvTable &table, int file,
                             const QString &folder,
                             const std::function<void(int done, int total)> &progress = {});
 
-// Writes an image as NAME in folder; refuses a name that is not one plain name
-// inside the folder. *path gets the full path.
+// Writes an image as NAME (or the next free name) in folder; refuses a name
+// that is not one plain name inside the folder. *path gets the path written.
 bool SaveUnvImage(const QString &folder, const QString &name, const UnvImage &img, QString *path,
                   QString *error);
 

@@ -118,9 +118,12 @@ int UnvTable::sizeValue(int file) const
     return int(d.recordSize) * (int(d.hourCount) + int(d.dayCount));
 }
 
-QString UnvFileNamePart(const UnvDescriptor &d)
+QString UnvFileNamePart(const UnvDescriptor &d, const QString &fallback)
 {
-    return SafeNamePart(blankedName(d.name8.left(7)));
+    QString s = SafeNamePart(blankedName(d.name8.left(7)));
+    if (s.startsWith(QLatin1Char('.'))) // no hidden files
+        s[0] = QLatin1Char('_');
+    return s.trimmed().isEmpty() && !fallback.isEmpty() ? fallback : s;
 }
 
 } // namespace kelvo

@@ -70,7 +70,8 @@ private:
 QString UnvModelName(uint8_t kind);
 
 // Device name for file names: descriptor bytes 0..6, codes below 32 as blanks,
-// then made safe for a file name (path separators, "..", DEL become "_").
-QString UnvFileNamePart(const UnvDescriptor &d);
+// then made safe for a file name (path separators, "..", DEL, a leading "."
+// become "_"); fallback when nothing but blanks is left.
+QString UnvFileNamePart(const UnvDescriptor &d, const QString &fallback = QString());
 
 } // namespace kelvo

@@ -4,6 +4,7 @@
 #include "adapter/ui/UUnv07.h"
 
 #include "base/ProgramFolders.h"
+#include "base/SafeFile.h"
 #include "base/Settings.h"
 #include "app/AboutBox.h"
 #include "app/ConnParams.h"
@@ -28,7 +29,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
-#include <QSaveFile>
 #include <QSpinBox>
 #include <QStandardPaths>
 
@@ -198,16 +198,16 @@ void TMainFrm::HelpClick()
     QString page = findResource(QStringLiteral("help/KelvoStat.html"));
     if (page.isEmpty()) {
         initAppUiResources();
-        const QString dir = QStandardPaths::writableLocation(QStandardPaths::TempLocation)
-                            + QStringLiteral("/KelvoStat-help");
-        QDir().mkpath(dir);
+        // The user's own cache folder: a shared temporary folder could hold
+        // another user's link at this name.
+        const QString dir = QStandardPaths::writableLocation(QStandardPaths::CacheLocation)
+                            + QStringLiteral("/help");
         page = dir + QStringLiteral("/KelvoStat.html");
         QFile src(QStringLiteral(":/kelvo/help/KelvoStat.html"));
-        QSaveFile dst(page);
-        if (!src.open(QIODevice::ReadOnly) || !dst.open(QIODevice::WriteOnly)
-            || dst.write(src.readAll()) < 0 || !dst.commit()) {
+        SafeFile dst(page, FileName::Own);
+        if (!src.open(QIODevice::ReadOnly) || !dst.open() || !dst.write(src.readAll()) || !dst.commit()) {
             QMessageBox::critical(this, QStringLiteral("Ошибка"),
-                                  QStringLiteral("Не удалось подготовить файл справки %1").arg(page));
+                                  QStringLiteral("Не удалось подготовить файл справки %1\n%2").arg(page, dst.error()));
             return;
         }
     }
@@ -256,15 +256,10 @@ void TMainFrm::closeEvent(QCloseEvent *e)
     // Keep a copy of the users database beside it.
     const QString home = programFolder();
     const QString mdb = childInAnyCase(home, QStringLiteral("users.mdb"));
-    QFile in(mdb);
-    if (in.exists() && in.open(QIODevice::ReadOnly)) {
-        QSaveFile out(home + QStringLiteral("users.mb0"));
-        if (out.open(QIODevice::WriteOnly)) {
-            out.write(in.readAll());
-            if (!out.commit())
-                out.cancelWriting();
-        }
-    }
+    QByteArray users;
+    SafeFile copy(home + QStringLiteral("users.mb0"), FileName::Own);
+    if (LoadFile(mdb, 256 * 1024 * 1024, users, nullptr) && copy.open() && copy.write(users))
+        copy.commit();
     e->accept();
 }
 

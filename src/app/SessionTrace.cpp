@@ -37,6 +37,7 @@ void attachProgramTrace(kelvo::TReadThread &session, TLogChildForm *log)
         return;
     TraceFileOptions o;
     o.path = ProgramTracePath();
+    o.name = FileName::New;
     auto *h = new TraceHolder(&session, o);
     const QPointer<TLogChildForm> logPtr(log);
     if (!h->file.open()) {

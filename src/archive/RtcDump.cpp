@@ -1,8 +1,7 @@
 #include "archive/RtcDump.h"
 
 #include "base/ProgramFolders.h"
-
-#include <QSaveFile>
+#include "base/SafeFile.h"
 
 namespace kelvo {
 
@@ -16,8 +15,8 @@ bool writeRtcDump(const QString &path, const QByteArray &rtc, QString *failedPat
     QByteArray head = rtc.left(RtcDumpSize);
     if (head.size() < RtcDumpSize)
         head.append(QByteArray(RtcDumpSize - head.size(), '\0'));
-    QSaveFile f(path);
-    if (f.open(QIODevice::WriteOnly) && f.write(head) == head.size() && f.commit())
+    SafeFile f(path, FileName::Own);
+    if (f.open() && f.write(head) && f.commit())
         return true;
     if (failedPath)
         *failedPath = path;

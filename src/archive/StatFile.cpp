@@ -3,10 +3,10 @@
 #include "base/ByteOrder.h"
 #include "archive/Families.h"
 #include "archive/StatChild.h"
+#include "base/SafeFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstring>
@@ -110,23 +110,15 @@ StatLoadStatus LoadStatImage(const QByteArray &contents, qint64 size, const QStr
 StatLoadStatus LoadStatFile(const QString &path, StatChild &child)
 {
     child.clear();
-    const QFileInfo info(path);
-    // Devices and pipes could block or never end: only plain files are images.
-    if (!info.exists() || !info.isFile())
-        return StatLoadStatus::OpenFailed;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return StatLoadStatus::OpenFailed;
-    const qint64 size = f.size();
+    // Only plain files are images (a pipe or a device could block or never
+    // end); a file far beyond the largest form is no image either.
     QByteArray contents;
-    if (size >= Half) {
-        contents = f.read(std::min(size, StatFileFullSize));
-        if (contents.size() < std::min(size, StatFileFullSize)) {
-            f.close();
-            return StatLoadStatus::OpenFailed;
-        }
-    }
-    f.close();
+    if (!LoadFile(path, StatFileLoadLimit, contents, nullptr))
+        return StatLoadStatus::OpenFailed;
+    const qint64 size = contents.size();
+    contents.truncate(qsizetype(std::min(size, StatFileFullSize)));
+    if (size < Half)
+        contents.clear();
     return LoadStatImage(contents, size, path, child);
 }
 
@@ -153,13 +145,15 @@ bool SaveStatFile(const QString &path, const StatChild &child, QString *error)
     QByteArray rtc = child.RTCBuff.left(RTCBuffSize);
     rtc.resize(RTCBuffSize, '\0');
     data += rtc;
+    QString why;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        QSaveFile f(path);
-        if (f.open(QIODevice::WriteOnly) && f.write(data) == data.size() && f.commit())
+        if (WriteGivenFile(path, data, &why))
             return true;
     }
+    // The system's reason under the usual message, unless the folder is simply missing.
     if (error)
-        *error = CreateFailedMessage(path);
+        *error = CreateFailedMessage(path)
+                 + (QFileInfo(QFileInfo(path).absolutePath()).isDir() ? QStringLiteral("\n") + why : QString());
     return false;
 }
 

@@ -11,6 +11,8 @@ class StatChild;
 
 // Full file form written by sessions and the save command.
 constexpr qint64 StatFileFullSize = 1048576 + 8192;
+// A larger file is refused unread (only its first StatFileFullSize bytes count).
+constexpr qint64 StatFileLoadLimit = 64 * 1024 * 1024;
 
 enum class StatLoadStatus
 {

@@ -1,9 +1,10 @@
 #include "base/IniFile.h"
 
+#include "base/SafeFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 #include <QStringDecoder>
 
@@ -176,27 +177,14 @@ bool IniFile::load(const QString &path, QString *error)
     m_bom.clear();
     m_encoding = Encoding::Utf8;
     m_readable = true;
-    const QFileInfo fi(path);
-    if (!fi.exists())
-        return true;
     QString reason;
-    QFile f(path);
-    if (fi.isDir())
-        reason = QStringLiteral("это папка, а не файл");
-    else if (!fi.isFile()) // a device or a pipe could block the start for ever
-        reason = QStringLiteral("это не обычный файл");
-    else if (fi.size() > MaxFileSize)
-        reason = QStringLiteral("файл слишком велик (%1 байт)").arg(fi.size());
-    else if (!f.open(QIODevice::ReadOnly))
-        reason = f.errorString();
-    if (reason.isEmpty()) {
-        const QByteArray bytes = f.read(MaxFileSize + 1);
-        if (f.error() != QFileDevice::NoError)
-            reason = f.errorString();
-        else
-            loadFromBytes(bytes);
+    QByteArray bytes;
+    bool missing = false;
+    if (LoadFile(path, MaxFileSize, bytes, &reason, &missing)) {
+        loadFromBytes(bytes);
+        return true;
     }
-    if (reason.isEmpty())
+    if (missing)
         return true;
     m_readable = false;
     if (error)
@@ -432,19 +420,12 @@ bool IniFile::save(QString *error)
         return fail(QStringLiteral("при запуске его не удалось прочитать, и запись отменена, "
                                    "чтобы не потерять его содержимое"));
     const QString dir = QFileInfo(m_path).absolutePath();
-    if (!QDir().mkpath(dir))
-        return fail(QStringLiteral("не удалось создать папку «%1»").arg(QDir::toNativeSeparators(dir)));
-    QSaveFile f(m_path);
-    if (!f.open(QIODevice::WriteOnly))
-        return fail(f.errorString());
-    const QByteArray bytes = toBytes();
-    if (f.write(bytes) != bytes.size()) {
-        const QString why = f.errorString();
-        f.cancelWriting();
+    if (QString why; !MakeProgramFolder(dir, &why))
         return fail(why);
-    }
-    if (!f.commit())
-        return fail(f.errorString());
+    // A link the user made to a shared settings file is written at its target.
+    SafeFile f(m_path, FileName::Given);
+    if (!f.open() || !f.write(toBytes()) || !f.commit())
+        return fail(f.reason());
     return true;
 }
 

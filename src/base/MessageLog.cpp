@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QMutexLocker>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace kelvo {
 
@@ -22,7 +21,7 @@ QString fileName(const char *pattern, const QDateTime &when)
 QString inLogsFolder(const QString &name)
 {
     const QString folder = logsFolder();
-    QDir().mkpath(folder); // a failure shows when the file is written
+    MakeProgramFolder(folder, nullptr); // a failure shows when the file is written
     return QDir(folder).filePath(name);
 }
 
@@ -123,23 +122,16 @@ QString MessageLog::AutoSavePath() const
     return inLogsFolder(AutoSaveFileName(now()));
 }
 
-bool MessageLog::SaveToFile(const QString &path, QString *error) const
+bool MessageLog::SaveToFile(const QString &path, QString *error, FileName how) const
 {
     QByteArray data;
     for (const QString &l : Lines())
         data += l.toUtf8() + "\r\n";
 
-    QSaveFile file(path);
-    QString reason;
-    if (!file.open(QIODevice::WriteOnly))
-        reason = file.errorString();
-    else if (file.write(data) != data.size())
-        reason = file.errorString();
-    if (reason.isEmpty() && !file.commit())
-        reason = file.errorString();
-    if (reason.isEmpty())
+    SafeFile file(path, how);
+    if (file.open() && file.write(data) && file.commit())
         return true;
-    file.cancelWriting();
+    const QString reason = file.reason();
     if (error)
         *error = QStringLiteral("Не удалось сохранить протокол в файл \"%1\": %2")
                      .arg(QDir::toNativeSeparators(path), reason);
@@ -148,7 +140,7 @@ bool MessageLog::SaveToFile(const QString &path, QString *error) const
 
 bool MessageLog::AutoSaveLog(QString *error) const
 {
-    return SaveToFile(AutoSavePath(), error);
+    return SaveToFile(AutoSavePath(), error, FileName::Own);
 }
 
 void MessageLog::setClock(std::function<QDateTime()> clock)

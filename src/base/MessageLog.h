@@ -2,6 +2,8 @@
 // The message log: the program's only log, one time-stamped line per event.
 // The window shows the lines (signal lineAdded); the model saves them to text
 // files in the logs folder, on request and automatically at exit.
+#include "base/SafeFile.h"
+
 #include <QDateTime>
 #include <QMutex>
 #include <QObject>
@@ -46,10 +48,11 @@ public:
     QString ProposedSavePath() const;
     QString AutoSavePath() const;
 
-    // Writes all lines (CRLF line ends, UTF-8 without a byte-order mark) through
-    // a temporary file and a rename; false with a Russian message in *error
-    // when the file cannot be written. An existing file is replaced.
-    bool SaveToFile(const QString &path, QString *error = nullptr) const;
+    // Writes all lines (CRLF line ends, UTF-8 without a byte-order mark) as
+    // SafeFile does; false with a Russian message in *error when the file
+    // cannot be written. Given: the user's file is replaced; Own (the
+    // autosave): a link at the name is replaced, never followed.
+    bool SaveToFile(const QString &path, QString *error = nullptr, FileName how = FileName::Given) const;
     // Saves to AutoSavePath(); the caller decides whether a failure matters.
     bool AutoSaveLog(QString *error = nullptr) const;
 

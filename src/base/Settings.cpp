@@ -4,10 +4,12 @@
 #include "base/IniFile.h"
 #include "base/MessageLog.h"
 #include "base/ProgramFolders.h"
+#include "base/SafeFile.h"
 #include "base/SettingsKeys.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -270,7 +272,16 @@ QStringList settingsCorrections() { return loadNotes(); }
 
 bool startProgram(const QString &home, const QStringList &sets, QString *error)
 {
-    setProgramFolders(resolveProgramFolders(FolderInputs::fromEnvironment(home)));
+    const FolderInputs in = FolderInputs::fromEnvironment(home);
+    setProgramFolders(resolveProgramFolders(in));
+    // A folder the user named is made one level deep at most (one that is
+    // there but unusable still starts, with the defaults).
+    if (QString why; (!in.homeOption.isEmpty() || !in.envHome.isEmpty()) && !QFileInfo::exists(QDir::cleanPath(programFolder()))
+                     && !MakeUserFolder(programFolder(), &why)) {
+        if (error)
+            *error = QStringLiteral("Папка программы: ") + why;
+        return false;
+    }
     IniFile &ini = settingsFile();
     QString warning;
     loadWarning().clear();

@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <cstdio>
+#include <unistd.h>
 
 namespace kelvo {
 
@@ -9,16 +11,27 @@ TraceFile::TraceFile(const TraceFileOptions &o) : m_o(o) {}
 
 TraceFile::~TraceFile() = default;
 
+bool TraceFile::openFile(QString *why)
+{
+    const int fd = OpenAppendFile(m_o.path, m_o.name, why);
+    // Unbuffered: every write goes to the system at once.
+    if (fd < 0 || !m_file.open(fd, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered,
+                               QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0) {
+            *why = m_file.errorString();
+            ::close(fd);
+        }
+        return false;
+    }
+    return true;
+}
+
 bool TraceFile::open()
 {
     m_failure.clear();
-    const QFileInfo fi(m_o.path);
-    QDir().mkpath(fi.absolutePath());
-    m_file.setFileName(m_o.path);
-    // Unbuffered: every write goes to the system at once.
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-        m_failure = QStringLiteral("не удалось открыть журнал обмена %1: %2")
-                        .arg(QDir::toNativeSeparators(m_o.path), m_file.errorString());
+    QString why;
+    if (!MakeProgramFolder(QFileInfo(m_o.path).absolutePath(), &why) || !openFile(&why)) {
+        m_failure = QStringLiteral("не удалось открыть журнал обмена %1: %2").arg(QDir::toNativeSeparators(m_o.path), why);
         return false;
     }
     m_size = m_file.size();
@@ -39,10 +52,12 @@ bool TraceFile::rotate()
     m_file.close();
     const QString old = rotatedPath(m_o.path);
     QFile::remove(old);
-    if (!QFile::rename(m_o.path, old))
+    // rename() replaces a link at NAME.1 and never writes through it.
+    if (::rename(QFile::encodeName(m_o.path).constData(), QFile::encodeName(old).constData()) != 0)
         QFile::remove(m_o.path); // keep the limit even when the old half cannot stay
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-        fail(m_file.errorString());
+    QString why;
+    if (!openFile(&why)) {
+        fail(why);
         return false;
     }
     m_size = 0;

@@ -6,6 +6,8 @@
 // A file that cannot be opened or written is given up: the failure is told
 // once (failure(), the onFailure callback) and later lines go nowhere; the
 // work being traced goes on.
+#include "base/SafeFile.h"
+
 #include <QFile>
 #include <QString>
 #include <functional>
@@ -24,6 +26,7 @@ struct TraceFileOptions
 {
     QString path;
     qint64 maxBytes = 16 * 1024 * 1024; // a whole long-archive read fits in one file
+    FileName name = FileName::Given;     // New: the program's own (a link there is refused)
 };
 
 class TraceFile : public TraceSink
@@ -49,6 +52,7 @@ public:
 private:
     void fail(const QString &why);
     bool rotate();
+    bool openFile(QString *why);
 
     TraceFileOptions m_o;
     QFile m_file;

@@ -3,6 +3,7 @@
 // files by the rules of the adapter window.
 #include "adapter/UnvFetch.h"
 #include "base/ProgramFolders.h"
+#include "base/SafeFile.h"
 #include "base/Settings.h"
 #include "cli/CliCommand.h"
 #include "cli/TraceOption.h"
@@ -175,6 +176,8 @@ int runAdapter(const QStringList &argsIn)
         return usageError(QStringLiteral("ожидается list или get"));
     if (action == QLatin1String("get") && files.isEmpty() == !all)
         return usageError(QStringLiteral("для get нужны номера файлов или --all"));
+    if (QString why; !outDir.isEmpty() && !MakeUserFolder(outDir, &why))
+        return usageError(why);
 
     UniUnv link;
     link.SetTrace(trace.open(QStringLiteral("kelvostat-cli adapter ") + argsIn.join(QLatin1Char(' '))));

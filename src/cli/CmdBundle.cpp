@@ -1,6 +1,7 @@
 // kelvostat-cli bundle FILE.zip [--add FILE]...: the support bundle (settings
 // without secrets, the newest logs and traces of Logs, and the files added).
 #include "base/ProgramFolders.h"
+#include "base/SafeFile.h"
 #include "cli/CliCommand.h"
 #include "diagnostics/SupportBundle.h"
 
@@ -34,6 +35,8 @@ int runBundle(const QStringList &argsIn)
     }
     if (zipPath.isEmpty())
         return usageError(QStringLiteral("bundle: не задан файл .zip"));
+    if (const QString bad = OutputFileProblem(zipPath); !bad.isEmpty())
+        return usageError(bad);
     o.settingsFile = settingsFilePath();
     o.logsFolder = logsFolder();
     const diag::BundleResult r = diag::WriteSupportBundle(zipPath, o);

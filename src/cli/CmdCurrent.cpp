@@ -2,6 +2,7 @@
 // statistics file's timer image; export current FILE [--out OUT.xlsx]: its
 // workbook export.
 #include "archive/StatChild.h"
+#include "base/SafeFile.h"
 #include "cli/CliCommand.h"
 #include "cli/CmdExport.h"
 #include "cli/CurrentOut.h"
@@ -48,6 +49,8 @@ int runExportCurrent(const QStringList &argsIn)
     }
     if (args.size() != 1 || args.first().startsWith(QLatin1String("--")))
         return usageError(QStringLiteral("использование: export current FILE [--out OUT.xlsx]"));
+    if (const QString bad = outFile.isEmpty() ? QString() : OutputFileProblem(outFile); !bad.isEmpty())
+        return usageError(bad);
     StatChild child;
     if (!loadImageForCommand(args.first(), child))
         return 1;

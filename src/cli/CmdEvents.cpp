@@ -66,6 +66,8 @@ int runExportEvents(const QStringList &args)
     }
     if (file.isEmpty())
         return usageError(QStringLiteral("export events: не задан файл"));
+    if (const QString bad = outPath.isEmpty() ? QString() : OutputFileProblem(outPath); !bad.isEmpty())
+        return usageError(bad);
     StatChild c;
     if (!loadForCommand(file, c))
         return 1;
@@ -74,10 +76,11 @@ int runExportEvents(const QStringList &args)
         return 3;
     }
     const uint32_t devNum = c.DevInfo.DevNumber;
+    const FileName how = outPath.isEmpty() ? FileName::New : FileName::Given;
     if (outPath.isEmpty())
         outPath = EventExportPath(devNum, QDateTime(ReportToday(), QTime::currentTime()));
     QString error;
-    if (!ExportEvents(EventGrid(c.RTCBuff), devNum, outPath, &error)) {
+    if (!ExportEvents(EventGrid(c.RTCBuff), devNum, outPath, &error, how, &outPath)) {
         err() << error << Qt::endl;
         return 1;
     }

@@ -3,6 +3,7 @@
 #include "archive/StatFile.h"
 #include "base/BcdDate.h"
 #include "base/ProgramFolders.h"
+#include "base/SafeFile.h"
 #include "base/Settings.h"
 #include "cli/CliCommand.h"
 #include "cli/ConsoleHost.h"
@@ -310,6 +311,8 @@ int runRead(const QStringList &argsIn)
         badRange = sinceOutClash(o);
     if (!badRange.isEmpty())
         return usageError(badRange);
+    if (const QString bad = o.outFile.isEmpty() ? QString() : OutputFileProblem(o.outFile); !bad.isEmpty())
+        return usageError(bad);
     fillLink(o.request, link, o.packet);
     if (!o.request.readCurr) {
         o.request.forceSave = o.outFile.isEmpty();

@@ -3,6 +3,7 @@
 // report without windows, as the statistics window's launch makes it with the
 // destination "Файл".
 #include "base/MessageLog.h"
+#include "base/SafeFile.h"
 #include "archive/RecordIndex.h"
 #include "archive/StatChild.h"
 #include "cli/CliCommand.h"
@@ -101,6 +102,8 @@ int runReport(const QStringList &args)
     // Log lines go to stderr as the message log writes them.
     QObject::connect(&messageLog(), &MessageLog::lineAdded, [](const QString &line) { err() << line << Qt::endl; });
 
+    if (QString why; !outDir.isEmpty() && !MakeUserFolder(outDir, &why))
+        return usageError(why);
     CliReportHost host(stat, recType, system, from, to);
     TReportLaunch launch(host);
     if (!outDir.isEmpty())

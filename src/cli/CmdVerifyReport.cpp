@@ -2,6 +2,7 @@
 // report: its block is well-formed XML, its digest matches, and its records
 // add up to its sum line. Exit 0 when both checks pass, 3 when either fails,
 // 1 when the file cannot be checked.
+#include "base/SafeFile.h"
 #include "base/Settings.h"
 #include "cli/CliCommand.h"
 #include "reports/ReportVerify.h"
@@ -17,30 +18,6 @@ using namespace kelvo::cli;
 
 // A report is a few hundred kilobytes; its header and footer may carry scripts.
 constexpr qint64 MaxReportSize = 64 * 1024 * 1024;
-
-// Reads a regular file of at most MaxReportSize bytes: a pipe or a device
-// would block or never end.
-bool readReport(const QString &path, QByteArray *bytes, QString *why)
-{
-    const QFileInfo fi(path);
-    QFile f(path);
-    if (!fi.exists())
-        *why = QStringLiteral("файл не найден");
-    else if (!fi.isFile())
-        *why = QStringLiteral("это не обычный файл");
-    else if (fi.size() > MaxReportSize)
-        *why = QStringLiteral("файл слишком велик (%1 байт, допустимо не более %2)").arg(fi.size()).arg(MaxReportSize);
-    else if (!f.open(QIODevice::ReadOnly))
-        *why = f.errorString();
-    else {
-        *bytes = f.read(MaxReportSize + 1);
-        if (f.error() != QFileDevice::NoError)
-            *why = f.errorString();
-        else if (bytes->size() > MaxReportSize)
-            *why = QStringLiteral("файл слишком велик");
-    }
-    return why->isEmpty();
-}
 
 int runVerifyReport(const QStringList &args)
 {
@@ -59,7 +36,7 @@ int runVerifyReport(const QStringList &args)
         return usageError(QStringLiteral("verify-report: не задан файл"));
     QByteArray bytes;
     QString why;
-    if (!readReport(file, &bytes, &why)) {
+    if (!LoadFile(file, MaxReportSize, bytes, &why)) {
         err() << "Невозможно открыть файл " << QDir::toNativeSeparators(file) << ": " << why << Qt::endl;
         return 1;
     }

@@ -1,6 +1,9 @@
 #include "cli/TraceOption.h"
 
+#include "base/SafeFile.h"
 #include "cli/CliCommand.h"
+
+#include <QFileInfo>
 
 namespace kelvo::cli {
 
@@ -22,6 +25,11 @@ QString CliTrace::take(QStringList &args)
     args.remove(i, 2);
     if (args.contains(QStringLiteral("--trace")))
         return QStringLiteral("--trace задан дважды");
+    // A folder, pipe or device at the name is refused before the run; a
+    // folder that cannot be made is the warning of open().
+    const QFileInfo fi(m_path);
+    if (fi.exists() || fi.isSymLink())
+        return OutputFileProblem(m_path);
     return QString();
 }
 

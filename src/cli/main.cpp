@@ -2,6 +2,7 @@
 #include "base/Settings.h"
 #include "archive/Families.h"
 #include "options/FromSettings.h"
+#include "base/SafeFile.h"
 #include "cli/CliCommand.h"
 
 #include <QCoreApplication>
@@ -19,9 +20,8 @@ static QString homeProblem(const QString &home)
     const QFileInfo fi(home);
     if (fi.exists() && !fi.isDir())
         return QStringLiteral("--home: %1 не является папкой").arg(home);
-    if (!fi.exists() && !QDir().mkpath(home))
-        return QStringLiteral("--home: не удалось создать папку %1").arg(home);
-    return QString();
+    QString why;
+    return kelvo::MakeUserFolder(home, &why) ? QString() : QStringLiteral("--home: ") + why;
 }
 
 static void printHelp()

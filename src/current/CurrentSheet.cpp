@@ -262,8 +262,9 @@ CurrentExport ExportCurrent(const QByteArray &rtc, int devType, const CurrentOpt
     if (!BuildCurrentSheet(rtc, devType, o, sheet, &r.error))
         return r;
     const uint32_t number = CurrentDevInfo(rtc, devType, o).info.DevNumber;
-    r.path = QFileInfo(outPath.isEmpty() ? CurrentExportPath(number, now) : outPath).absoluteFilePath();
-    r.ok = sheet.save(r.path, &r.error);
+    const QString wanted = QFileInfo(outPath.isEmpty() ? CurrentExportPath(number, now) : outPath).absoluteFilePath();
+    r.path = wanted;
+    r.ok = sheet.save(wanted, &r.error, outPath.isEmpty() ? FileName::New : FileName::Given, &r.path);
     return r;
 }
 

@@ -2,12 +2,15 @@
 
 #include "base/DateTexts.h"
 #include "base/ProgramFolders.h"
+#include "base/SafeFile.h"
 #include "diagnostics/FrameText.h"
 #include "link/Umod07.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
+#include <unistd.h>
 
 namespace kelvo::diag {
 
@@ -81,8 +84,12 @@ namespace {
 // Both lines in one write, so that a full disk leaves no half pair behind.
 bool appendLines(const QString &path, const QStringList &lines, QString *why)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    QFile f;
+    const int fd = OpenAppendFile(path, FileName::New, why);
+    if (fd < 0)
+        return false;
+    if (!f.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         *why = f.errorString();
         return false;
     }

@@ -1,5 +1,6 @@
 #include "diagnostics/SupportBundle.h"
 
+#include "base/SafeFile.h"
 #include "base/SettingsKeys.h"
 
 #include <QDateTime>
@@ -80,9 +81,9 @@ BundleResult WriteSupportBundle(const QString &zipPath, const BundleOptions &o)
     QString manifest = QStringLiteral("Пакет для службы поддержки KelvoStat, собран %1\n")
                            .arg(QDateTime::currentDateTime().toString(Qt::ISODate));
 
-    QFile ini(o.settingsFile);
-    if (ini.open(QIODevice::ReadOnly)) {
-        entries.append({QStringLiteral("KelvoStat.ini"), WithoutSecrets(ini.readAll(), &r.removedKeys)});
+    QByteArray iniBytes;
+    if (LoadFile(o.settingsFile, o.maxLogBytes, iniBytes, nullptr)) {
+        entries.append({QStringLiteral("KelvoStat.ini"), WithoutSecrets(iniBytes, &r.removedKeys)});
         manifest += QStringLiteral("Файл настроек: %1\n").arg(QDir::toNativeSeparators(o.settingsFile));
         if (!r.removedKeys.isEmpty())
             manifest += QStringLiteral("Удалены секретные ключи: %1\n").arg(r.removedKeys.join(QStringLiteral(", ")));
@@ -91,17 +92,17 @@ BundleResult WriteSupportBundle(const QString &zipPath, const BundleOptions &o)
     }
 
     auto addFile = [&](const QFileInfo &fi, const QString &folder) {
-        QFile f(fi.absoluteFilePath());
-        if (!f.open(QIODevice::ReadOnly)) {
-            manifest += QStringLiteral("Не прочитан %1: %2\n").arg(QDir::toNativeSeparators(fi.absoluteFilePath()),
-                                                                    f.errorString());
+        QByteArray bytes;
+        QString why;
+        if (!LoadFile(fi.absoluteFilePath(), o.maxLogBytes, bytes, &why)) {
+            manifest += QStringLiteral("Не прочитан %1: %2\n").arg(QDir::toNativeSeparators(fi.absoluteFilePath()), why);
             return;
         }
         QString name = folder + fi.fileName();
         for (int n = 2; std::any_of(entries.begin(), entries.end(), [&](const Entry &e) { return e.name == name; });
              ++n)
             name = folder + QStringLiteral("%1-%2").arg(n).arg(fi.fileName());
-        entries.append({name, f.readAll()});
+        entries.append({name, bytes});
     };
     for (const QFileInfo &fi : newestLogs(o))
         addFile(fi, QStringLiteral("Logs/"));
@@ -109,11 +110,16 @@ BundleResult WriteSupportBundle(const QString &zipPath, const BundleOptions &o)
         addFile(QFileInfo(path), QStringLiteral("traces/"));
     entries.prepend({QStringLiteral("README.txt"), manifest.toUtf8()});
 
-    // libzip writes a temporary file beside the target and renames it on
-    // zip_close: an error before that leaves nothing behind.
-    QDir().mkpath(QFileInfo(zipPath).absolutePath());
+    // libzip fills the temporary file of SafeFile, which then takes the name.
+    SafeFile file(zipPath, FileName::Given);
+    if (!MakeProgramFolder(QFileInfo(zipPath).absolutePath(), &r.error))
+        return r;
+    if (!file.open()) {
+        r.error = file.error();
+        return r;
+    }
     int ze = 0;
-    zip_t *za = zip_open(QFile::encodeName(zipPath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &ze);
+    zip_t *za = zip_open(QFile::encodeName(file.tempPath()).constData(), ZIP_CREATE | ZIP_TRUNCATE, &ze);
     if (!za) {
         zip_error_t e;
         zip_error_init_with_code(&e, ze);
@@ -136,6 +142,11 @@ BundleResult WriteSupportBundle(const QString &zipPath, const BundleOptions &o)
     if (zip_close(za) != 0) {
         r.error = QStringLiteral("не удалось записать %1: %2").arg(QDir::toNativeSeparators(zipPath), zipError(za));
         zip_discard(za);
+        r.entries.clear();
+        return r;
+    }
+    if (!file.commit()) {
+        r.error = file.error();
         r.entries.clear();
         return r;
     }

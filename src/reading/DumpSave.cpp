@@ -2,16 +2,11 @@
 
 #include "archive/DevInfo.h"
 #include "archive/Families.h"
+#include "base/SafeFile.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
-#include <QTemporaryFile>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace kelvo {
 
@@ -66,74 +61,25 @@ QString DumpFolder(const QString &dataFolder, bool saveToFolder, uint32_t serial
 
 bool WriteDump(const QString &path, const QByteArray &stat, const QByteArray &rtc, QString *error)
 {
-    const QFileInfo fi(path);
-    if (!QDir().mkpath(fi.absolutePath())) {
-        if (error)
-            *error = QStringLiteral("не удалось создать папку %1").arg(fi.absolutePath());
+    if (!MakeProgramFolder(QFileInfo(path).absolutePath(), error))
         return false;
-    }
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(stat) != stat.size()
-        || f.write(rtc) != rtc.size() || !f.commit()) {
-        if (error)
-            *error = f.errorString();
-        f.cancelWriting();
-        return false;
-    }
-    return true;
+    SafeFile f(path, FileName::Given);
+    if (f.open() && f.write(stat) && f.write(rtc) && f.commit())
+        return true;
+    if (error)
+        *error = f.error();
+    return false;
 }
-
-namespace {
-
-// Gives the finished temporary file its name, failing when the name is taken
-// (a link there counts as taken and is left alone). EEXIST: try another name.
-int claimName(const QByteArray &tmp, const QByteArray &name)
-{
-    if (::link(tmp.constData(), name.constData()) == 0)
-        return 0;
-    if (errno == EEXIST)
-        return EEXIST;
-    // A file system without hard links: reserve the name, then move onto it.
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return errno;
-    ::close(fd);
-    if (::rename(tmp.constData(), name.constData()) != 0) {
-        const int e = errno;
-        ::unlink(name.constData());
-        return e;
-    }
-    return 0;
-}
-
-} // namespace
 
 QString WriteNewDump(const QString &folder, const QString &base, const QString &ext,
                      const QByteArray &stat, const QByteArray &rtc, QString *error)
 {
-    auto fail = [error](const QString &why) {
-        if (error)
-            *error = why;
-        return QString();
-    };
-    const QString dir = QDir(folder).absolutePath();
-    if (!QDir().mkpath(dir))
-        return fail(QStringLiteral("не удалось создать папку %1").arg(QDir::toNativeSeparators(dir)));
-    QTemporaryFile tmp(dir + QStringLiteral("/.kelvostat-XXXXXX.tmp"));
-    if (!tmp.open() || tmp.write(stat) != stat.size() || tmp.write(rtc) != rtc.size() || !tmp.flush()
-        || ::fsync(tmp.handle()) != 0)
-        return fail(tmp.errorString());
-    const QByteArray tmpName = QFile::encodeName(tmp.fileName());
-    for (int n = 1; n < 10000; ++n) {
-        const QString name = dir + QLatin1Char('/') + base
-                             + (n == 1 ? QString() : QStringLiteral("-%1").arg(n)) + ext;
-        const int e = claimName(tmpName, QFile::encodeName(name));
-        if (e == 0)
-            return name; // the temporary name goes with tmp
-        if (e != EEXIST)
-            return fail(QString::fromLocal8Bit(strerror(e)));
-    }
-    return fail(QStringLiteral("все имена %1-N%2 заняты").arg(base, ext));
+    SafeFile f(QDir(folder).absoluteFilePath(base + ext), FileName::New);
+    if (f.open() && f.write(stat) && f.write(rtc) && f.commit())
+        return f.path();
+    if (error)
+        *error = f.error();
+    return QString();
 }
 
 QStringList FallbackDumpFolders()

@@ -28,15 +28,14 @@ QString DumpExtension(uint16_t devType, const QByteArray &rtc);
 QString DumpFolder(const QString &dataFolder, bool saveToFolder, uint32_t serial);
 
 // Writes stat then rtc to `path` (parents created) without ever leaving a
-// half-written file, replacing what is there (a file the user named); on
+// half-written file, replacing a regular file there (a file the user named;
+// SafeFile, FileName::Given: anything but a regular file is refused); on
 // failure returns false with a Russian reason.
 bool WriteDump(const QString &path, const QByteArray &stat, const QByteArray &rtc,
                QString *error);
 
 // Writes a new file folder/base+ext (folder created) without ever replacing
-// anything: when the name is taken (by a file, a folder or a link) the next
-// free one base-2+ext, base-3+ext, ... is used, and a link is never followed.
-// Two writers at once both keep their files. Returns the path written, or an
+// anything (SafeFile, FileName::New: the next free name base-2+ext, ...). Returns the path written, or an
 // empty text and the reason in *error.
 QString WriteNewDump(const QString &folder, const QString &base, const QString &ext,
                      const QByteArray &stat, const QByteArray &rtc, QString *error);

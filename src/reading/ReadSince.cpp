@@ -42,22 +42,45 @@ TReadThread::SinceResult TReadThread::ReadSince()
                  .arg(QDir::toNativeSeparators(file.path))
                  .arg(plan.pages.size())
                  .arg(g.scanLast + 1));
-    SetProgressRange(0, int(plan.pages.size()));
+    // The file's own pages are trusted only when they pass the record checks;
+    // the others are asked of the meter again.
+    const SinceBaseCheck check = CheckSinceBase(tmpStatBuff, g, plan.pages);
+    SetProgressRange(0, int(plan.pages.size() + check.suspect.size() + check.zero.size()));
     SetProgress(0);
+    int step = 0;
     auto *img = reinterpret_cast<uint8_t *>(tmpStatBuff.data());
-    for (int i = 0; i < plan.pages.size(); ++i) {
-        SetStatus(QStringLiteral("Чтение новых записей: страница %1 из %2").arg(i + 1).arg(plan.pages.size()));
-        const uint32_t addr = uint32_t(plan.pages[i]) * ps;
-        // As the full read: an erased page (FF FF FF FF first) is stored as zeros.
+    // As the full read: an erased page (FF FF FF FF first) is stored as zeros.
+    auto readAsFullRead = [&](int page, bool &erased) {
+        const uint32_t addr = uint32_t(page) * ps;
         uint8_t head[4] = {0, 0, 0, 0};
         if (!readFlash(addr, head, 4))
-            return SinceResult::Ended;
-        if (head[0] == 0xFF && head[1] == 0xFF && head[2] == 0xFF && head[3] == 0xFF)
+            return false;
+        erased = head[0] == 0xFF && head[1] == 0xFF && head[2] == 0xFF && head[3] == 0xFF;
+        if (erased)
             std::memset(img + addr, 0, ps);
         else if (!readPage(addr, ps, piece, {}, {}))
+            return false;
+        SetProgress(++step);
+        return true;
+    };
+    bool erased = false;
+    for (int i = 0; i < plan.pages.size(); ++i) {
+        SetStatus(QStringLiteral("Чтение новых записей: страница %1 из %2").arg(i + 1).arg(plan.pages.size()));
+        if (!readAsFullRead(plan.pages[i], erased))
             return SinceResult::Ended;
-        SetProgress(i + 1);
     }
+    int reread = 0;
+    const QVector<int> checked = check.suspect + check.zero;
+    for (int i = 0; i < checked.size(); ++i) {
+        SetStatus(QStringLiteral("Проверка страниц файла: %1 из %2").arg(i + 1).arg(checked.size()));
+        if (!readAsFullRead(checked[i], erased))
+            return SinceResult::Ended;
+        if (i < check.suspect.size() || !erased)
+            ++reread;
+    }
+    LogEvent(QStringLiteral("Проверка страниц файла %1: страниц перечитано: %2")
+                 .arg(QFileInfo(file.path).fileName())
+                 .arg(reread));
     return SinceResult::Done;
 }
 

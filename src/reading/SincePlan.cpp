@@ -2,12 +2,13 @@
 
 #include "archive/ArchiveRings.h"
 #include "archive/Families.h"
+#include "archive/RecordIndex.h"
 #include "archive/StatChild.h"
 #include "archive/StatFile.h"
 #include "base/ByteOrder.h"
+#include "base/SafeFile.h"
 #include "reading/DumpSave.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <cstring>
 
@@ -45,19 +46,22 @@ QString LoadSinceFile(const QString &path, SinceFile &out)
     out = SinceFile();
     out.path = path;
     const QString name = QFileInfo(path).fileName();
-    if (!QFileInfo::exists(path))
-        return QStringLiteral("Файл %1 не найден").arg(name);
     if (name.contains(QLatin1String(".partial.")))
         return QStringLiteral("Файл %1 прочитан не полностью").arg(name);
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return OpenFailedMessage(name);
-    if (f.size() != StatFileFullSize)
+    QByteArray bytes;
+    QString why;
+    bool missing = false;
+    if (!LoadFile(path, StatFileFullSize, bytes, &why, &missing)) {
+        if (missing)
+            return QStringLiteral("Файл %1 не найден").arg(name);
+        const QFileInfo fi(path);
+        return fi.isFile() && fi.size() > StatFileFullSize ? QStringLiteral("Файл %1 имеет неверный размер").arg(name)
+                                                           : QStringLiteral("Файл %1 не прочитан: %2").arg(name, why);
+    }
+    if (bytes.size() != StatFileFullSize)
         return QStringLiteral("Файл %1 имеет неверный размер").arg(name);
-    out.stat = f.read(StatBuffSize);
-    out.rtc = f.read(RTCBuffSize);
-    if (out.stat.size() != StatBuffSize || out.rtc.size() != RTCBuffSize)
-        return OpenFailedMessage(name);
+    out.stat = bytes.left(StatBuffSize);
+    out.rtc = bytes.mid(StatBuffSize, RTCBuffSize);
     out.devType = uint16_t(DevTypeFromFileName(name, out.rtc));
     return QString();
 }
@@ -143,6 +147,26 @@ bool ProbeHolds(const SinceProbe &p, const uint8_t got[4])
     if (std::memcmp(got, p.expect, 4) == 0)
         return true;
     return std::memcmp(got, erased, 4) == 0 && std::memcmp(p.expect, zeros, 4) == 0;
+}
+
+SinceBaseCheck CheckSinceBase(const QByteArray &base, const ArchiveGeometry &g, const QVector<int> &planned)
+{
+    SinceBaseCheck r;
+    QVector<bool> read(g.scanLast + 1, false);
+    for (int p : planned)
+        if (p >= 0 && p <= g.scanLast)
+            read[p] = true;
+    const QByteArray zeros(qsizetype(g.pageSize), '\0');
+    for (int p = 0; p <= g.scanLast; ++p) {
+        if (read[p])
+            continue;
+        const uint32_t ofs = uint32_t(p) * g.pageSize;
+        if (std::memcmp(base.constData() + ofs, zeros.constData(), g.pageSize) == 0)
+            r.zero.append(p);
+        else if (!ValidRecord(base, g.devType, ofs))
+            r.suspect.append(p);
+    }
+    return r;
 }
 
 QByteArray SinceBaseImage(const SinceFile &file, const ArchiveGeometry &g)

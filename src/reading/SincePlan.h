@@ -65,4 +65,17 @@ bool ProbeHolds(const SinceProbe &p, const uint8_t got[4]);
 // zeros after them (a full read leaves those zero).
 QByteArray SinceBaseImage(const SinceFile &file, const ArchiveGeometry &g);
 
+// Pages of the base image (those the plan does not read) that must be asked
+// of the meter again before they are trusted. A full read stores a written
+// record or zeros for an erased page, so `suspect` are the pages that are
+// neither (a record whose checks fail, as the statistics window checks
+// records); `zero` are the zero pages, which only the meter can tell from a
+// record zeroed in the file.
+struct SinceBaseCheck
+{
+    QVector<int> suspect;
+    QVector<int> zero;
+};
+SinceBaseCheck CheckSinceBase(const QByteArray &base, const ArchiveGeometry &g, const QVector<int> &planned);
+
 } // namespace kelvo

@@ -28,9 +28,10 @@ QString EventExportPath(uint32_t devNum, const QDateTime &now)
     return ReportFolder(devNum, now.date()) + now.time().toString(QStringLiteral("'events-'HHmmss'.xlsx'"));
 }
 
-bool ExportEvents(const QList<QStringList> &grid, uint32_t devNum, const QString &path, QString *error)
+bool ExportEvents(const QList<QStringList> &grid, uint32_t devNum, const QString &path, QString *error,
+                  FileName how, QString *written)
 {
-    return EventSheet(grid, devNum).save(path, error);
+    return EventSheet(grid, devNum).save(path, error, how, written);
 }
 
 } // namespace kelvo

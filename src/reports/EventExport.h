@@ -22,6 +22,8 @@ QString EventExportPath(uint32_t devNum, const QDateTime &now);
 
 // Writes the sheet to `path` (temporary file and rename); false with a
 // Russian reason, nothing written then.
-bool ExportEvents(const QList<QStringList> &grid, uint32_t devNum, const QString &path, QString *error);
+// how, written: as SheetWriter::save.
+bool ExportEvents(const QList<QStringList> &grid, uint32_t devNum, const QString &path, QString *error,
+                  FileName how = FileName::Given, QString *written = nullptr);
 
 } // namespace kelvo

@@ -2,6 +2,7 @@
 
 #include "base/MessageLog.h"
 #include "base/ProgramFolders.h"
+#include "base/SafeFile.h"
 #include "archive/Families.h"
 #include "archive/StatChild.h"
 #include "reports/HtmlProtocol.h"
@@ -27,17 +28,19 @@ public:
     bool ExportMonthData(ReportJob &job) override { return ExportDayDataToHTML(job, true); }
 };
 
+constexpr qint64 MaxHtmlPartBytes = 16 * 1024 * 1024;
+
 // Reads html/NAME; logs the expected path when it is missing.
 std::optional<QStringList> readPart(const QString &name)
 {
     const QString path = findResource(QStringLiteral("html/") + name);
-    QFile f(path);
-    if (path.isEmpty() || !f.open(QIODevice::ReadOnly)) {
+    QByteArray bytes;
+    if (path.isEmpty() || !LoadFile(path, MaxHtmlPartBytes, bytes, nullptr)) {
         const QString expected = path.isEmpty() ? QDir(htmlFolder()).filePath(name) : path;
         messageLog().AddEvent(FileOpenErrorText(QDir::toNativeSeparators(expected)));
         return std::nullopt;
     }
-    return TextLines(f.readAll());
+    return TextLines(bytes);
 }
 
 struct Parts
@@ -66,9 +69,9 @@ std::optional<Parts> prepare(ReportJob &job)
 
 bool save(ReportJob &job, const Parts &parts, const HtmlProtocol &proto, const QString &fileName, bool open)
 {
-    const QString path = JobFolder(job) + fileName;
+    QString path = JobFolder(job) + fileName;
     QString error;
-    if (!SaveReportFile(path, HtmlReportBytes(parts.header, proto.lines(), parts.footer), &error)) {
+    if (!SaveReportFile(path, HtmlReportBytes(parts.header, proto.lines(), parts.footer), &error, &path)) {
         messageLog().AddEvent(ReportErrorText(error));
         RunProgressEnd(job);
         return false;

@@ -1,10 +1,10 @@
 #include "reports/ReportPaths.h"
 
 #include "base/ProgramFolders.h"
+#include "base/SafeFile.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace kelvo {
 
@@ -58,29 +58,16 @@ QString ReportFileName(ReportFileKind kind, int systemNo, const QDate &b, const 
     return {};
 }
 
-bool SaveReportFile(const QString &path, const QByteArray &bytes, QString *error)
+bool SaveReportFile(const QString &path, const QByteArray &bytes, QString *error, QString *written)
 {
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder)) {
+    SafeFile f(path, FileName::Own);
+    if (!f.open() || !f.write(bytes) || !f.commit()) {
         if (error)
-            *error = QStringLiteral("Невозможно создать папку \"%1\"").arg(QDir::toNativeSeparators(folder));
+            *error = f.error();
         return false;
     }
-    // A link planted at the report's name is replaced, never its target
-    // written (the temporary file would otherwise be renamed over the target).
-    if (QFileInfo(path).isSymLink() && !QFile::remove(path)) {
-        if (error)
-            *error = QStringLiteral("Невозможно записать файл \"%1\": ссылку на его месте не удалось удалить")
-                         .arg(QDir::toNativeSeparators(path));
-        return false;
-    }
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        if (error)
-            *error = QStringLiteral("Невозможно записать файл \"%1\": %2")
-                         .arg(QDir::toNativeSeparators(path), f.errorString());
-        return false;
-    }
+    if (written)
+        *written = f.path();
     return true;
 }
 

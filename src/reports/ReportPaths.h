@@ -23,9 +23,10 @@ QString ReportFileName(ReportFileKind kind, int systemNo, const QDate &begin, co
 QDate ReportToday();
 void setReportClock(std::function<QDate()> clock);
 
-// Writes bytes to path: the folder with all missing parents, then a temporary
-// file and a rename over an existing report; a link at path is replaced, its
-// target left alone. False with a Russian reason.
-bool SaveReportFile(const QString &path, const QByteArray &bytes, QString *error);
+// Writes bytes to path (SafeFile, FileName::Own: the folder with its parents;
+// an earlier report of that name is replaced, a link there is replaced and
+// never followed, anything else refused). *written gets the path written.
+// False with a Russian reason.
+bool SaveReportFile(const QString &path, const QByteArray &bytes, QString *error, QString *written = nullptr);
 
 } // namespace kelvo

@@ -3,12 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <xlsxwriter.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -97,24 +95,6 @@ QString cleanSheetName(const QString &name)
     if (s.endsWith(QLatin1Char('\'')))
         s[s.size() - 1] = QLatin1Char('_');
     return s.trimmed().isEmpty() ? QStringLiteral("Sheet1") : s;
-}
-
-// A free name beside the target, reserved by creating it (the writer then
-// overwrites it); empty when the folder takes no file.
-QString reserveTempName(const QString &path, QString *reason)
-{
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        const QString name = path + QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16,
-                                                                     QLatin1Char('0'));
-        QFile f(name);
-        if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return name;
-        *reason = f.errorString();
-        if (!QFileInfo::exists(name))
-            break; // not a clash of names: the folder refuses
-
-    }
-    return {};
 }
 
 } // namespace
@@ -507,7 +487,7 @@ struct SheetWriterSave
     }
 };
 
-bool SheetWriter::save(const QString &path, QString *error) const
+bool SheetWriter::save(const QString &path, QString *error, FileName how, QString *written) const
 {
     auto fail = [&](const QString &text) {
         if (error)
@@ -515,17 +495,15 @@ bool SheetWriter::save(const QString &path, QString *error) const
         return false;
     };
     const QString shown = QDir::toNativeSeparators(path);
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
-        return fail(QStringLiteral("Невозможно создать папку \"%1\"").arg(QDir::toNativeSeparators(folder)));
+    if (QString why; !MakeProgramFolder(QFileInfo(path).absolutePath(), &why))
+        return fail(why);
+    SafeFile file(path, how);
+    if (!file.open())
+        return fail(file.error());
 
-    QString reason;
-    const QString temp = reserveTempName(path, &reason);
-    if (temp.isEmpty())
-        return fail(QStringLiteral("Невозможно записать файл \"%1\": %2").arg(shown, reason));
-
+    // The library writes the temporary file by name.
     SheetWriterSave out{*this};
-    const QByteArray tempName = QFile::encodeName(temp);
+    const QByteArray tempName = QFile::encodeName(file.tempPath());
     lxw_workbook_options options{};
     out.wb = workbook_new_opt(tempName.constData(), &options);
     if (out.wb)
@@ -533,22 +511,18 @@ bool SheetWriter::save(const QString &path, QString *error) const
     if (!out.ws) {
         if (out.wb)
             workbook_close(out.wb);
-        QFile::remove(temp);
         return fail(QStringLiteral("Невозможно записать файл \"%1\": нет памяти").arg(shown));
     }
     out.writeSetup();
     out.writeSheet();
     const lxw_error err = workbook_close(out.wb);
-    if (err != LXW_NO_ERROR) {
-        QFile::remove(temp);
+    if (err != LXW_NO_ERROR)
         return fail(QStringLiteral("Невозможно записать файл \"%1\": %2")
                         .arg(shown, QString::fromUtf8(lxw_strerror(err))));
-    }
-    if (std::rename(tempName.constData(), QFile::encodeName(path).constData()) != 0) {
-        const QString why = QString::fromLocal8Bit(std::strerror(errno));
-        QFile::remove(temp);
-        return fail(QStringLiteral("Невозможно записать файл \"%1\": %2").arg(shown, why));
-    }
+    if (!file.commit())
+        return fail(file.error());
+    if (written)
+        *written = file.path();
     return true;
 }
 

@@ -11,6 +11,8 @@
 // save() writes a temporary file beside the target and renames it over the
 // target: on any failure nothing is left behind, an existing target stays as
 // it was, and the reason comes back in Russian.
+#include "base/SafeFile.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -101,8 +103,11 @@ public:
 
     SheetPrint print;
 
-    // See the contract above. `path` ends in .xlsx; missing folders are made.
-    bool save(const QString &path, QString *error) const;
+    // See the contract above. `path` ends in .xlsx; missing folders are made;
+    // written as SafeFile does (New: a taken name gives NAME-2.xlsx; Given:
+    // the user's file). *written gets the path written.
+    bool save(const QString &path, QString *error, FileName how = FileName::Given,
+              QString *written = nullptr) const;
 
 private:
     struct Style

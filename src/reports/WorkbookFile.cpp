@@ -1,5 +1,6 @@
 #include "reports/WorkbookFile.h"
 
+#include "base/SafeFile.h"
 #include "reports/ReportPaths.h"
 
 #include <QDir>
@@ -19,6 +20,8 @@ namespace kelvo {
 
 namespace {
 
+// Templates are a few hundred KiB; a larger file is no template of ours.
+constexpr qint64 MaxTemplateBytes = 64 * 1024 * 1024;
 constexpr unsigned XmlParse = pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata_single;
 const char *const CalcChainType = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/calcChain";
 
@@ -431,14 +434,12 @@ bool WorkbookFile::open(const QString &templatePath, QString *error)
     QString dummy;
     QString &err = error ? *error : dummy;
     err.clear();
-    QFile f(templatePath);
-    if (!f.open(QIODevice::ReadOnly)) {
-        err = QStringLiteral("невозможно прочитать шаблон \"%1\": %2")
-                  .arg(QDir::toNativeSeparators(templatePath), f.errorString());
+    QByteArray bytes;
+    QString why;
+    if (!LoadFile(templatePath, MaxTemplateBytes, bytes, &why)) {
+        err = QStringLiteral("невозможно прочитать шаблон \"%1\": %2").arg(QDir::toNativeSeparators(templatePath), why);
         return false;
     }
-    const QByteArray bytes = f.readAll();
-    f.close();
     zip_error_t ze;
     zip_error_init(&ze);
     zip_source_t *src = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &ze);
@@ -702,12 +703,12 @@ QByteArray WorkbookFile::bytes(QString *error) const
     return out;
 }
 
-bool WorkbookFile::save(const QString &path, QString *error) const
+bool WorkbookFile::save(const QString &path, QString *error, QString *written) const
 {
     const QByteArray b = bytes(error);
     if (b.isEmpty())
         return false;
-    return SaveReportFile(path, b, error);
+    return SaveReportFile(path, b, error, written);
 }
 
 } // namespace kelvo

@@ -52,8 +52,8 @@ public:
 
     // The workbook as .xlsx bytes; empty with *error on failure.
     QByteArray bytes(QString *error) const;
-    // bytes() to path via a temporary file and a rename; the folder is made.
-    bool save(const QString &path, QString *error) const;
+    // bytes() to path via SaveReportFile (a new file; *written: its path).
+    bool save(const QString &path, QString *error, QString *written = nullptr) const;
 
 private:
     struct Impl;

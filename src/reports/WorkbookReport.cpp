@@ -117,8 +117,8 @@ bool RunWorkbookReport(ReportJob &job, const WorkbookRun &run)
             book.writeBlock(data);
         }
 
-        const QString path = JobFolder(job) + run.fileName;
-        if (!book.save(path, &error)) {
+        QString path = JobFolder(job) + run.fileName;
+        if (!book.save(path, &error, &path)) {
             // The line the users know, with the reason after it.
             log(QStringLiteral("Невозможно сохранить отчет в файл ") + error);
             RunProgressEnd(job);

@@ -1,5 +1,6 @@
 #include "sim/MeterModel.h"
 
+#include "base/SafeFile.h"
 #include "sim/MeterIdent.h"
 
 #include <QFile>
@@ -70,13 +71,14 @@ int MeterModel::pageSize() const
 
 bool loadStatImage(const QString &path, StatImage &out, QString *error)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
+    QByteArray bytes;
+    QString why;
+    if (!LoadFile(path, 64 * 1024 * 1024, bytes, &why)) {
         if (error)
-            *error = QStringLiteral("Невозможно открыть файл %1: %2").arg(path, f.errorString());
+            *error = QStringLiteral("Невозможно открыть файл %1: %2").arg(path, why);
         return false;
     }
-    const qint64 size = f.size();
+    const qint64 size = bytes.size();
     if (size < kHalf) {
         if (error)
             *error = QStringLiteral("Файл %1 имеет неверный размер.").arg(path);
@@ -85,13 +87,8 @@ bool loadStatImage(const QString &path, StatImage &out, QString *error)
     out.archive = QByteArray(kArchiveSize, 0);
     out.timer = QByteArray(kTimerSize, 0);
     const qint64 archLen = size >= kArchiveSize ? kArchiveSize : kHalf;
-    const QByteArray arch = f.read(archLen);
-    const QByteArray tim = f.read(timerBytesFor(size));
-    if (arch.size() != archLen || tim.size() != timerBytesFor(size)) {
-        if (error)
-            *error = QStringLiteral("Ошибка чтения файла %1: %2").arg(path, f.errorString());
-        return false;
-    }
+    const QByteArray arch = bytes.left(archLen);
+    const QByteArray tim = bytes.mid(archLen, timerBytesFor(size));
     out.archive.replace(0, arch.size(), arch);
     out.timer.replace(0, tim.size(), tim);
     const QString suffix = QFileInfo(path).suffix();

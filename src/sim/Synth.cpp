@@ -1,11 +1,11 @@
 #include "sim/Synth.h"
 
+#include "base/SafeFile.h"
 #include "sim/SynthVariant.h"
 
 #include <QDate>
 
 #include <algorithm>
-#include <QSaveFile>
 
 namespace kelvo::sim {
 
@@ -153,19 +153,7 @@ bool writeStatFile(const SynthImage &img, const QString &path, QString *error)
             *error = QStringLiteral("Образ имеет неверный размер: файл %1 не записан.").arg(path);
         return false;
     }
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = QStringLiteral("Невозможно создать файл %1: %2").arg(path, f.errorString());
-        return false;
-    }
-    if (f.write(img.archive) != img.archive.size() || f.write(img.timer) != img.timer.size() || !f.commit()) {
-        if (error)
-            *error = QStringLiteral("Ошибка записи файла %1: %2").arg(path, f.errorString());
-        f.cancelWriting();
-        return false;
-    }
-    return true;
+    return WriteGivenFile(path, img.archive + img.timer, error);
 }
 
 } // namespace kelvo::sim

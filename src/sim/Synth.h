@@ -114,7 +114,7 @@ QStringList synthVariants(); // "386-short", "386-long", "386-kelvo2", "386-zdk"
 // aheadHours > 0: the same meter that many hours later: new records written after the
 // image's newest ones (rings wrap, write pointers and clock advance); older pages unchanged.
 bool synthesize(const QString &variant, quint32 seed, SynthImage &out, QString *error, int aheadHours = 0);
-// The full file form: archive then timer image, written through QSaveFile.
+// The full file form: archive then timer image, written as SafeFile does.
 bool writeStatFile(const SynthImage &img, const QString &path, QString *error);
 
 } // namespace kelvo::sim

@@ -270,9 +270,11 @@ TEST(AdapterE2E, UnwritableFolderAndBadUsage)
     ASSERT_TRUE(sim.start(simArgs({})));
     const CliRun r = runCli(home.path(), {QStringLiteral("adapter"), QStringLiteral("--tcp"), tcp(sim), QStringLiteral("get"),
                                           QStringLiteral("4"), QStringLiteral("--out"), home.filePath(QStringLiteral("plain/x"))});
-    EXPECT_EQ(r.rc, 1);
-    EXPECT_TRUE(r.err.contains(QStringLiteral("Файл [004]"))) << r.err.toStdString();
+    // An output folder that cannot be a folder is refused before the download.
+    EXPECT_EQ(r.rc, 2);
+    EXPECT_TRUE(r.err.contains(home.filePath(QStringLiteral("plain")))) << r.err.toStdString();
     EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_TRUE(QFileInfo(home.filePath(QStringLiteral("plain"))).isFile());
     EXPECT_EQ(runCli(home.path(), {QStringLiteral("adapter"), QStringLiteral("--tcp"), tcp(sim), QStringLiteral("get")}).rc, 2);
     EXPECT_EQ(runCli(home.path(), {QStringLiteral("adapter"), QStringLiteral("--tcp"), tcp(sim), QStringLiteral("copy")}).rc, 2);
     EXPECT_EQ(runCli(home.path(), {QStringLiteral("adapter"), QStringLiteral("list")}).rc, 2);

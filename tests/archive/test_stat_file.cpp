@@ -200,6 +200,19 @@ TEST(StatFile, SaveRoundTripAndFailures)
     const QString bad = dir.filePath(QStringLiteral("missing/x.386"));
     EXPECT_FALSE(SaveStatFile(bad, c, &error));
     EXPECT_EQ(error, QStringLiteral("Невозможно создать файл ") + bad);
+
+    // The save dialog's choice of a pipe or a device: refused with the reason, left as it is.
+    const QString fifo = dir.filePath(QStringLiteral("p.386"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    for (const QString &target : {fifo, QStringLiteral("/dev/full")}) {
+        error.clear();
+        EXPECT_FALSE(SaveStatFile(target, c, &error));
+        EXPECT_TRUE(error.startsWith(QStringLiteral("Невозможно создать файл ") + target)) << error.toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral("не обычный файл"))) << error.toStdString();
+        struct stat st;
+        ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+        EXPECT_FALSE(S_ISREG(st.st_mode));
+    }
 }
 
 TEST(StatFile, UnreadableThingsAreOpenFailures)

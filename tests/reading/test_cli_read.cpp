@@ -183,9 +183,11 @@ TEST(CliRead, FailedSaveSaysWhereTheFileWentAndFails)
     QTemporaryDir home;
     SimProcess sim;
     ASSERT_TRUE(startMeter(sim, QStringLiteral("382")));
-    // --out names a folder.
-    const QString folder = home.path() + QStringLiteral("/out.382");
-    ASSERT_TRUE(QDir().mkpath(folder));
+    // --out lies under a file: its folder cannot be made.
+    QFile plain(home.path() + QStringLiteral("/plain"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const QString folder = home.path() + QStringLiteral("/plain/out.382");
     QProcessEnvironment env = kelvotest::cliEnvironment();
     env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/user"));
     const CliRun r = runCli(home.path(),
@@ -200,6 +202,17 @@ TEST(CliRead, FailedSaveSaysWhereTheFileWentAndFails)
     EXPECT_TRUE(r.out.endsWith(QStringLiteral("/out.382")));
     EXPECT_EQ(QFileInfo(r.out).size(), 1048576 + 8192);
     EXPECT_TRUE(r.err.contains(QStringLiteral("Файл статистики сохранен в запасную папку: ") + r.out));
+
+    // --out naming a folder is refused before the read.
+    const QString dir = home.path() + QStringLiteral("/out.382");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const CliRun refused = runCli(home.path(), {QStringLiteral("read"), QStringLiteral("--tcp"), tcp(sim),
+                                                QStringLiteral("--addr"), QStringLiteral("1"), QStringLiteral("--last"),
+                                                QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("--out"), dir},
+                                  env);
+    EXPECT_EQ(refused.rc, 2);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("это папка"))) << refused.err.toStdString();
+    EXPECT_TRUE(refused.out.isEmpty());
 }
 
 TEST(CliRead, BadHomeAndEmptyDeviceAreErrors)

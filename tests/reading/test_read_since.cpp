@@ -6,6 +6,7 @@
 #include "support/TestCli.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -13,6 +14,7 @@
 #include <QThread>
 #include <csignal>
 #include <functional>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 using kelvotest::CliRun;
@@ -89,6 +91,14 @@ const SinceCase kCases[] = {
     // The pointers agree, but the meter has overwritten FILE's newest hour.
     {"ringWrappedPastTheFile", "386-short", 864 + 24, 5, ".386", {}, "кольцо часового архива переписано", {}},
     {"wrongSize", "386-short", 1, 5, ".386", [](QByteArray &f) { f.chop(1); }, "имеет неверный размер", {}},
+    // A changed FILE: its pages that fail the record checks come from the meter again.
+    {"flippedByte", "386-short", 30, 5, ".386", [](QByteArray &f) { f[100000] = char(f[100000] ^ 0x5A); }, nullptr, {}},
+    {"zeroedFirst4KiB", "386-short", 30, 5, ".386", [](QByteArray &f) { f.replace(0, 4096, QByteArray(4096, 0)); },
+     nullptr, {}},
+    {"zeroedDailyPages382", "382", 30, 5, ".382",
+     [](QByteArray &f) { f.replace(1536 * 256, 8 * 256, QByteArray(8 * 256, 0)); }, nullptr, {}},
+    {"erasedLookingPage102", "102", 30, 5, ".391", [](QByteArray &f) { f.replace(64 * 3, 64, QByteArray(64, char(0xFF))); },
+     nullptr, {}},
 };
 
 void PrintTo(const SinceCase &c, std::ostream *os) { *os << c.name; }
@@ -133,6 +143,9 @@ TEST_P(ReadSince, EqualsAFullReadOrFallsBack)
     ASSERT_EQ(r.rc, 0) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(S("): ") + QFileInfo(since).absoluteFilePath() + S("\n"))) << r.err.toStdString();
     EXPECT_EQ(r.err.contains(S("Выполняется полное чтение")), c.reason != nullptr) << r.err.toStdString();
+    EXPECT_EQ(r.err.contains(S("страниц перечитано: ")), c.reason == nullptr) << r.err.toStdString();
+    if (c.damage && !c.reason)
+        EXPECT_FALSE(r.err.contains(S("страниц перечитано: 0"))) << r.err.toStdString();
     if (c.reason)
         EXPECT_TRUE(r.err.contains(S(c.reason))) << r.err.toStdString();
     const QByteArray got = fileBytes(since), want = fileBytes(full);
@@ -171,6 +184,29 @@ TEST(ReadSinceCli, MissingFileAndBadOptions)
     const QString same = home.filePath(S("b.391"));
     const CliRun clash = read(home.path(), sim, {S("--since"), same}, same);
     EXPECT_EQ(clash.rc, 2);
+}
+
+// A pipe named as FILE never holds the read: it is refused at once, and a
+// SIGTERM ends the program within a second in any case.
+TEST(ReadSinceCli, APipeAsFileIsRefusedAndSigtermEndsIt)
+{
+    QTemporaryDir home;
+    const QString fifo = home.filePath(S("earlier.386"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    SimProcess sim;
+    ASSERT_TRUE(startMeter(sim, S("386-short"), 5, 1));
+    kelvotest::CliProcess p({S("--home"), home.path(), S("read"), S("--tcp"), S("127.0.0.1:%1").arg(sim.port()),
+                             S("--addr"), S("1"), S("--since"), fifo, S("--out"), home.filePath(S("x.386"))});
+    ASSERT_TRUE(p.waitForErr(S("Определение типа устройства")));
+    p.signal(SIGTERM); // may come after the end: the refusal needs no time
+    QElapsedTimer t;
+    t.start();
+    const CliRun r = p.finish(5000);
+    EXPECT_LT(t.elapsed(), 1000);
+    EXPECT_NE(r.rc, -1) << "killed: it did not end by itself";
+    EXPECT_NE(r.rc, 0);
+    EXPECT_FALSE(QFile::exists(home.filePath(S("x.386"))));
+    EXPECT_EQ(QFileInfo(fifo).isFile(), false); // still the pipe
 }
 
 // One incremental read on a paced pseudo-terminal, as a serial link.

@@ -77,6 +77,7 @@ TEST(WorkbookOffice, LibreOfficeComputesHourlyDailyAndMonthlyReports)
         GTEST_SKIP() << "LibreOffice (soffice) is not installed; scripts/install-deps.sh installs libreoffice-calc-nogui";
     QTemporaryDir dir;
     const QString out = dir.path() + QStringLiteral("/out");
+    ASSERT_TRUE(QDir().mkpath(out)); // --out makes one folder level, not its parents
     std::vector<Expect> expects;
     struct Case
     {

@@ -121,10 +121,10 @@ void TEvtForm::TBPrintClick()
         messageLog().AddEvent(why);
         return;
     }
-    const QString path = EventExportPath(DevNum, now());
+    QString path = EventExportPath(DevNum, now());
     QString error;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool ok = ExportEvents(m_cells, DevNum, path, &error);
+    const bool ok = ExportEvents(m_cells, DevNum, path, &error, FileName::New, &path);
     QApplication::restoreOverrideCursor();
     if (!ok) {
         messageLog().AddEvent(ReportErrorText(error));

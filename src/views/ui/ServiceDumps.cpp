@@ -2,10 +2,10 @@
 
 #include "base/ProgramFolders.h"
 #include "base/ByteOrder.h"
+#include "base/SafeFile.h"
 
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 
 namespace kelvo::ui {
 
@@ -30,14 +30,7 @@ QString fixed9(double v)
 
 bool saveWhole(const QString &path, const QByteArray &data)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    if (f.write(data) != data.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    return WriteGivenFile(path, data, nullptr);
 }
 
 } // namespace
