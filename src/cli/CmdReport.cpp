@@ -12,6 +12,7 @@
 #include "reports/ReportLaunch.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QObject>
 
 namespace {
@@ -102,6 +103,8 @@ int runReport(const QStringList &args)
     // Log lines go to stderr as the message log writes them.
     QObject::connect(&messageLog(), &MessageLog::lineAdded, [](const QString &line) { err() << line << Qt::endl; });
 
+    // A folder made here for a report that is not written goes again.
+    const bool madeOutDir = !outDir.isEmpty() && !QFileInfo::exists(outDir);
     if (QString why; !outDir.isEmpty() && !MakeUserFolder(outDir, &why))
         return usageError(why);
     CliReportHost host(stat, recType, system, from, to);
@@ -115,6 +118,8 @@ int runReport(const QStringList &args)
     } else {
         result = launch.noRecords();
     }
+    if (madeOutDir && launch.lastReportPath().isEmpty())
+        QDir().rmdir(outDir); // only when it stayed empty
     // The log line (on stderr) says why; the code tells a script.
     if (result.kind == ReportResult::Kind::NothingToReport)
         return 3;

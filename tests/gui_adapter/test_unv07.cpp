@@ -146,7 +146,8 @@ private slots:
         const QString saved = QDir(kelvo::dataFolder()).filePath(dataFiles().value(0));
         QVERIFY2(lines[0].contains(QStringLiteral("УНВ-07КС (%1): файл %2 считан за ").arg(port, list->item(1)->text())),
                  qPrintable(lines[0]));
-        QVERIFY2(lines[0].endsWith(QStringLiteral(" с и сохранен: %1, %2 байт").arg(saved).arg(QFileInfo(saved).size())),
+        QVERIFY2(lines[0].contains(QStringLiteral(" с, %1 байт. ").arg(QFileInfo(saved).size())), qPrintable(lines[0]));
+        QVERIFY2(lines[0].endsWith(QStringLiteral(" успешно завершена: %1").arg(saved)),
                  qPrintable(lines[0]));
         QVERIFY(messages.isEmpty());
     }

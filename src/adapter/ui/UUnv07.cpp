@@ -329,11 +329,13 @@ void TFormUnv07::BReadClick()
         const QString file = m_table.listText(j);
         switch (r.outcome) {
         case UnvFetchOutcome::Saved:
-            messageLog().AddEvent(QStringLiteral("УНВ-07КС (%1): файл %2 считан за %3 с и сохранен: %4, %5 байт")
+            messageLog().AddEvent(QStringLiteral("УНВ-07КС (%1): файл %2 считан за %3 с, %4 байт. "
+                                                 "Загрузка файла адаптера #%5 успешно завершена: %6")
                                       .arg(portText(ep), file)
                                       .arg(double(took.elapsed()) / 1000.0, 0, 'f', 1)
-                                      .arg(QDir::toNativeSeparators(r.path))
-                                      .arg(QFileInfo(r.path).size()));
+                                      .arg(QFileInfo(r.path).size())
+                                      .arg(j)
+                                      .arg(QDir::toNativeSeparators(r.path)));
             break;
         case UnvFetchOutcome::WriteFailed:
             failure(r.error); // the image still opens, for "Сохранить..."
