@@ -70,7 +70,7 @@ int runJob(const QStringList &args)
     }
 }
 
-const bool registeredJob = registerCommand(
-    {"job", "job [-AHD] [-DBддммгг] [-DEддммгг] [-HBддммгг] [-S123456] [-X] FILE", &runJob});
-
 } // namespace
+
+const kelvo::cli::Command kelvo::cli::cmdJob = {
+    "job", "job [-AHD] [-DBддммгг] [-DEддммгг] [-HBддммгг] [-S123456] [-X] FILE", &runJob};
