@@ -80,8 +80,9 @@ TEST(ConsoleSim, FaultsShowInCountersAndLog)
         EXPECT_EQ(lines(log).size(), c.logLines) << c.fault;
         EXPECT_EQ(last.code, c.lastCode) << c.fault;
         EXPECT_EQ(last.request.toHex().toUpper(), QByteArray("5503FC000000AB"));
-        if (last.code == Tmod07::ErrChecksum)
+        if (last.code == Tmod07::ErrChecksum) {
             EXPECT_NE(last.ECS(), last.ECS2());
+        }
     }
 }
 

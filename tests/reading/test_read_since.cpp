@@ -132,8 +132,9 @@ TEST_P(ReadSince, EqualsAFullReadOrFallsBack)
     const CliRun r = read(home.path(), sim, {S("--since"), base, S("--or-all")}, since, quick);
     ASSERT_EQ(r.rc, 0) << r.err.toStdString();
     EXPECT_EQ(r.err.contains(S("Выполняется полное чтение")), c.reason != nullptr) << r.err.toStdString();
-    if (c.reason)
+    if (c.reason) {
         EXPECT_TRUE(r.err.contains(S(c.reason))) << r.err.toStdString();
+    }
     const QByteArray got = fileBytes(since), want = fileBytes(full);
     ASSERT_EQ(got.size(), want.size());
     EXPECT_TRUE(got == want) << "the incremental read differs from the full read";

@@ -103,14 +103,18 @@ TEST(ReportJob, SwitchesMakeTheirReportsAndExitCodes)
             const std::string what = (gui ? "kelvostat " : "cli ") + c.args.join(' ').toStdString();
             EXPECT_EQ(r.rc, c.status) << what << r.err.toStdString();
             EXPECT_EQ(workbooks(home.path()), c.reports) << what << r.err.toStdString();
-            if (!gui && c.status == 255 && !c.args.contains(QStringLiteral("-X")))
+            if (!gui && c.status == 255 && !c.args.contains(QStringLiteral("-X"))) {
                 EXPECT_TRUE(r.err.contains(QStringLiteral("не найден."))) << what;
-            if (!gui && c.args.contains(QStringLiteral("-X")) && c.status == 255)
+            }
+            if (!gui && c.args.contains(QStringLiteral("-X")) && c.status == 255) {
                 EXPECT_FALSE(r.err.contains(QStringLiteral("не найден"))) << what;
-            if (!gui && c.status == 1)
+            }
+            if (!gui && c.status == 1) {
                 EXPECT_TRUE(r.err.contains(QString::number(QFileInfo(file).size()))) << what; // the size line
-            if (gui && c.status == 1) // a normal close saves the log
+            }
+            if (gui && c.status == 1) { // a normal close saves the log
                 EXPECT_FALSE(QDir(home.path() + QStringLiteral("/Logs")).entryList(QDir::Files).isEmpty()) << what;
+            }
         }
     }
 }
