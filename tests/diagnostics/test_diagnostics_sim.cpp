@@ -25,6 +25,7 @@ using namespace kelvo;
 using namespace kelvo::diag;
 using kelvotest::CliRun;
 using kelvotest::SimProcess;
+using kelvotest::runCli;
 
 namespace {
 
@@ -35,11 +36,6 @@ bool openTcp(Tmod07 &link, const SimProcess &sim)
     link.SetSockIP(QStringLiteral("127.0.0.1"));
     link.SetSockPort(sim.port());
     return link.OpenPort(0, 0);
-}
-
-CliRun runCli(const QString &home, const QStringList &args)
-{
-    return kelvotest::runCli(QStringList{QStringLiteral("--home"), home} + args);
 }
 
 QStringList lines(const QString &path)
@@ -172,15 +168,13 @@ TEST(DiagnosticsCli, ScanOverTcp)
         EXPECT_EQ(runCli(home.path(), args).rc, 2) << args.join(QLatin1Char(' ')).toStdString();
     // Ctrl+C stops between addresses: exit 1.
     {
-        QProcess p;
-        p.start(kelvotest::cliPath(), {QStringLiteral("--home"), home.path(), QStringLiteral("scan"),
-                                       QStringLiteral("--tcp"), tcp, QStringLiteral("--timeout"), QStringLiteral("400")});
-        ASSERT_TRUE(p.waitForStarted(5000));
-        QThread::msleep(600);
-        ::kill(pid_t(p.processId()), SIGINT);
-        ASSERT_TRUE(p.waitForFinished(5000));
-        EXPECT_EQ(p.exitCode(), 1);
-        EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("Поиск остановлен")));
+        kelvotest::CliProcess p({QStringLiteral("--home"), home.path(), QStringLiteral("scan"), QStringLiteral("--tcp"),
+                                 tcp, QStringLiteral("--timeout"), QStringLiteral("400")});
+        ASSERT_TRUE(p.waitForOut(QStringLiteral("3\t"))); // the meter found, the scan goes on to 127
+        ASSERT_TRUE(p.signal(SIGINT));
+        const CliRun stopped = p.finish(5000);
+        EXPECT_EQ(stopped.rc, 1);
+        EXPECT_TRUE(stopped.err.contains(QStringLiteral("Поиск остановлен"))) << stopped.err.toStdString();
     }
     // Nobody listening: a link failure.
     sim.stop();

@@ -10,7 +10,7 @@ namespace kelvotest {
 
 namespace {
 
-CliRun collect(QProcess &p, int timeoutMs, const QByteArray &errBefore = {})
+CliRun collect(QProcess &p, int timeoutMs, const QByteArray &errBefore = {}, const QByteArray &outBefore = {})
 {
     CliRun r;
     if (!p.waitForFinished(timeoutMs)) {
@@ -19,7 +19,7 @@ CliRun collect(QProcess &p, int timeoutMs, const QByteArray &errBefore = {})
     } else if (p.exitStatus() == QProcess::NormalExit) {
         r.rc = p.exitCode();
     }
-    r.outBytes = p.readAllStandardOutput();
+    r.outBytes = outBefore + p.readAllStandardOutput();
     r.out = QString::fromUtf8(r.outBytes).trimmed();
     r.err = QString::fromUtf8(errBefore + p.readAllStandardError());
     return r;
@@ -47,6 +47,16 @@ CliRun runCli(const QStringList &args, const QProcessEnvironment &env, int timeo
     p.setProcessEnvironment(env);
     p.start(cliPath(), args);
     return collect(p, timeoutMs);
+}
+
+CliRun runCli(const QString &home, const QStringList &args, int timeoutMs)
+{
+    return runCli(home, args, cliEnvironment(), timeoutMs);
+}
+
+CliRun runCli(const QString &home, const QStringList &args, const QProcessEnvironment &env, int timeoutMs)
+{
+    return runCli(QStringList{QStringLiteral("--home"), home} + args, env, timeoutMs);
 }
 
 CliRun runProcess(const QString &program, const QStringList &args, int timeoutMs)
@@ -90,6 +100,21 @@ bool CliProcess::waitForErr(const QString &text, int timeoutMs)
     return true;
 }
 
+bool CliProcess::waitForOut(const QString &text, int timeoutMs)
+{
+    const QByteArray want = text.toUtf8();
+    QElapsedTimer t;
+    t.start();
+    while (!m_out.contains(want)) {
+        if (t.elapsed() > timeoutMs || m_proc.state() == QProcess::NotRunning)
+            return false;
+        m_proc.waitForReadyRead(50);
+        m_out += m_proc.readAllStandardOutput();
+        m_err += m_proc.readAllStandardError();
+    }
+    return true;
+}
+
 bool CliProcess::signal(int sig)
 {
     const qint64 pid = m_proc.processId();
@@ -98,9 +123,10 @@ bool CliProcess::signal(int sig)
 
 CliRun CliProcess::finish(int timeoutMs)
 {
-    const QByteArray before = m_err;
+    const QByteArray err = m_err, out = m_out;
     m_err.clear();
-    return collect(m_proc, timeoutMs, before);
+    m_out.clear();
+    return collect(m_proc, timeoutMs, err, out);
 }
 
 } // namespace kelvotest
