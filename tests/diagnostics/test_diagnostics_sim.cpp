@@ -135,6 +135,28 @@ TEST(ScanSim, ReplyWithAnotherAddressDoesNotCount)
     EXPECT_EQ(found, 0);
 }
 
+// scan and send take the link's timings through the same limits as a reading
+// session: a mistyped setting is corrected and said.
+TEST(DiagnosticsCli, ScanAndSendLimitTheTimings)
+{
+    SimProcess sim;
+    ASSERT_TRUE(sim.start(kelvotest::meterSimArgs(true))) << sim.error().toStdString();
+    QTemporaryDir home;
+    const QStringList sets = {QStringLiteral("--set"), QStringLiteral("Ethernet.PacketRetry=1000")};
+    const QStringList commands[] = {
+        {QStringLiteral("scan"), QStringLiteral("--tcp"), sim.tcp(), QStringLiteral("--from"), QStringLiteral("3"),
+         QStringLiteral("--to"), QStringLiteral("3")},
+        {QStringLiteral("send"), QStringLiteral("--tcp"), sim.tcp(), QStringLiteral("--addr"), QStringLiteral("3"),
+         QStringLiteral("55 03 FC 00 00 00")},
+    };
+    for (const QStringList &command : commands) {
+        const CliRun r = runCli(home.path(), sets + command);
+        EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("Значение PacketRetry=1000 вне допустимых пределов (0..50), используется 50")))
+            << r.err.toStdString();
+    }
+}
+
 TEST(DiagnosticsCli, ScanOverTcp)
 {
     SimProcess sim;

@@ -86,31 +86,21 @@ CliProcess::~CliProcess()
     }
 }
 
-bool CliProcess::waitForErr(const QString &text, int timeoutMs)
-{
-    const QByteArray want = text.toUtf8();
-    QElapsedTimer t;
-    t.start();
-    while (!m_err.contains(want)) {
-        if (t.elapsed() > timeoutMs || m_proc.state() == QProcess::NotRunning)
-            return false;
-        m_proc.waitForReadyRead(50);
-        m_err += m_proc.readAllStandardError();
-    }
-    return true;
-}
+bool CliProcess::waitForErr(const QString &text, int timeoutMs) { return waitFor(m_err, text, timeoutMs); }
 
-bool CliProcess::waitForOut(const QString &text, int timeoutMs)
+bool CliProcess::waitForOut(const QString &text, int timeoutMs) { return waitFor(m_out, text, timeoutMs); }
+
+bool CliProcess::waitFor(const QByteArray &seen, const QString &text, int timeoutMs)
 {
     const QByteArray want = text.toUtf8();
     QElapsedTimer t;
     t.start();
-    while (!m_out.contains(want)) {
+    while (!seen.contains(want)) {
         if (t.elapsed() > timeoutMs || m_proc.state() == QProcess::NotRunning)
             return false;
         m_proc.waitForReadyRead(50);
-        m_out += m_proc.readAllStandardOutput();
         m_err += m_proc.readAllStandardError();
+        m_out += m_proc.readAllStandardOutput();
     }
     return true;
 }

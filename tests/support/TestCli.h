@@ -53,6 +53,8 @@ public:
     QProcess &process() { return m_proc; }
 
 private:
+    bool waitFor(const QByteArray &seen, const QString &text, int timeoutMs);
+
     QProcess m_proc;
     QByteArray m_err, m_out;
 };
