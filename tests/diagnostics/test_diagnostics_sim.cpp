@@ -142,7 +142,7 @@ TEST(DiagnosticsCli, ScanAndSendLimitTheTimings)
     SimProcess sim;
     ASSERT_TRUE(sim.start(kelvotest::meterSimArgs(true))) << sim.error().toStdString();
     QTemporaryDir home;
-    const QStringList sets = {QStringLiteral("--set"), QStringLiteral("Ethernet.PacketRetry=1000")};
+    const QStringList sets = {QStringLiteral("--set"), QStringLiteral("Ethernet.PacketRetry=80")};
     const QStringList commands[] = {
         {QStringLiteral("scan"), QStringLiteral("--tcp"), sim.tcp(), QStringLiteral("--from"), QStringLiteral("3"),
          QStringLiteral("--to"), QStringLiteral("3")},
@@ -152,7 +152,7 @@ TEST(DiagnosticsCli, ScanAndSendLimitTheTimings)
     for (const QStringList &command : commands) {
         const CliRun r = runCli(home.path(), sets + command);
         EXPECT_EQ(r.rc, 0) << r.err.toStdString();
-        EXPECT_TRUE(r.err.contains(QStringLiteral("Значение PacketRetry=1000 вне допустимых пределов (0..50), используется 50")))
+        EXPECT_TRUE(r.err.contains(QStringLiteral("Значение PacketRetry=80 вне допустимых пределов (0..50), используется 50")))
             << r.err.toStdString();
     }
 }
