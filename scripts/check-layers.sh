@@ -5,7 +5,8 @@
 # The windowless programs (cli, sim) never include widgets, windows or app,
 # and no library includes a program's header. Core code gets its settings as
 # option structs (filled in options/): it fails when it includes
-# base/Settings.h or calls settings().
+# base/Settings.h or calls settings(), or names the process-wide StopRequested.
+# Each core folder includes only the folders of the DEPS of its CMake list.
 set -euo pipefail
 cd "$(dirname "$0")/../src"
 
@@ -26,6 +27,7 @@ name_of() {
                  4) echo windows ;; 5) echo app ;; 6) echo programs ;; esac
 }
 
+core_dirs="link archive reading reports current adapter diagnostics"
 bad=0
 while IFS= read -r -d '' file; do
     from=$(rank_of "$file")
@@ -56,6 +58,49 @@ while IFS= read -r -d '' file; do
         bad=1
     fi
 done < <(find . -name '*.h' -o -name '*.cpp' | sed 's#^\./##' | tr '\n' '\0')
+
+# Process-wide state a core file must not reach: the stop request travels with
+# the session and its link configuration.
+core_globals='StopRequested'
+while IFS= read -r hit; do
+    echo "layer check: src/${hit%%:*}: \"$core_globals\" is process-wide state; pass the session's stop flag instead" >&2
+    bad=1
+done < <(for d in $core_dirs; do
+             find "$d" -path '*/ui' -prune -o \( -name '*.h' -o -name '*.cpp' \) -print
+         done | xargs grep -lwE "$core_globals" 2>/dev/null || true)
+
+# Each core folder includes only itself, base and the folders its CMake list
+# links (DEPS, followed through), so that the libraries' order holds.
+deps_of() {   # folder -> the core folders named in the DEPS of its CMakeLists.txt
+    sed -n '/kelvo_core_module/,/)/p' "$1/CMakeLists.txt" \
+        | tr ' ()' '\n\n\n' | sed -n '/^DEPS$/,/^LIBS$/p' | sed -n 's/^kelvocore_//p'
+}
+reach_of() {  # folder -> itself and every folder its DEPS reach
+    local todo="$1" seen="" d
+    while [ -n "$todo" ]; do
+        set -- $todo
+        d=$1
+        shift
+        todo="$*"
+        case " $seen " in *" $d "*) continue ;; esac
+        seen="$seen $d"
+        [ "$d" = base ] || todo="$todo $(deps_of "$d" | tr '\n' ' ')"
+    done
+    echo "$seen"
+}
+for d in $core_dirs; do
+    reach=" $(reach_of "$d") "
+    while IFS= read -r -d '' file; do
+        while IFS= read -r inc; do
+            to="${inc%%/*}"
+            [ -e "$inc" ] && [ -d "$to" ] || continue
+            case " $core_dirs " in *" $to "*) ;; *) continue ;; esac
+            case "$reach" in *" $to "*) continue ;; esac
+            echo "layer check: src/$file includes \"$inc\": $to is not in the DEPS of src/$d/CMakeLists.txt" >&2
+            bad=1
+        done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
+    done < <(find "$d" -path '*/ui' -prune -o \( -name '*.h' -o -name '*.cpp' \) -print0)
+done
 
 if [ "$bad" -ne 0 ]; then
     exit 1

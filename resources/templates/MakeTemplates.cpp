@@ -280,8 +280,10 @@ bool make(const std::string &dir, const Variant &v)
     lxw_workbook *wb = workbook_new_opt(path.c_str(), &opt);
     if (!wb)
         return false;
+    // The library's fields are not const; it only reads them.
+    char title[] = "Шаблон отчета KelvoStat";
+    char author[] = "KelvoStat";
     lxw_doc_properties props = {};
-    char title[] = "Шаблон отчета KelvoStat", author[] = "KelvoStat"; // the library's fields are not const
     props.title = title;
     props.author = author;
     workbook_set_properties(wb, &props);

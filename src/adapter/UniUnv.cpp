@@ -10,14 +10,8 @@
 namespace kelvo {
 
 namespace {
-using Clock = std::chrono::steady_clock;
-constexpr int kSliceMs = 20; // longest wait before the stop flag is looked at again
+using Clock = ByteReader::Clock;
 constexpr int kWriteMs = 1000;
-
-int msLeft(Clock::time_point end)
-{
-    return int(std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count());
-}
 } // namespace
 
 UniUnv::Request UniUnv::MakeRequest(uint8_t cmd, uint16_t addr)
@@ -28,11 +22,6 @@ UniUnv::Request UniUnv::MakeRequest(uint8_t cmd, uint16_t addr)
         sum += r[size_t(i)];
     r[5] = uint8_t(0xFF - (sum & 0xFF));
     return r;
-}
-
-void UniUnv::SetStopFlag(std::atomic<bool> *flag)
-{
-    m_stop = flag ? flag : &StopRequested;
 }
 
 bool UniUnv::AdapterOpenPort(uint8_t port, uint32_t baudRate)
@@ -81,6 +70,7 @@ void UniUnv::AttachTransport(std::unique_ptr<LinkTransport> t)
 {
     AdapterClosePort();
     m_port = std::move(t);
+    m_rx.attach(m_port.get());
     if (m_port) {
         m_port->purge();
         m_status = StatusOk;
@@ -90,35 +80,12 @@ void UniUnv::AttachTransport(std::unique_ptr<LinkTransport> t)
 void UniUnv::AdapterClosePort()
 {
     m_port.reset();
-    m_head = m_tail = 0;
-    m_gone = false;
+    m_rx.attach(nullptr);
 }
 
-UniUnv::Rx UniUnv::readByte(uint8_t &b, int waitMs)
+bool UniUnv::readByte(uint8_t &b, int waitMs)
 {
-    if (m_head < m_tail) {
-        b = m_rx[size_t(m_head++)];
-        return Rx::Byte;
-    }
-    const auto end = Clock::now() + std::chrono::milliseconds(waitMs);
-    for (;;) {
-        if (stopped())
-            return Rx::Stopped;
-        if (m_gone || !m_port)
-            return Rx::Timeout;
-        const int left = msLeft(end);
-        if (left <= 0)
-            return Rx::Timeout;
-        const int n = m_port->read(m_rx.data(), int(m_rx.size()), std::min(left, kSliceMs));
-        if (n < 0) {
-            m_gone = true;
-        } else if (n > 0) {
-            m_head = 1;
-            m_tail = n;
-            b = m_rx[0];
-            return Rx::Byte;
-        }
-    }
+    return m_rx.next(b, Clock::now() + std::chrono::milliseconds(waitMs), *m_stop) == ByteReader::Rx::Byte;
 }
 
 void UniUnv::command(uint8_t cmd, uint16_t addr, uint8_t *out)
@@ -145,23 +112,23 @@ void UniUnv::command(uint8_t cmd, uint16_t addr, uint8_t *out)
 void UniUnv::runCommand(uint8_t cmd, uint16_t addr, uint8_t *out, QByteArray *got)
 {
     m_status = StatusNoAnswer;
-    if (!m_port || m_gone || stopped())
+    if (!m_port || m_rx.gone() || stopped())
         return;
     // One purge, then the request in one write: purging before every byte, as
     // a COM port driver allows, would drop the unsent bytes here.
     m_port->purge();
-    m_head = m_tail = 0;
+    m_rx.clear();
     const Request r = MakeRequest(cmd, addr);
     const int w = m_port->write(r.data(), int(r.size()), kWriteMs);
     if (m_trace)
         m_trace->sent(r.data(), int(r.size()));
     if (w != int(r.size())) {
         if (w < 0)
-            m_gone = true;
+            m_rx.markGone();
         return;
     }
     uint8_t b = 0;
-    if (readByte(b, std::max(m_firstWaitMs, ByteWaitMs)) != Rx::Byte)
+    if (!readByte(b, std::max(m_firstWaitMs, ByteWaitMs)))
         return;
     if (got)
         got->append(char(b));
@@ -170,14 +137,14 @@ void UniUnv::runCommand(uint8_t cmd, uint16_t addr, uint8_t *out, QByteArray *go
         return;
     }
     for (int i = 0; i < BlockSize; ++i) {
-        if (readByte(b, ByteWaitMs) != Rx::Byte)
+        if (!readByte(b, ByteWaitMs))
             return; // the bytes so far stay in the caller's buffer
         out[i] = b;
         if (got)
             got->append(char(b));
     }
     // The trailing byte: neither its value nor its arrival matters.
-    if (readByte(b, ByteWaitMs) == Rx::Byte && got)
+    if (readByte(b, ByteWaitMs) && got)
         got->append(char(b));
     m_status = StatusOk;
 }
@@ -194,17 +161,15 @@ void UniUnv::AdapterReadFlashBlock(uint16_t block, uint8_t *data)
 
 void UniUnv::DrainQuiet(int quietMs)
 {
-    m_head = m_tail = 0;
+    m_rx.clear();
     uint8_t scratch[512];
     auto quietUntil = Clock::now() + std::chrono::milliseconds(quietMs);
-    while (m_port && !m_gone && !stopped()) {
-        const int left = msLeft(quietUntil);
+    while (m_port && !m_rx.gone() && !stopped()) {
+        const int left = ByteReader::msLeft(quietUntil);
         if (left <= 0)
             return;
-        const int n = m_port->read(scratch, int(sizeof scratch), std::min(left, kSliceMs));
-        if (n < 0)
-            m_gone = true;
-        else if (n > 0)
+        const int n = m_rx.readRaw(scratch, int(sizeof scratch), std::min(left, ByteReader::SliceMs));
+        if (n > 0)
             quietUntil = Clock::now() + std::chrono::milliseconds(quietMs);
     }
 }

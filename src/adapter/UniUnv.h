@@ -4,9 +4,9 @@
 // examines. One thread uses an instance at a time; every command leaves its
 // result in Status() and nothing throws. A stop request ends any wait at once
 // (status 1; the caller looks at the flag).
+#include "link/ByteReader.h"
 #include "link/FrameTrace.h"
 #include "link/LinkTransport.h"
-#include "link/Umod07.h"
 
 #include <QString>
 #include <array>
@@ -62,7 +62,9 @@ public:
     // The first reply byte may wait this long (a TCP converter adds its own
     // latency); never less than ByteWaitMs.
     void SetFirstByteWaitMs(int ms) { m_firstWaitMs = ms; }
-    void SetStopFlag(std::atomic<bool> *flag);
+    // The stop request of the transfer using the link (null: the link's own
+    // flag, never set).
+    void SetStopFlag(std::atomic<bool> *flag) { m_stop = flag ? flag : &m_ownStop; }
     // Requests, replies and statuses go to t (none when null; the caller keeps
     // t alive while the link uses it).
     void SetTrace(FrameTrace *t) { m_trace = t; }
@@ -72,22 +74,20 @@ public:
     // (the tail of a reply a retry must not mistake for its own).
     void DrainQuiet(int quietMs);
     // The peer closed the connection or the device went away.
-    bool LineGone() const { return m_gone; }
+    bool LineGone() const { return m_rx.gone(); }
 
 private:
     void command(uint8_t cmd, uint16_t addr, uint8_t *out);
     void runCommand(uint8_t cmd, uint16_t addr, uint8_t *out, QByteArray *got);
-    enum class Rx { Byte, Timeout, Stopped };
-    Rx readByte(uint8_t &b, int waitMs);
+    bool readByte(uint8_t &b, int waitMs);
     bool stopped() const { return m_stop->load(std::memory_order_relaxed); }
 
     std::unique_ptr<LinkTransport> m_port;
     FrameTrace *m_trace = nullptr;
-    std::atomic<bool> *m_stop = &StopRequested;
+    std::atomic<bool> m_ownStop{false};
+    std::atomic<bool> *m_stop = &m_ownStop;
     QString m_openDetail;
-    std::array<uint8_t, 1024> m_rx{};
-    int m_head = 0, m_tail = 0;
-    bool m_gone = false;
+    ByteReader m_rx;
     uint8_t m_status = StatusNoAnswer;
     int m_firstWaitMs = ByteWaitMs;
 };

@@ -170,6 +170,7 @@ private:
     void startSession(kelvo::TReadThread *t, bool high);
     void sessionEnded();
     void finishSessionForExit();
+    void stopSessions(); // the Stop command
     StatWindow *activeStatWindow() const;
     QString dataFolder() const;
 

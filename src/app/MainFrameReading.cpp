@@ -181,7 +181,6 @@ kelvo::TReadThread *TMainFrm::newSession(kelvo::ReadRequest r)
 
 void TMainFrm::startSession(kelvo::TReadThread *t, bool high)
 {
-    kelvo::StopRequested = false;
     m_session = t;
     connect(t, &QThread::finished, this, &TMainFrm::sessionEnded, Qt::QueuedConnection);
     connect(t, &QThread::finished, t, &QObject::deleteLater);
@@ -201,8 +200,7 @@ void TMainFrm::finishSessionForExit()
 {
     if (!linkBusy())
         return;
-    kelvo::StopRequested = true;
-    kelvo::current::CurrentSession::stopAll();
+    stopSessions();
     // Keep serving the sessions' calls until they have seen the stop.
     QDeadlineTimer deadline(15000);
     while (linkBusy() && !deadline.hasExpired()) {
@@ -289,8 +287,14 @@ bool TMainFrm::askFullRead(const QString &reason)
 
 void TMainFrm::StopClick()
 {
-    // Stops the main window's read and every current readings window's read.
-    kelvo::StopRequested = true;
+    stopSessions();
+}
+
+void TMainFrm::stopSessions()
+{
+    // The main window's read and every current readings window's read.
+    if (m_session)
+        m_session->requestStop();
     kelvo::current::CurrentSession::stopAll();
 }
 

@@ -27,9 +27,10 @@ inline std::array<QString, 16> sameForEveryKind(const QString &name)
 // Section "Recommended": the standard timings; never written.
 struct RecommendedTimings
 {
-    int ComB = 100, ComP = 400, ComR = 5;
-    int ModemB = 400, ModemP = 1500, ModemR = 5;
-    int XPortB = 100, XPortP = 150, XPortR = 10;
+    int ComB = kSerialTimings.ByteConst, ComP = kSerialTimings.PacketConst, ComR = kSerialTimings.PacketRetry;
+    int ModemB = kModemTimings.ByteConst, ModemP = kModemTimings.PacketConst, ModemR = kModemTimings.PacketRetry;
+    int XPortB = kEthernetTimings.ByteConst, XPortP = kEthernetTimings.PacketConst,
+        XPortR = kEthernetTimings.PacketRetry;
 };
 
 struct Settings
@@ -92,9 +93,9 @@ struct Settings
     QString PhoneNo;
 
     // ---- timing sections
-    TimingSet Serial{100, 400, 5};
-    TimingSet Modem{400, 1500, 5};
-    TimingSet Ethernet{100, 150, 10};
+    TimingSet Serial = kSerialTimings;
+    TimingSet Modem = kModemTimings;
+    TimingSet Ethernet = kEthernetTimings;
     RecommendedTimings Recommended;
 
     // ---- [Reports]

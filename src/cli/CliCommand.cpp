@@ -4,19 +4,30 @@
 
 namespace kelvo::cli {
 
-static QList<Command> &registry()
+const QList<Command> &commands()
 {
-    static QList<Command> list;
-    return list;
+    static const QList<Command> table = {
+        cmdAdapter,
+        cmdBundle,
+        cmdCurrent,
+        cmdDays,
+        cmdEvents,
+        cmdExport,
+        cmdInfo,
+        cmdPorts,
+        cmdPorttest,
+        cmdJob,
+        cmdRead,
+        cmdRecords,
+        cmdReport,
+        cmdScan,
+        cmdSend,
+        cmdSettings,
+        cmdSetup,
+        cmdVerifyReport,
+    };
+    return table;
 }
-
-bool registerCommand(const Command &c)
-{
-    registry().append(c);
-    return true;
-}
-
-const QList<Command> &commands() { return registry(); }
 
 QTextStream &out()
 {

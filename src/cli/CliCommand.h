@@ -1,6 +1,7 @@
 #pragma once
-// kelvostat-cli commands register themselves here; main() parses the global
-// options (--home, --set), loads the settings and runs the named command.
+// kelvostat-cli commands: each file defines its Command, the table in
+// CliCommand.cpp lists them in the order of the help; main() parses the
+// global options (--home, --set), loads the settings and runs the named command.
 #include <QStringList>
 #include <QTextStream>
 
@@ -16,9 +17,12 @@ struct Command
     Handler run;
 };
 
-// Registers a command; use from a static object in the command's own file:
-//   static const bool reg = kelvo::cli::registerCommand({"info", "info FILE [--json]", &runInfo});
-bool registerCommand(const Command &c);
+// The commands, one a file; a new one gets a line here and in commands().
+extern const Command cmdAdapter, cmdBundle, cmdCurrent, cmdDays, cmdEvents, cmdExport, cmdInfo,
+    cmdPorts, cmdPorttest, cmdJob, cmdRead, cmdRecords, cmdReport, cmdScan, cmdSend, cmdSettings,
+    cmdSetup, cmdVerifyReport;
+
+// Every command in the order of the help.
 const QList<Command> &commands();
 
 // UTF-8 console streams (results on out, errors and log lines on err).

@@ -9,6 +9,7 @@
 #include "cli/TraceOption.h"
 #include "cli/JsonOut.h"
 #include "cli/LinkOptions.h"
+#include "cli/StopSignals.h"
 #include "link/Umod07.h"
 
 #include <QDir>
@@ -23,8 +24,6 @@ namespace {
 
 using namespace kelvo;
 using namespace kelvo::cli;
-
-void onAdapterInterrupt(int) { StopRequested.store(true); }
 
 // One progress line on stderr when it is a terminal.
 class Progress
@@ -184,8 +183,8 @@ int runAdapter(const QStringList &argsIn)
     UnvRunner runner(link);
     UnvTable table;
     Progress bar(isatty(STDERR_FILENO) != 0);
-    StopRequested.store(false);
-    auto previous = std::signal(SIGINT, onAdapterInterrupt);
+    const StopSignals stop;
+    link.SetStopFlag(stop.flag());
     int rc = 0;
     if (!refresh(runner, ep, table, bar)) {
         rc = 1;
@@ -197,7 +196,7 @@ int runAdapter(const QStringList &argsIn)
             files = QList<int>(listed.begin(), listed.end());
         const QString folder = outDir.isEmpty() ? dataFolder() : outDir;
         for (int j : files) {
-            if (StopRequested.load()) {
+            if (stop.stopped()) {
                 err() << "Ошибка: файл [" << QString::asprintf("%.3d", j) << "]: чтение прервано" << Qt::endl;
                 rc = 1;
                 continue;
@@ -219,12 +218,11 @@ int runAdapter(const QStringList &argsIn)
             out() << QDir::toNativeSeparators(r.path) << Qt::endl;
         }
     }
-    std::signal(SIGINT, previous);
+    link.SetStopFlag(nullptr);
     return rc;
 }
 
-const bool registeredAdapter = registerCommand(
-    {"adapter", "adapter (--tcp HOST:PORT | --serial DEV|COMn [--baud N]) (list [--json] | get (N...|--all) [--out DIR]) [--trace FILE]",
-     &runAdapter});
-
 } // namespace
+
+const kelvo::cli::Command kelvo::cli::cmdAdapter = {
+    "adapter", "adapter (--tcp HOST:PORT | --serial DEV|COMn [--baud N]) (list [--json] | get (N...|--all) [--out DIR]) [--trace FILE]", &runAdapter};

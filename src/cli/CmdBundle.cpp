@@ -50,7 +50,6 @@ int runBundle(const QStringList &argsIn)
     return 0;
 }
 
-const bool registeredBundle =
-    registerCommand({"bundle", "bundle FILE.zip [--add FILE]...", &runBundle});
-
 } // namespace
+
+const kelvo::cli::Command kelvo::cli::cmdBundle = {"bundle", "bundle FILE.zip [--add FILE]...", &runBundle};

@@ -69,8 +69,8 @@ int runExportCurrent(const QStringList &argsIn)
     return 0;
 }
 
-const bool registeredCurrent =
-    registerCommand({"current", "current FILE [--json]", &runCurrent})
-    && registerExport({"current", "export current FILE [--out OUT.xlsx]", &runExportCurrent});
-
 } // namespace
+
+const kelvo::cli::Command kelvo::cli::cmdCurrent = {"current", "current FILE [--json]", &runCurrent};
+const kelvo::cli::Command kelvo::cli::exportCurrent = {
+    "current", "export current FILE [--out OUT.xlsx]", &runExportCurrent};

@@ -76,7 +76,7 @@ int runDays(const QStringList &args)
     return 0;
 }
 
-const bool registeredDays =
-    registerCommand({"days", "days FILE --kind hour|day|month [--json]", &runDays});
-
 } // namespace
+
+const kelvo::cli::Command kelvo::cli::cmdDays = {
+    "days", "days FILE --kind hour|day|month [--json]", &runDays};

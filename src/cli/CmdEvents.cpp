@@ -88,7 +88,8 @@ int runExportEvents(const QStringList &args)
     return 0;
 }
 
-const bool registeredEvents = registerCommand({"events", "events FILE [--json]", &runEvents});
-const bool registeredExport = registerExport({"events", "export events FILE [--out OUT.xlsx]", &runExportEvents});
-
 } // namespace
+
+const kelvo::cli::Command kelvo::cli::cmdEvents = {"events", "events FILE [--json]", &runEvents};
+const kelvo::cli::Command kelvo::cli::exportEvents = {
+    "events", "export events FILE [--out OUT.xlsx]", &runExportEvents};

@@ -5,9 +5,12 @@ namespace kelvo::cli {
 
 namespace {
 
-QList<Command> &exportKinds()
+const QList<Command> &exportKinds()
 {
-    static QList<Command> kinds;
+    static const QList<Command> kinds = {
+        exportCurrent,
+        exportEvents,
+    };
     return kinds;
 }
 
@@ -25,14 +28,8 @@ int runExport(const QStringList &args)
                           .arg(args.first(), names.join(QStringLiteral(", "))));
 }
 
-const bool registeredExport = registerCommand({"export", "export KIND FILE [--out OUT.xlsx]", &runExport});
-
 } // namespace
 
-bool registerExport(const Command &c)
-{
-    exportKinds().append(c);
-    return true;
-}
+const Command cmdExport = {"export", "export KIND FILE [--out OUT.xlsx]", &runExport};
 
 } // namespace kelvo::cli

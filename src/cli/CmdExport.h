@@ -1,11 +1,11 @@
 #pragma once
 // kelvostat-cli export KIND ...: the workbook exports of the windows. Each
-// kind registers itself here from its own file, as commands do.
+// kind is defined in its own file and listed in CmdExport.cpp, as commands are.
 #include "cli/CliCommand.h"
 
 namespace kelvo::cli {
 
-// `c.name` is the kind ("events"), `c.usage` the whole usage line.
-bool registerExport(const Command &c);
+// `name` is the kind ("events"), `usage` the whole usage line.
+extern const Command exportCurrent, exportEvents;
 
 } // namespace kelvo::cli

@@ -97,6 +97,6 @@ int runInfo(const QStringList &args)
     return 0;
 }
 
-const bool registeredInfo = registerCommand({"info", "info FILE [--json]", &runInfo});
-
 } // namespace
+
+const kelvo::cli::Command kelvo::cli::cmdInfo = {"info", "info FILE [--json]", &runInfo};

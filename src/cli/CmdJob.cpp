@@ -92,11 +92,12 @@ int runJob(const QStringList &args)
     return (params.DoHour || params.DoDay) ? JobExitNothing : 0;
 }
 
-const bool registeredJob = registerCommand(
-    {"job", "job [-AHD] [-DBддммгг] [-DEддммгг] [-HBддммгг] [-S123456] [-X] FILE\n"
-            "      код выхода: 0 все отчеты созданы, 3 ни одного (нет записей, неизвестный тип системы),\n"
-            "      4 созданы не все, 1 ошибка (нет файла, папка недоступна для записи); каждый\n"
-            "      несозданный отчет назван в stderr с причиной (и с -X)",
-     &runJob});
-
 } // namespace
+
+const kelvo::cli::Command kelvo::cli::cmdJob = {
+    "job",
+    "job [-AHD] [-DBддммгг] [-DEддммгг] [-HBддммгг] [-S123456] [-X] FILE\n"
+    "      код выхода: 0 все отчеты созданы, 3 ни одного (нет записей, неизвестный тип системы),\n"
+    "      4 созданы не все, 1 ошибка (нет файла, папка недоступна для записи); каждый\n"
+    "      несозданный отчет назван в stderr с причиной (и с -X)",
+    &runJob};

@@ -120,8 +120,8 @@ int runPortTest(const QStringList &args)
     return failed == 0 ? 0 : 1;
 }
 
-const bool registeredPorts = registerCommand({"ports", "ports [--json]", &runPorts});
-const bool registeredPortTest = registerCommand(
-    {"porttest", "porttest [DEV|COMn] [--baud N] [--rounds K]", &runPortTest});
-
 } // namespace
+
+const kelvo::cli::Command kelvo::cli::cmdPorts = {"ports", "ports [--json]", &runPorts};
+const kelvo::cli::Command kelvo::cli::cmdPorttest = {
+    "porttest", "porttest [DEV|COMn] [--baud N] [--rounds K]", &runPortTest};

@@ -9,6 +9,7 @@
 #include "cli/ConsoleHost.h"
 #include "cli/CurrentOut.h"
 #include "cli/LinkOptions.h"
+#include "cli/StopSignals.h"
 #include "cli/TraceOption.h"
 #include "link/Umod07.h"
 #include "options/FromSettings.h"
@@ -26,33 +27,6 @@ namespace {
 
 using namespace kelvo;
 using namespace kelvo::cli;
-
-void onStopSignal(int)
-{
-    // Ctrl+C, kill and a closed terminal are the Stop command: the session
-    // ends at its next poll and keeps what it read.
-    StopRequested.store(true);
-}
-
-// The stop signals are handled for as long as the session runs.
-class StopSignals
-{
-public:
-    StopSignals()
-    {
-        for (size_t i = 0; i < std::size(kSignals); ++i)
-            m_previous[i] = std::signal(kSignals[i], onStopSignal);
-    }
-    ~StopSignals()
-    {
-        for (size_t i = 0; i < std::size(kSignals); ++i)
-            std::signal(kSignals[i], m_previous[i]);
-    }
-
-private:
-    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-    void (*m_previous[std::size(kSignals)])(int) = {};
-};
 
 bool takeCount(QStringList &args, uint32_t &v)
 {
@@ -328,15 +302,18 @@ int runRead(const QStringList &argsIn)
     ConsoleHost host(err(), isatty(STDERR_FILENO) != 0);
     s.setHost(&host);
     {
-        const StopSignals stopSignals;
+        // Ctrl+C, kill and a closed terminal are the Stop command: the session
+        // ends at its next poll and keeps what it read.
+        const StopSignals stop({SIGINT, SIGTERM, SIGHUP});
+        s.setStopFlag(stop.flag());
         s.Execute();
+        s.setStopFlag(nullptr);
     }
     host.finish();
     return s.ReadCurr() ? currentOutput(host, o.outFile, o.json) : statisticsOutput(s, host, o.outFile);
 }
 
-const bool registeredRead = registerCommand(
-    {"read", "read LINK [--addr N] (--all | --last H D | --dates YYYY-MM-DD YYYY-MM-DD --kinds hdm | --current [--json] | --events | --since FILE [--or-all]) [--packet N] [--out FILE] [--trace FILE]",
-     &runRead});
-
 } // namespace
+
+const kelvo::cli::Command kelvo::cli::cmdRead = {
+    "read", "read LINK [--addr N] (--all | --last H D | --dates YYYY-MM-DD YYYY-MM-DD --kinds hdm | --current [--json] | --events | --since FILE [--or-all]) [--packet N] [--out FILE] [--trace FILE]", &runRead};

@@ -179,7 +179,7 @@ int runRecords(const QStringList &args)
     return 0;
 }
 
-const bool registeredRecords = registerCommand(
-    {"records", "records FILE --kind hour|day|month --system N [--json|--csv]", &runRecords});
-
 } // namespace
+
+const kelvo::cli::Command kelvo::cli::cmdRecords = {
+    "records", "records FILE --kind hour|day|month --system N [--json|--csv]", &runRecords};

@@ -131,8 +131,7 @@ int runReport(const QStringList &args)
     return 0;
 }
 
-const bool registeredReport = registerCommand(
-    {"report", "report html|xlsx FILE --kind hour|day|month --system N --from YYYY-MM-DD [--to YYYY-MM-DD] [--out DIR]",
-     &runReport});
-
 } // namespace
+
+const kelvo::cli::Command kelvo::cli::cmdReport = {
+    "report", "report html|xlsx FILE --kind hour|day|month --system N --from YYYY-MM-DD [--to YYYY-MM-DD] [--out DIR]", &runReport};

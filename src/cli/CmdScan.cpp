@@ -3,6 +3,7 @@
 #include "cli/CliCommand.h"
 #include "cli/JsonOut.h"
 #include "cli/LinkOptions.h"
+#include "cli/StopSignals.h"
 #include "cli/TraceOption.h"
 #include "diagnostics/BusScan.h"
 #include "link/Umod07.h"
@@ -16,10 +17,6 @@ namespace {
 
 using namespace kelvo;
 using namespace kelvo::cli;
-
-std::atomic<bool> scanStop{false};
-
-void onScanInterrupt(int) { scanStop.store(true); }
 
 int runScan(const QStringList &argsIn)
 {
@@ -83,10 +80,11 @@ int runScan(const QStringList &argsIn)
         if (tty)
             err() << "\rПоиск: адрес " << addr << " (" << done << " из " << total << ")" << Qt::flush;
     };
-    scanStop.store(false);
-    auto previous = std::signal(SIGINT, onScanInterrupt);
-    const diag::ScanEnd end = diag::runBusScan(link, so, scanStop, cb);
-    std::signal(SIGINT, previous);
+    diag::ScanEnd end;
+    {
+        const StopSignals stop;
+        end = diag::runBusScan(link, so, *stop.flag(), cb);
+    }
     link.ClosePort();
     if (tty)
         err() << "\r\033[K" << Qt::flush;
@@ -105,9 +103,7 @@ int runScan(const QStringList &argsIn)
     return 1;
 }
 
-const bool registeredScan = registerCommand(
-    {"scan", "scan (--tcp HOST:PORT | --serial DEV [--baud N]) [--gprs] [--from A] [--to B] "
-             "[--timeout MS] [--tries N] [--json] [--trace FILE]",
-     &runScan});
-
 } // namespace
+
+const kelvo::cli::Command kelvo::cli::cmdScan = {
+    "scan", "scan (--tcp HOST:PORT | --serial DEV [--baud N]) [--gprs] [--from A] [--to B] " "[--timeout MS] [--tries N] [--json] [--trace FILE]", &runScan};

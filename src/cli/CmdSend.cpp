@@ -40,12 +40,12 @@ int runSend(const QStringList &argsIn)
 
     Tmod07 link;
     link.SetTrace(trace.open(QStringLiteral("kelvostat-cli send ") + argsIn.join(QLatin1Char(' '))));
-    configureLink(link, o);
     // The packet console's deadlines: a reply may start within 0.5 s.
-    link.SetTimeout_ByteReceive_ms(diag::kConsoleByteMs);
-    link.SetTimeout_PktReceive_ms(diag::kConsolePacketMs);
+    LinkConfig c = o.linkConfig();
+    c.timing.ByteConst = int(diag::kConsoleByteMs);
+    c.timing.PacketConst = int(diag::kConsolePacketMs);
     QString error;
-    if (!openLink(link, o, &error)) {
+    if (!openLink(link, o, c, &error)) {
         err() << "Ошибка: " << error << Qt::endl;
         return 1;
     }
@@ -71,7 +71,7 @@ int runSend(const QStringList &argsIn)
     return link.LastError() == 0 ? 0 : 1;
 }
 
-const bool registeredSend = registerCommand(
-    {"send", "send (--tcp HOST:PORT | --serial DEV [--baud N]) [--gprs] [--addr N] [--trace FILE] HEX", &runSend});
-
 } // namespace
+
+const kelvo::cli::Command kelvo::cli::cmdSend = {
+    "send", "send (--tcp HOST:PORT | --serial DEV [--baud N]) [--gprs] [--addr N] [--trace FILE] HEX", &runSend};

@@ -41,8 +41,7 @@ int runSettings(const QStringList &args)
     return 0;
 }
 
-const bool registeredSettings = kelvo::cli::registerCommand(
-    {"settings", "settings                 все настройки с действующими значениями (текст INI)",
-     &runSettings});
-
 } // namespace
+
+const kelvo::cli::Command kelvo::cli::cmdSettings = {
+    "settings", "settings                 все настройки с действующими значениями (текст INI)", &runSettings};

@@ -53,6 +53,6 @@ int runSetup(const QStringList &args)
     return 0;
 }
 
-const bool registeredSetup = registerCommand({"setup", "setup FILE [--json]", &runSetup});
-
 } // namespace
+
+const kelvo::cli::Command kelvo::cli::cmdSetup = {"setup", "setup FILE [--json]", &runSetup};

@@ -60,7 +60,7 @@ int runVerifyReport(const QStringList &args)
     return v.ok() ? 0 : 3;
 }
 
-const bool registeredVerifyReport = registerCommand(
-    {"verify-report", "verify-report FILE.html [--key KEY]", &runVerifyReport});
-
 } // namespace
+
+const kelvo::cli::Command kelvo::cli::cmdVerifyReport = {
+    "verify-report", "verify-report FILE.html [--key KEY]", &runVerifyReport};

@@ -2,7 +2,9 @@
 
 #include "base/OptionTable.h"
 #include "base/Settings.h"
+#include "cli/CliCommand.h"
 #include "link/Umod07.h"
+#include "options/FromSettings.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -114,25 +116,32 @@ QString takeDirectLinkOptions(QStringList &args, LinkOptions &o, const QString &
     return QString();
 }
 
-void configureLink(Tmod07 &link, const LinkOptions &o)
+ConnectMode LinkOptions::connectMode() const
 {
-    const Settings &s = settings();
-    const TimingSet &t = o.kind == LinkOptions::Tcp ? s.Ethernet : o.kind == LinkOptions::Modem ? s.Modem : s.Serial;
-    link.SetUseSocket(o.kind == LinkOptions::Tcp);
-    if (o.kind == LinkOptions::Tcp) {
-        link.SetSockIP(o.host);
-        link.SetSockPort(o.port);
+    return kind == Tcp ? ConnectMode::Tcp : kind == Modem ? ConnectMode::Modem : ConnectMode::Serial;
+}
+
+LinkConfig LinkOptions::linkConfig(std::atomic<bool> *stop) const
+{
+    LinkConfig c = linkConfigFromSettings(connectMode());
+    if (kind == Tcp) {
+        c.ip = host;
+        c.port = port;
     }
-    link.SetGPRSMode(o.gprs);
-    link.SetTimeout_ByteReceive_ms(uint32_t(std::max(0, t.ByteConst)));
-    link.SetTimeout_PktReceive_ms(uint32_t(std::max(0, t.PacketConst)));
-    link.SetTimeout_RepeatCount(uint32_t(std::max(0, t.PacketRetry)));
-    link.SetAdditionalDelay(uint32_t(std::max(0, s.AdditionalDelay)));
+    c.gprs = gprs;
+    c.stop = stop;
+    return c;
 }
 
 bool openLink(Tmod07 &link, const LinkOptions &o, QString *error)
 {
-    configureLink(link, o);
+    return openLink(link, o, o.linkConfig(), error);
+}
+
+bool openLink(Tmod07 &link, const LinkOptions &o, const LinkConfig &c, QString *error)
+{
+    for (const QString &line : applyLinkConfig(link, c))
+        err() << line << Qt::endl;
     if (link.OpenPort(o.device, o.baudRate()))
         return true;
     if (error) {

@@ -2,8 +2,12 @@
 // The link options shared by the commands that talk to a meter:
 //   --tcp HOST:PORT | --serial DEV [--baud N] | --modem DEV --phone NUM [--baud N]
 //   [--gprs] [--addr N]
+#include "link/LinkConfig.h"
+#include "reading/ReadRequest.h"
+
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <cstdint>
 
 namespace kelvo {
@@ -26,6 +30,10 @@ struct LinkOptions
 
     uint8_t busAddress() const;   // --addr or the setting
     uint32_t baudRate() const;    // --baud or the setting
+    ConnectMode connectMode() const;
+    // The link configuration: the settings' for this link kind, with the
+    // endpoint and framing of these options and the given stop flag.
+    LinkConfig linkConfig(std::atomic<bool> *stop = nullptr) const;
 };
 
 // Takes the link options out of args and leaves the other words. Returns an
@@ -36,13 +44,13 @@ QString takeLinkOptions(QStringList &args, LinkOptions &o);
 // (send, scan): a modem link, which needs dialling first, is refused.
 QString takeDirectLinkOptions(QStringList &args, LinkOptions &o, const QString &command);
 
-// Sets up the link for o: transport, endpoint, GPRS framing, the timings of
-// the matching settings section (Serial, Modem or Ethernet) and the
-// AdditionalDelay setting. Does not open it.
-void configureLink(kelvo::Tmod07 &link, const LinkOptions &o);
-
-// configureLink, then opens the transport (a modem line is opened, not dialled).
-// On failure *error holds the text for the user.
+// Sets up the link with c (applyLinkConfig: a timing out of its range is
+// corrected and said on stderr), then opens the transport of o (a modem line
+// is opened, not dialled). On failure *error holds the text for the user.
+bool openLink(kelvo::Tmod07 &link, const LinkOptions &o, const LinkConfig &c, QString *error);
+// The same with o.linkConfig(): transport, endpoint, GPRS framing, the
+// timings of the matching settings section (Serial, Modem or Ethernet) and
+// the AdditionalDelay setting.
 bool openLink(kelvo::Tmod07 &link, const LinkOptions &o, QString *error);
 
 } // namespace kelvo::cli

@@ -13,19 +13,11 @@
 
 namespace kelvo {
 
-std::atomic<bool> StopRequested{false};
 std::atomic<bool> WinsockReady{true};
 
 namespace {
-using Clock = std::chrono::steady_clock;
-constexpr int kSliceMs = 20;         // longest wait before the stop flag is looked at again
 constexpr int kConnectMs = 15000;    // an unreachable endpoint gives up after this
 constexpr int kModemReadMs = 254 * 5 + 20;
-
-int msLeft(Clock::time_point end)
-{
-    return int(std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count());
-}
 } // namespace
 
 Tmod07::Tmod07() { Init(); }
@@ -91,6 +83,7 @@ bool Tmod07::openSerial(const QString &device, uint8_t index, uint32_t br)
         return false;
     }
     FTransport = std::move(t);
+    FRx.attach(FTransport.get());
     FDevice = device;
     FPortBaudRate = br;
     FPortIndex = index;
@@ -132,6 +125,7 @@ bool Tmod07::openTcp()
         return false;
     }
     FTransport = std::move(t);
+    FRx.attach(FTransport.get());
     FDevice = QStringLiteral("%1:%2").arg(FIP).arg(FPort);
     FPortOpen = true;
     if (FTrace)
@@ -146,6 +140,7 @@ void Tmod07::AttachTransport(std::unique_ptr<LinkTransport> t)
         return;
     FSocket = t->isSocket();
     FTransport = std::move(t);
+    FRx.attach(FTransport.get());
     FPortOpen = true;
 }
 
@@ -164,8 +159,7 @@ void Tmod07::ClosePort()
     if (FTrace && FTransport)
         FTrace->note(QStringLiteral("порт закрыт"));
     FTransport.reset();
-    rxHead = rxTail = 0;
-    rxGone = false;
+    FRx.attach(nullptr);
     forgetOwed();
     FPortOpen = false;
 }
@@ -182,10 +176,10 @@ bool Tmod07::sleepInterruptible(uint32_t ms)
     for (;;) {
         if (stopRequested())
             return false;
-        const int left = msLeft(end);
+        const int left = ByteReader::msLeft(end);
         if (left <= 0)
             return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(left, kSliceMs)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(left, ByteReader::SliceMs)));
     }
 }
 
@@ -202,31 +196,15 @@ Tmod07::Rx Tmod07::receiveByteBy(uint8_t &b, uint32_t T, Clock::time_point cap)
 {
     if (stopRequested())
         return Rx::Stopped;
-    if (rxHead < rxTail) {
-        b = rxq[size_t(rxHead++)];
-        return Rx::Byte;
-    }
-    if (!FTransport)
+    if (!FTransport && !FRx.buffered())
         return FSocket ? Rx::NoSocket : Rx::Timeout;
     const auto end = std::min(cap, Clock::now() + std::chrono::milliseconds((uint64_t(T) / 20 + 1) * 20));
-    for (;;) {
-        if (rxGone)
-            return Rx::Timeout; // the line is gone: nothing more will come
-        const int left = msLeft(end);
-        if (left <= 0)
-            return Rx::Timeout;
-        const int n = FTransport->read(rxq.data(), int(rxq.size()), std::min(left, kSliceMs));
-        if (n < 0) {
-            rxGone = true;
-        } else if (n > 0) {
-            rxHead = 1;
-            rxTail = n;
-            b = rxq[0];
-            return Rx::Byte;
-        }
-        if (stopRequested())
-            return Rx::Stopped;
+    switch (FRx.next(b, end, *FStop)) {
+    case ByteReader::Rx::Byte: return Rx::Byte;
+    case ByteReader::Rx::Stopped: return Rx::Stopped;
+    case ByteReader::Rx::Timeout: break;
     }
+    return Rx::Timeout;
 }
 
 int Tmod07::rxCode(Rx r)
@@ -286,7 +264,7 @@ void Tmod07::ModemSendCommand(const QString &cmd, uint8_t append)
         return;
     }
     FTransport->purge();
-    rxHead = rxTail = 0;
+    FRx.clear();
     forgetOwed();
     const int n = FTransport->write(reinterpret_cast<const uint8_t *>(bytes.constData()),
                                     int(bytes.size()), int(wireMs(int(bytes.size()))) + WriteSlackMs);
@@ -302,22 +280,20 @@ QString Tmod07::ModemRead()
         return QString();
     QByteArray got;
     // Whatever was read ahead belongs to the modem's answer.
-    while (rxHead < rxTail && got.size() < 254)
-        got += char(rxq[size_t(rxHead++)]);
+    for (uint8_t b = 0; got.size() < 254 && FRx.takeBuffered(b);)
+        got += char(b);
     const auto end = Clock::now() + std::chrono::milliseconds(kModemReadMs);
     uint8_t chunk[254];
-    while (got.size() < 254 && !rxGone && !stopRequested()) {
-        const int left = msLeft(end);
+    while (got.size() < 254 && !FRx.gone() && !stopRequested()) {
+        const int left = ByteReader::msLeft(end);
         if (left <= 0)
             break;
-        const int n = FTransport->read(chunk, int(254 - got.size()), std::min(left, kSliceMs));
-        if (n < 0)
-            rxGone = true;
-        else if (n > 0)
+        const int n = FRx.readRaw(chunk, int(254 - got.size()), std::min(left, ByteReader::SliceMs));
+        if (n > 0)
             got.append(reinterpret_cast<const char *>(chunk), n);
     }
     FTransport->purge();
-    rxHead = rxTail = 0;
+    FRx.clear();
     forgetOwed();
     if (FTrace)
         FTrace->note(QStringLiteral("модем => %1").arg(QString::fromLatin1(got).simplified()));

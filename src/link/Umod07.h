@@ -2,6 +2,9 @@
 // Tmod07: the device link. One instance serves one reading session (or the
 // packet console) and is used from the thread that owns it. Every operation
 // leaves a result code in LastError() (0 = success); nothing throws.
+#include "base/TimingSet.h"
+#include "link/ByteReader.h"
+
 #include <QDateTime>
 #include <QString>
 #include <array>
@@ -17,9 +20,6 @@ namespace kelvo {
 class LinkTransport;
 class FrameTrace;
 
-// Stop command of the main window; the link polls it before every received
-// byte and inside every wait (at least every 20 ms).
-extern std::atomic<bool> StopRequested;
 // True once networking is available. On this platform it always is, so it
 // starts true; start-up code or tests may clear it.
 extern std::atomic<bool> WinsockReady;
@@ -114,8 +114,10 @@ public:
     void SetTrace(FrameTrace *t) { FTrace = t; }
     FrameTrace *Trace() const { return FTrace; }
 
-    // The stop flag polled by this instance; StopRequested unless replaced.
-    void SetStopFlag(std::atomic<bool> *flag) { FStop = flag ? flag : &StopRequested; }
+    // The stop request of the session using the link, polled before every
+    // received byte and inside every wait (at least every 20 ms); null: the
+    // link's own flag, never set.
+    void SetStopFlag(std::atomic<bool> *flag) { FStop = flag ? flag : &FOwnStop; }
 
     // ---- packet exchange
     // Raw exchange of the packet console: cmd holds start byte, address,
@@ -162,6 +164,8 @@ private:
     enum class Rx { Byte, Timeout, Stopped, NoSocket };
     static int rxCode(Rx r); // the result code a receive ends with
     Rx receiveByte(uint8_t &b, uint32_t T);
+    void writeRtc(uint8_t BusAddr, uint8_t code, const uint8_t *addr, int addrLen,
+                  std::span<uint8_t> data, uint8_t Len);
     Rx receiveByteBy(uint8_t &b, uint32_t T, Clock::time_point cap);
     bool stopRequested() const { return FStop->load(std::memory_order_relaxed); }
     bool sleepInterruptible(uint32_t ms); // false when a stop request ended it
@@ -204,13 +208,11 @@ private:
     QByteArray FNoise; // bytes before the start byte, for the trace
 
     std::unique_ptr<LinkTransport> FTransport;
-    std::atomic<bool> *FStop = &StopRequested;
+    std::atomic<bool> FOwnStop{false};
+    std::atomic<bool> *FStop = &FOwnStop;
     QString FDevice;
     QString FOpenDetail;
-    // Bytes read ahead from the transport, handed out one at a time.
-    std::array<uint8_t, 4096> rxq{};
-    int rxHead = 0, rxTail = 0;
-    bool rxGone = false;
+    ByteReader FRx; // bytes read ahead from the transport
     bool FGPRSMode = false;
     bool FPortOpen = false;
     bool FSocket = false;
@@ -224,9 +226,9 @@ private:
     uint32_t FPacketsSend = 0;
     uint32_t FPacketsReceived = 0;
     uint32_t FPacketErrors = 0;
-    uint32_t FTimeout_ByteReceive_ms = 100;
-    uint32_t FTimeout_PktReceive_ms = 400;
-    uint32_t FTimeout_RepeatCount = 5;
+    uint32_t FTimeout_ByteReceive_ms = uint32_t(TimingSet{}.ByteConst);
+    uint32_t FTimeout_PktReceive_ms = uint32_t(TimingSet{}.PacketConst);
+    uint32_t FTimeout_RepeatCount = uint32_t(TimingSet{}.PacketRetry);
     int FReplyLen = 0;
     uint32_t FSentWireMs = 0; // serial: time the last frame needs on the wire
     Echo FExpect;             // set by the command before Transact

@@ -80,18 +80,25 @@ void Tmod07::Read_Rtc128(uint8_t BusAddr, uint8_t Addr_b, std::span<uint8_t> out
     readCommand(BusAddr, out, Len, false, 0, 0);
 }
 
-void Tmod07::Write_Rtc128(uint8_t BusAddr, uint8_t Addr_b, std::span<uint8_t> data, uint8_t Len)
+// A write request: the memory address (addrLen bytes), then Len data bytes.
+void Tmod07::writeRtc(uint8_t BusAddr, uint8_t code, const uint8_t *addr, int addrLen,
+                      std::span<uint8_t> data, uint8_t Len)
 {
-    if (Len + 1 > MaxRequestData || data.size() < Len) {
+    if (Len + addrLen > MaxRequestData || data.size() < Len) {
         FLastError = ErrSize;
         return;
     }
-    bufout[6] = Addr_b;
+    std::memcpy(bufout.data() + 6, addr, size_t(addrLen));
     if (Len > 0)
-        std::memcpy(bufout.data() + 7, data.data(), Len);
-    putRequest(0x0F, 0x82, nullptr, 0);
-    bufout[5] = uint8_t(Len + 1);
+        std::memcpy(bufout.data() + 6 + addrLen, data.data(), Len);
+    putRequest(0x0F, code, nullptr, 0);
+    bufout[5] = uint8_t(Len + addrLen);
     writeCommand(BusAddr, data);
+}
+
+void Tmod07::Write_Rtc128(uint8_t BusAddr, uint8_t Addr_b, std::span<uint8_t> data, uint8_t Len)
+{
+    writeRtc(BusAddr, 0x82, &Addr_b, 1, data, Len);
 }
 
 void Tmod07::Read_Rtc2k(uint8_t BusAddr, uint16_t Addr, std::span<uint8_t> out, uint8_t Len)
@@ -103,17 +110,8 @@ void Tmod07::Read_Rtc2k(uint8_t BusAddr, uint16_t Addr, std::span<uint8_t> out, 
 
 void Tmod07::Write_Rtc2k(uint8_t BusAddr, uint16_t Addr, std::span<uint8_t> data, uint8_t Len)
 {
-    if (Len + 2 > MaxRequestData || data.size() < Len) {
-        FLastError = ErrSize;
-        return;
-    }
-    bufout[6] = uint8_t(Addr >> 8);
-    bufout[7] = uint8_t(Addr);
-    if (Len > 0)
-        std::memcpy(bufout.data() + 8, data.data(), Len);
-    putRequest(0x0F, 0x81, nullptr, 0);
-    bufout[5] = uint8_t(Len + 2);
-    writeCommand(BusAddr, data);
+    const uint8_t a[] = {uint8_t(Addr >> 8), uint8_t(Addr)};
+    writeRtc(BusAddr, 0x81, a, 2, data, Len);
 }
 
 void Tmod07::Read_RAM(uint8_t BusAddr, uint16_t Addr, std::span<uint8_t> out, uint8_t Len)

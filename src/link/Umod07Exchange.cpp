@@ -57,7 +57,7 @@ void Tmod07::SendPacket(uint8_t Count)
         settleWaiting();
     if (FTransport && (FOwed.empty() || FLineDirty)) {
         FTransport->purge();
-        rxHead = rxTail = 0;
+        FRx.clear();
         FOwed.clear();
         FLineDirty = false;
     }

@@ -99,14 +99,28 @@ current::CurrentOptions currentOptionsFromSettings()
     return o;
 }
 
+LinkConfig linkConfigFromSettings(ConnectMode mode)
+{
+    const Settings &s = settings();
+    LinkConfig c;
+    c.tcp = mode == ConnectMode::Tcp;
+    c.ip = s.SockIP;
+    c.port = s.SockPort;
+    c.gprs = s.GPRS;
+    c.timing = mode == ConnectMode::Serial ? s.Serial : mode == ConnectMode::Modem ? s.Modem : s.Ethernet;
+    c.additionalDelay = uint32_t(qMax(0, s.AdditionalDelay));
+    return c;
+}
+
 SessionOptions sessionOptionsFromSettings(ConnectMode mode)
 {
     const Settings &s = settings();
+    const LinkConfig link = linkConfigFromSettings(mode);
     SessionOptions o;
-    o.timing = mode == ConnectMode::Serial ? s.Serial : mode == ConnectMode::Modem ? s.Modem : s.Ethernet;
+    o.timing = link.timing;
     o.devIdTries = s.DevIDRetryCount;
-    o.additionalDelay = uint32_t(qMax(0, s.AdditionalDelay));
-    o.gprs = s.GPRS;
+    o.additionalDelay = link.additionalDelay;
+    o.gprs = link.gprs;
     o.old386 = s.Old386 != 0;
     o.verOutput = s.VerOutput != 0;
     o.flashSizeOverride = s.FlashSizeOverride;

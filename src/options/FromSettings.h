@@ -6,6 +6,7 @@
 #include "archive/DevInfo.h"
 #include "archive/Families.h"
 #include "current/CurrentOptions.h"
+#include "link/LinkConfig.h"
 #include "reading/ReadRequest.h"
 #include "reports/ReportOptions.h"
 #include "reports/WorkbookTemplates.h"
@@ -26,6 +27,11 @@ ReportOptions reportOptionsFromSettings();
 
 // Current readings: the decoding (never with "Combine382" or "Old386").
 current::CurrentOptions currentOptionsFromSettings();
+
+// The link of the connection settings for the link kind `mode`: the TCP
+// address ("SockIP", "SockPort"), "GPRS", the timings of section Serial, Modem
+// or Ethernet and "AdditionalDelay". The stop flag stays the caller's.
+LinkConfig linkConfigFromSettings(ConnectMode mode);
 
 // A reading session's options, with the time-outs of the link kind `mode`.
 SessionOptions sessionOptionsFromSettings(ConnectMode mode);

@@ -1,30 +1,19 @@
 #include "reading/SessionLimits.h"
 
-#include <QString>
-#include <algorithm>
+#include "link/LinkConfig.h"
 
 namespace kelvo {
 
 QStringList LimitSessionCounts(SessionCounts &c)
 {
-    const struct { const char *key; int *value; int lo, hi; } limits[] = {
-        {"DevIDRetryCount", &c.devIdTries, 2, 100},
-        {"PacketRetry", &c.packetRetry, 0, 50},
-        {"PacketConst", &c.packetConst, 0, 60000},
-        {"ByteConst", &c.byteConst, 0, 10000},
-    };
     QStringList lines;
-    for (const auto &l : limits) {
-        const int v = std::clamp(*l.value, l.lo, l.hi);
-        if (v != *l.value)
-            lines << QStringLiteral("Значение %1=%2 вне допустимых пределов (%3..%4), используется %5")
-                         .arg(QLatin1String(l.key))
-                         .arg(*l.value)
-                         .arg(l.lo)
-                         .arg(l.hi)
-                         .arg(v);
-        *l.value = v;
-    }
+    if (const QString line = limitSetting("DevIDRetryCount", c.devIdTries, 2, 100); !line.isEmpty())
+        lines << line;
+    TimingSet t{c.byteConst, c.packetConst, c.packetRetry};
+    lines << limitTimings(t);
+    c.byteConst = t.ByteConst;
+    c.packetConst = t.PacketConst;
+    c.packetRetry = t.PacketRetry;
     return lines;
 }
 

@@ -2,6 +2,7 @@
 // reconnection, stop handling and the modem dialogue.
 #include "reading/UReadThread.h"
 
+#include "link/LinkConfig.h"
 #include "link/Umod07.h"
 #include "reading/ReadHost.h"
 #include "reading/SessionLimits.h"
@@ -11,7 +12,7 @@
 namespace kelvo {
 
 TReadThread::TReadThread(bool CreateSuspended, QObject *parent)
-    : QThread(parent), mod07(std::make_unique<Tmod07>()), m_stop(&StopRequested)
+    : QThread(parent), mod07(std::make_unique<Tmod07>())
 {
     Q_UNUSED(CreateSuspended); // a QThread never runs before start()
     tmpRTCBuff = QByteArray(RtcSize, '\0');
@@ -26,7 +27,7 @@ TReadThread::~TReadThread()
 
 void TReadThread::setStopFlag(std::atomic<bool> *flag)
 {
-    m_stop = flag ? flag : &StopRequested;
+    m_stop = flag ? flag : &m_ownStop;
     mod07->SetStopFlag(m_stop);
 }
 
@@ -41,8 +42,6 @@ void TReadThread::setRequest(const ReadRequest &r)
     if (!R.winsockIP.contains(QLatin1Char('.')))
         R.winsockIP.clear();
     R.packetSize = RoundPacketSize(R.packetSize);
-    mod07->SetAdditionalDelay(R.session.additionalDelay);
-    mod07->SetGPRSMode(R.session.gprs);
 }
 
 void TReadThread::run() { Execute(); }
@@ -189,12 +188,15 @@ void TReadThread::Execute()
     for (const QString &line : LimitSessionCounts(counts))
         LogEvent(line);
     m_devIdTries = counts.devIdTries;
-    mod07->SetTimeout_ByteReceive_ms(uint32_t(counts.byteConst));
-    mod07->SetTimeout_PktReceive_ms(uint32_t(counts.packetConst));
-    mod07->SetTimeout_RepeatCount(uint32_t(counts.packetRetry));
-    mod07->SetUseSocket(R.connectMode == ConnectMode::Tcp);
-    mod07->SetSockIP(R.winsockIP);
-    mod07->SetSockPort(R.winsockPort);
+    LinkConfig link;
+    link.tcp = R.connectMode == ConnectMode::Tcp;
+    link.ip = R.winsockIP;
+    link.port = R.winsockPort;
+    link.gprs = R.session.gprs;
+    link.timing = {counts.byteConst, counts.packetConst, counts.packetRetry};
+    link.additionalDelay = R.session.additionalDelay;
+    link.stop = m_stop;
+    applyLinkConfig(*mod07, link); // the timings are in range already
     mod07->SetStatsEnabled(R.session.showStats);
 
     if (!openPort()) {

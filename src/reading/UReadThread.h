@@ -44,8 +44,11 @@ public:
     ~TReadThread() override;
 
     void setHost(ReadHost *host) { m_host = host; }
-    // The stop flag this session and its link poll (StopRequested unless replaced).
+    // The stop flag this session and its link poll (null: the session's own).
     void setStopFlag(std::atomic<bool> *flag);
+    // The Stop command: the session ends at its next poll and keeps what it read.
+    // Any thread; a session not yet running clears it when it starts.
+    void requestStop() { m_stop->store(true); }
 
     // The session body; run() calls it. May be called directly for a
     // session in the current thread.
@@ -153,7 +156,8 @@ private:
     bool FAdapter = false;
     ReadHost *m_host = nullptr;
     int m_devIdTries = 2;
-    std::atomic<bool> *m_stop = nullptr;
+    std::atomic<bool> m_ownStop{false};
+    std::atomic<bool> *m_stop = &m_ownStop;
     QElapsedTimer m_started;
 };
 

@@ -25,11 +25,7 @@ using kelvotest::SimProcess;
 namespace {
 
 using kelvotest::CliRun;
-
-CliRun runCli(const QString &home, const QStringList &args, int ms = 120000)
-{
-    return kelvotest::runCli(QStringList{QStringLiteral("--home"), home} + args, ms);
-}
+using kelvotest::runCli;
 
 QByteArray readAll(const QString &path)
 {
@@ -51,10 +47,7 @@ public:
                                "00000303-2024-02-03@09-07.382", "0000404-2024-02-03@09-08.391"};
         for (int i = 0; i < 4; ++i) {
             const QString out = dir->filePath(QString::fromLatin1(names[i]));
-            QProcess p;
-            p.start(kelvotest::simPath(), {QStringLiteral("synth"), QString::fromLatin1(variants[i]),
-                                           QStringLiteral("--out"), out});
-            p.waitForFinished(60000);
+            kelvotest::synthFile(QString::fromLatin1(variants[i]), -1, out);
             files << out;
         }
     }
@@ -123,8 +116,6 @@ QStringList simArgs(const QStringList &extra)
            + Served::files + extra;
 }
 
-QString tcp(const SimProcess &s) { return QStringLiteral("127.0.0.1:%1").arg(s.port()); }
-
 QStringList lines(const QString &s) { return s.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
 
 } // namespace
@@ -134,7 +125,7 @@ TEST(AdapterE2E, ListShowsEveryFileWithItsDetails)
     QTemporaryDir home;
     SimProcess sim;
     ASSERT_TRUE(sim.start(simArgs({}))) << sim.error().toStdString();
-    const CliRun r = runCli(home.path(), {QStringLiteral("adapter"), QStringLiteral("--tcp"), tcp(sim),
+    const CliRun r = runCli(home.path(), {QStringLiteral("adapter"), QStringLiteral("--tcp"), sim.tcp(),
                                           QStringLiteral("list"), QStringLiteral("--json")});
     ASSERT_EQ(r.rc, 0) << r.err.toStdString();
     const QJsonArray a = QJsonDocument::fromJson(r.out.toUtf8()).array();
@@ -153,7 +144,7 @@ TEST(AdapterE2E, ListShowsEveryFileWithItsDetails)
                   o[QStringLiteral("RecordSize")].toInt() * (o[QStringLiteral("H")].toInt() + o[QStringLiteral("D")].toInt()));
         EXPECT_GT(o[QStringLiteral("H")].toInt(), 0);
     }
-    const CliRun plain = runCli(home.path(), {QStringLiteral("adapter"), QStringLiteral("--tcp"), tcp(sim), QStringLiteral("list")});
+    const CliRun plain = runCli(home.path(), {QStringLiteral("adapter"), QStringLiteral("--tcp"), sim.tcp(), QStringLiteral("list")});
     EXPECT_EQ(plain.rc, 0);
     EXPECT_EQ(lines(plain.out).size(), 4);
 }
@@ -164,7 +155,7 @@ TEST(AdapterE2E, DownloadsMatchTheServedFilesWithAndWithoutFaultsAndServeBackIde
     {
         SimProcess sim;
         ASSERT_TRUE(sim.start(simArgs({})));
-        const CliRun r = runCli(home.path(), {QStringLiteral("adapter"), QStringLiteral("--tcp"), tcp(sim),
+        const CliRun r = runCli(home.path(), {QStringLiteral("adapter"), QStringLiteral("--tcp"), sim.tcp(),
                                               QStringLiteral("get"), QStringLiteral("--all"), QStringLiteral("--out"), clean.path()});
         ASSERT_EQ(r.rc, 0) << r.err.toStdString();
         const QStringList paths = lines(r.out);
@@ -190,7 +181,7 @@ TEST(AdapterE2E, DownloadsMatchTheServedFilesWithAndWithoutFaultsAndServeBackIde
             faults << QStringLiteral("--fault") << QString::fromLatin1(f);
         ASSERT_TRUE(sim.start(simArgs(faults)));
         const CliRun r = runCli(home.path(), {QStringLiteral("--set"), QStringLiteral("Ethernet.PacketConst=60"),
-                                              QStringLiteral("adapter"), QStringLiteral("--tcp"), tcp(sim),
+                                              QStringLiteral("adapter"), QStringLiteral("--tcp"), sim.tcp(),
                                               QStringLiteral("get"), QStringLiteral("4"), QStringLiteral("--out"), faulty.path()});
         ASSERT_EQ(r.rc, 0) << r.err.toStdString();
         ASSERT_EQ(lines(r.out).size(), 1);
@@ -201,7 +192,7 @@ TEST(AdapterE2E, DownloadsMatchTheServedFilesWithAndWithoutFaultsAndServeBackIde
         SimProcess sim;
         ASSERT_TRUE(sim.start({QStringLiteral("adapter"), QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"),
                                QStringLiteral("--idle-exit"), QStringLiteral("60"), QStringLiteral("--dir"), clean.path()}));
-        const CliRun r = runCli(home.path(), {QStringLiteral("adapter"), QStringLiteral("--tcp"), tcp(sim),
+        const CliRun r = runCli(home.path(), {QStringLiteral("adapter"), QStringLiteral("--tcp"), sim.tcp(),
                                               QStringLiteral("get"), QStringLiteral("--all"), QStringLiteral("--out"), again.path()});
         ASSERT_EQ(r.rc, 0) << r.err.toStdString();
         ASSERT_EQ(lines(r.out).size(), 4);
@@ -219,7 +210,7 @@ TEST(AdapterE2E, HostileTableEntriesAreCleanedOrRefused)
                                    QStringLiteral("--patch-entry"), QStringLiteral("2:4:00"),
                                    QStringLiteral("--patch-entry"), QStringLiteral("4:1:FFF0"),
                                    QStringLiteral("--patch-entry"), QStringLiteral("5:0:00010000210000")})));
-    const CliRun r = runCli(home.path(), {QStringLiteral("adapter"), QStringLiteral("--tcp"), tcp(sim),
+    const CliRun r = runCli(home.path(), {QStringLiteral("adapter"), QStringLiteral("--tcp"), sim.tcp(),
                                           QStringLiteral("get"), QStringLiteral("--all"), QStringLiteral("--out"), out.path()});
     EXPECT_EQ(r.rc, 1);
     const QStringList saved = lines(r.out);
@@ -241,21 +232,20 @@ TEST(AdapterE2E, StopAndFailureMidDownloadWriteNothing)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         SimProcess sim;
-        ASSERT_TRUE(sim.start(simArgs({QStringLiteral("--fault"), QStringLiteral("delay:1:4")})));
-        QProcess p;
-        p.setProcessEnvironment(kelvotest::cliEnvironment());
-        p.setProgram(kelvotest::cliPath());
-        p.setArguments({QStringLiteral("--home"), home.path(), QStringLiteral("adapter"), QStringLiteral("--tcp"), tcp(sim),
-                        QStringLiteral("get"), QStringLiteral("2"), QStringLiteral("--out"), out.path()});
-        p.start();
-        QThread::msleep(2500); // the table is read, the file is under way
+        const QString log = home.filePath(QStringLiteral("adapter.log"));
+        QFile::remove(log);
+        ASSERT_TRUE(sim.start(simArgs({QStringLiteral("--fault"), QStringLiteral("delay:1:4"), QStringLiteral("--log"), log})));
+        kelvotest::CliProcess p({QStringLiteral("--home"), home.path(), QStringLiteral("adapter"), QStringLiteral("--tcp"),
+                                 sim.tcp(), QStringLiteral("get"), QStringLiteral("2"), QStringLiteral("--out"), out.path()});
+        // The table is read (8 EEPROM and 256 Flash requests), the file is under way.
+        ASSERT_TRUE(kelvotest::waitForLogLines(log, QStringLiteral("\"command\":\"F\""), 256 + 3));
         if (c.interrupt)
-            ::kill(pid_t(p.processId()), SIGINT);
+            ASSERT_TRUE(p.signal(SIGINT));
         else
             sim.stop();
-        ASSERT_TRUE(p.waitForFinished(60000));
-        EXPECT_EQ(p.exitCode(), 1);
-        EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(QString::fromUtf8(c.said)));
+        const CliRun r = p.finish(60000);
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.said))) << r.err.toStdString();
     }
     EXPECT_TRUE(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }
@@ -268,15 +258,15 @@ TEST(AdapterE2E, UnwritableFolderAndBadUsage)
     blocker.close();
     SimProcess sim;
     ASSERT_TRUE(sim.start(simArgs({})));
-    const CliRun r = runCli(home.path(), {QStringLiteral("adapter"), QStringLiteral("--tcp"), tcp(sim), QStringLiteral("get"),
+    const CliRun r = runCli(home.path(), {QStringLiteral("adapter"), QStringLiteral("--tcp"), sim.tcp(), QStringLiteral("get"),
                                           QStringLiteral("4"), QStringLiteral("--out"), home.filePath(QStringLiteral("plain/x"))});
     // An output folder that cannot be a folder is refused before the download.
     EXPECT_EQ(r.rc, 2);
     EXPECT_TRUE(r.err.contains(home.filePath(QStringLiteral("plain")))) << r.err.toStdString();
     EXPECT_TRUE(r.out.isEmpty());
     EXPECT_TRUE(QFileInfo(home.filePath(QStringLiteral("plain"))).isFile());
-    EXPECT_EQ(runCli(home.path(), {QStringLiteral("adapter"), QStringLiteral("--tcp"), tcp(sim), QStringLiteral("get")}).rc, 2);
-    EXPECT_EQ(runCli(home.path(), {QStringLiteral("adapter"), QStringLiteral("--tcp"), tcp(sim), QStringLiteral("copy")}).rc, 2);
+    EXPECT_EQ(runCli(home.path(), {QStringLiteral("adapter"), QStringLiteral("--tcp"), sim.tcp(), QStringLiteral("get")}).rc, 2);
+    EXPECT_EQ(runCli(home.path(), {QStringLiteral("adapter"), QStringLiteral("--tcp"), sim.tcp(), QStringLiteral("copy")}).rc, 2);
     EXPECT_EQ(runCli(home.path(), {QStringLiteral("adapter"), QStringLiteral("list")}).rc, 2);
 }
 
@@ -287,7 +277,7 @@ TEST(AdapterE2E, PacedPseudoTerminalWithNoiseMatchesTcp)
     {
         SimProcess sim;
         ASSERT_TRUE(sim.start(QStringList{QStringLiteral("adapter"), QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0")} + one));
-        ASSERT_EQ(runCli(home.path(), {QStringLiteral("adapter"), QStringLiteral("--tcp"), tcp(sim), QStringLiteral("get"),
+        ASSERT_EQ(runCli(home.path(), {QStringLiteral("adapter"), QStringLiteral("--tcp"), sim.tcp(), QStringLiteral("get"),
                                        QStringLiteral("1"), QStringLiteral("--out"), viaTcp.path()}).rc, 0);
     }
     SimProcess sim;

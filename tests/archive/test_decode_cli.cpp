@@ -27,7 +27,7 @@ protected:
 
     CliRun cli(const QStringList &args)
     {
-        return kelvotest::runCli(QStringList{QStringLiteral("--home"), dir.path()} + args);
+        return kelvotest::runCli(dir.path(), args);
     }
 
     QString synth(const QString &variant)

@@ -68,17 +68,20 @@ TEST_P(StatFileSize, LoadsTheDocumentedParts)
     EXPECT_EQ(child.StatBuff.size(), StatBuffSize);
     EXPECT_EQ(child.RTCBuff.size(), RTCBuffSize);
     EXPECT_EQ(uint8_t(child.StatBuff[c.archive - 1]), markAt(c.archive - 1));
-    if (c.archive < StatBuffSize)
+    if (c.archive < StatBuffSize) {
         EXPECT_EQ(child.StatBuff.mid(c.archive).count('\0'), StatBuffSize - c.archive);
+    }
     // Timer bytes up to the form's length (model code fill-in aside), zeros after.
     // "Up to" the form's length: a file may end before it.
     const int present = int(std::min<qint64>(c.timer, c.size - c.archive));
-    if (present > 0)
+    if (present > 0) {
         EXPECT_EQ(uint8_t(child.RTCBuff[present - 1]), markAt(c.archive + present - 1));
+    }
     EXPECT_EQ(uint8_t(child.RTCBuff[0]), present > 0 ? markAt(c.archive) : 0);
     for (int i = present; i < RTCBuffSize; ++i)
-        if (i != ModelCodeOffset && i != ModCodeOffset)
+        if (i != ModelCodeOffset && i != ModCodeOffset) {
             ASSERT_EQ(child.RTCBuff[i], '\0') << "timer byte " << i;
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -20,15 +20,11 @@
 #include <gtest/gtest.h>
 
 using kelvotest::CliRun;
+using kelvotest::runCli;
 using kelvotest::SimProcess;
 using namespace kelvo;
 
 namespace {
-
-CliRun cli(const QString &home, const QStringList &args)
-{
-    return kelvotest::runCli(QStringList{QStringLiteral("--home"), home} + args, 120000);
-}
 
 QStringList meterArgs(const QString &variant, const QStringList &link)
 {
@@ -47,17 +43,14 @@ TEST(CurrentE2E, ReadGridEqualsTheFilesGrid)
                                    QStringLiteral("386-kelvo2"), QStringLiteral("386-zdk"),
                                    QStringLiteral("386-382"), QStringLiteral("382"), QStringLiteral("102")}) {
         const QString file = home.filePath(variant + QStringLiteral(".img"));
-        QProcess synth;
-        synth.start(kelvotest::simPath(), {QStringLiteral("synth"), variant, QStringLiteral("--seed"),
-                                            QStringLiteral("3"), QStringLiteral("--out"), file});
-        ASSERT_TRUE(synth.waitForFinished(60000));
+        ASSERT_TRUE(kelvotest::synthFile(variant, 3, file));
         // The file's extension names its family.
         QString ext = variant == QLatin1String("382") ? QStringLiteral(".382")
                       : variant == QLatin1String("102") ? QStringLiteral(".391")
                                                         : QStringLiteral(".386");
         QFile::remove(file + ext);
         ASSERT_TRUE(QFile::rename(file, file + ext));
-        const CliRun fromFile = cli(home.path(), {QStringLiteral("current"), file + ext, QStringLiteral("--json")});
+        const CliRun fromFile = runCli(home.path(), {QStringLiteral("current"), file + ext, QStringLiteral("--json")});
         ASSERT_EQ(fromFile.rc, 0) << fromFile.err.toStdString();
 
         for (bool pty : {false, true}) {
@@ -67,7 +60,7 @@ TEST(CurrentE2E, ReadGridEqualsTheFilesGrid)
             ASSERT_TRUE(sim.start(meterArgs(variant, link))) << sim.error().toStdString();
             const QStringList how = pty ? QStringList{QStringLiteral("--serial"), sim.ptyPath(), QStringLiteral("--baud"), QStringLiteral("57600")}
                                         : QStringList{QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(sim.port())};
-            const CliRun read = cli(home.path(), QStringList{QStringLiteral("read")} + how
+            const CliRun read = runCli(home.path(), QStringList{QStringLiteral("read")} + how
                                                      + QStringList{QStringLiteral("--addr"), QStringLiteral("1"),
                                                                    QStringLiteral("--current"), QStringLiteral("--json")});
             ASSERT_EQ(read.rc, 0) << variant.toStdString() << ": " << read.err.toStdString();
@@ -99,23 +92,21 @@ TEST(CurrentE2E, CommandLineErrors)
           QStringLiteral("--json")}, 2},
     };
     for (const Case &c : cases) {
-        const CliRun r = cli(home.path(), c.args);
+        const CliRun r = runCli(home.path(), c.args);
         EXPECT_EQ(r.rc, c.code) << c.args.join(QLatin1Char(' ')).toStdString();
         EXPECT_TRUE(r.outBytes.isEmpty());
         EXPECT_FALSE(r.err.isEmpty());
     }
     // An export where the window saves it, and one to a folder that cannot be.
-    QProcess synth;
     const QString file = home.filePath(QStringLiteral("m.386"));
-    synth.start(kelvotest::simPath(), {QStringLiteral("synth"), QStringLiteral("386-short"), QStringLiteral("--out"), file});
-    ASSERT_TRUE(synth.waitForFinished(60000));
-    CliRun r = cli(home.path(), {QStringLiteral("export"), QStringLiteral("current"), file});
+    ASSERT_TRUE(kelvotest::synthFile(QStringLiteral("386-short"), -1, file));
+    CliRun r = runCli(home.path(), {QStringLiteral("export"), QStringLiteral("current"), file});
     ASSERT_EQ(r.rc, 0) << r.err.toStdString();
     const QString saved = r.out;
     EXPECT_TRUE(saved.startsWith(QDir(home.path()).absolutePath() + QStringLiteral("/Reports/"))) << saved.toStdString();
     EXPECT_TRUE(QFileInfo(saved).fileName().startsWith(QStringLiteral("current-")));
     EXPECT_TRUE(QFile::exists(saved));
-    r = cli(home.path(), {QStringLiteral("export"), QStringLiteral("current"), file, QStringLiteral("--out"),
+    r = runCli(home.path(), {QStringLiteral("export"), QStringLiteral("current"), file, QStringLiteral("--out"),
                           file + QStringLiteral("/x.xlsx")});
     EXPECT_EQ(r.rc, 1);
     EXPECT_TRUE(r.err.startsWith(QStringLiteral("Ошибка: "))) << r.err.toStdString();

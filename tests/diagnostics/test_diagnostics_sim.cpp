@@ -25,6 +25,7 @@ using namespace kelvo;
 using namespace kelvo::diag;
 using kelvotest::CliRun;
 using kelvotest::SimProcess;
+using kelvotest::runCli;
 
 namespace {
 
@@ -35,11 +36,6 @@ bool openTcp(Tmod07 &link, const SimProcess &sim)
     link.SetSockIP(QStringLiteral("127.0.0.1"));
     link.SetSockPort(sim.port());
     return link.OpenPort(0, 0);
-}
-
-CliRun runCli(const QString &home, const QStringList &args)
-{
-    return kelvotest::runCli(QStringList{QStringLiteral("--home"), home} + args);
 }
 
 QStringList lines(const QString &path)
@@ -80,8 +76,9 @@ TEST(ConsoleSim, FaultsShowInCountersAndLog)
         EXPECT_EQ(lines(log).size(), c.logLines) << c.fault;
         EXPECT_EQ(last.code, c.lastCode) << c.fault;
         EXPECT_EQ(last.request.toHex().toUpper(), QByteArray("5503FC000000AB"));
-        if (last.code == Tmod07::ErrChecksum)
+        if (last.code == Tmod07::ErrChecksum) {
             EXPECT_NE(last.ECS(), last.ECS2());
+        }
     }
 }
 
@@ -138,6 +135,28 @@ TEST(ScanSim, ReplyWithAnotherAddressDoesNotCount)
     EXPECT_EQ(found, 0);
 }
 
+// scan and send take the link's timings through the same limits as a reading
+// session: a mistyped setting is corrected and said.
+TEST(DiagnosticsCli, ScanAndSendLimitTheTimings)
+{
+    SimProcess sim;
+    ASSERT_TRUE(sim.start(kelvotest::meterSimArgs(true))) << sim.error().toStdString();
+    QTemporaryDir home;
+    const QStringList sets = {QStringLiteral("--set"), QStringLiteral("Ethernet.PacketRetry=80")};
+    const QStringList commands[] = {
+        {QStringLiteral("scan"), QStringLiteral("--tcp"), sim.tcp(), QStringLiteral("--from"), QStringLiteral("3"),
+         QStringLiteral("--to"), QStringLiteral("3")},
+        {QStringLiteral("send"), QStringLiteral("--tcp"), sim.tcp(), QStringLiteral("--addr"), QStringLiteral("3"),
+         QStringLiteral("55 03 FC 00 00 00")},
+    };
+    for (const QStringList &command : commands) {
+        const CliRun r = runCli(home.path(), sets + command);
+        EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("Значение PacketRetry=80 вне допустимых пределов (0..50), используется 50")))
+            << r.err.toStdString();
+    }
+}
+
 TEST(DiagnosticsCli, ScanOverTcp)
 {
     SimProcess sim;
@@ -171,15 +190,13 @@ TEST(DiagnosticsCli, ScanOverTcp)
         EXPECT_EQ(runCli(home.path(), args).rc, 2) << args.join(QLatin1Char(' ')).toStdString();
     // Ctrl+C stops between addresses: exit 1.
     {
-        QProcess p;
-        p.start(kelvotest::cliPath(), {QStringLiteral("--home"), home.path(), QStringLiteral("scan"),
-                                       QStringLiteral("--tcp"), tcp, QStringLiteral("--timeout"), QStringLiteral("400")});
-        ASSERT_TRUE(p.waitForStarted(5000));
-        QThread::msleep(600);
-        ::kill(pid_t(p.processId()), SIGINT);
-        ASSERT_TRUE(p.waitForFinished(5000));
-        EXPECT_EQ(p.exitCode(), 1);
-        EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("Поиск остановлен")));
+        kelvotest::CliProcess p({QStringLiteral("--home"), home.path(), QStringLiteral("scan"), QStringLiteral("--tcp"),
+                                 tcp, QStringLiteral("--timeout"), QStringLiteral("400")});
+        ASSERT_TRUE(p.waitForOut(QStringLiteral("3\t"))); // the meter found, the scan goes on to 127
+        ASSERT_TRUE(p.signal(SIGINT));
+        const CliRun stopped = p.finish(5000);
+        EXPECT_EQ(stopped.rc, 1);
+        EXPECT_TRUE(stopped.err.contains(QStringLiteral("Поиск остановлен"))) << stopped.err.toStdString();
     }
     // Nobody listening: a link failure.
     sim.stop();

@@ -73,9 +73,7 @@ private slots:
         for (const char *v : {"102", "382"}) {
             const QString out = m_files.filePath(QStringLiteral("0000%1-2024-05-06@07-08.%2")
                                                      .arg(QLatin1String(v), QLatin1String(v[0] == '1' ? "391" : "382")));
-            QProcess p;
-            p.start(kelvotest::simPath(), {QStringLiteral("synth"), QLatin1String(v), QStringLiteral("--out"), out});
-            QVERIFY(p.waitForFinished(60000));
+            QVERIFY(kelvotest::synthFile(QLatin1String(v), -1, out));
             m_served << out;
         }
     }

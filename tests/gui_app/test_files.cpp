@@ -45,7 +45,7 @@ void chooseAndAccept(QFileDialog *d, const QString &name)
     auto *edit = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
     QVERIFY(edit);
     edit->setText(name);
-    QTest::qWaitFor([&] { return !d->selectedFiles().isEmpty(); }, 10000);
+    QVERIFY(QTest::qWaitFor([&] { return !d->selectedFiles().isEmpty(); }, 10000));
     static_cast<QDialog *>(d)->accept();
     if (d->isVisible())
         d->reject();

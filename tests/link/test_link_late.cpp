@@ -55,13 +55,14 @@ TEST_P(LateReplies, NeverPassForTheNextRead)
 {
     const LateCase &c = GetParam();
     link.SetTimeout_RepeatCount(3);
-    LateMeter meter{c.script};
+    LateMeter meter{c.script, 0, {}};
     line->responder = [&meter](const QByteArray &req) { return meter(req); };
     uint8_t a[16] = {}, b[16] = {};
     link.Read_DataFlash(1, 0x0100, a, 16);
     EXPECT_EQ(link.LastError(), c.codeA);
-    if (c.codeA == 0)
+    if (c.codeA == 0) {
         EXPECT_EQ(a[0], 0x00);
+    }
     link.Read_DataFlash(1, 0x0140, b, 16);
     EXPECT_EQ(link.LastError(), 0);
     EXPECT_EQ(b[0], 0x40) << "the answer to another page was taken";

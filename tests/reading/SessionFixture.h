@@ -112,7 +112,6 @@ protected:
         setProgramFolders(resolveProgramFolders(FolderInputs::fromEnvironment(home.path()))); // as --home
         saved = settings();
         settings().UseAltPathD = false; // the data folder is in `home`
-        StopRequested.store(false);
         // A save that fails goes to the per-user data folder: keep it in here.
         oldDataHome = qgetenv("XDG_DATA_HOME");
         qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/user")).toLocal8Bit());
@@ -120,7 +119,6 @@ protected:
     void TearDown() override
     {
         settings() = saved;
-        StopRequested.store(false);
         if (oldDataHome.isNull())
             qunsetenv("XDG_DATA_HOME");
         else

@@ -16,43 +16,14 @@
 using kelvotest::CliProcess;
 using kelvotest::CliRun;
 using kelvotest::SimProcess;
+using kelvotest::runCli;
 
 namespace {
-
-CliRun runCli(const QString &home, const QStringList &args,
-              const QProcessEnvironment &env = kelvotest::cliEnvironment())
-{
-    return kelvotest::runCli(QStringList{QStringLiteral("--home"), home} + args, env, 120000);
-}
-
-QString tcp(const SimProcess &s) { return QStringLiteral("127.0.0.1:%1").arg(s.port()); }
-
-// A simulated meter of the variant on a TCP port of its own.
-bool startMeter(SimProcess &sim, const QString &variant, const QStringList &extra = {})
-{
-    return sim.start(QStringList{QStringLiteral("meter"), QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"),
-                                 QStringLiteral("--synth"), variant, QStringLiteral("--idle-exit"),
-                                 QStringLiteral("60")}
-                     + extra);
-}
 
 // Archive reads (command 0F/03) logged by the simulator before the stop: a
 // 4-byte probe, then pages of 64 bytes from address 0; 30 requests mean the
 // first 384 × 4 bytes are in, whatever the last one meets.
 constexpr int ArchivePagesBeforeStop = 30;
-
-bool waitForArchiveReads(const QString &log, int pages, int timeoutMs = 60000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < timeoutMs) {
-        QFile f(log);
-        if (f.open(QIODevice::ReadOnly) && f.readAll().count("\"command\":\"0F/03\"") >= pages)
-            return true;
-        QThread::msleep(20);
-    }
-    return false;
-}
 
 } // namespace
 
@@ -63,7 +34,7 @@ TEST(CliRead, FullReadPrintsTheSavedFile)
     ASSERT_TRUE(sim.start({QStringLiteral("meter"), QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"),
                            QStringLiteral("--synth"), QStringLiteral("386-zdk"), QStringLiteral("--idle-exit"),
                            QStringLiteral("60")}));
-    const CliRun r = runCli(home.path(), {QStringLiteral("read"), QStringLiteral("--tcp"), tcp(sim),
+    const CliRun r = runCli(home.path(), {QStringLiteral("read"), QStringLiteral("--tcp"), sim.tcp(),
                                           QStringLiteral("--addr"), QStringLiteral("1"), QStringLiteral("--all")});
     ASSERT_EQ(r.rc, 0) << r.err.toStdString();
     const QFileInfo fi(r.out);
@@ -87,7 +58,7 @@ TEST(CliRead, CurrentValuesToFileAndUsageErrors)
                            QStringLiteral("--synth"), QStringLiteral("382"), QStringLiteral("--idle-exit"),
                            QStringLiteral("60")}));
     const QString out = home.path() + QStringLiteral("/cur.bin");
-    const CliRun r = runCli(home.path(), {QStringLiteral("read"), QStringLiteral("--tcp"), tcp(sim),
+    const CliRun r = runCli(home.path(), {QStringLiteral("read"), QStringLiteral("--tcp"), sim.tcp(),
                                           QStringLiteral("--addr"), QStringLiteral("1"), QStringLiteral("--current"),
                                           QStringLiteral("--out"), out});
     ASSERT_EQ(r.rc, 0) << r.err.toStdString();
@@ -98,11 +69,11 @@ TEST(CliRead, CurrentValuesToFileAndUsageErrors)
 
     const QList<QStringList> bad = {
         {QStringLiteral("read"), QStringLiteral("--all")},                                   // no link
-        {QStringLiteral("read"), QStringLiteral("--tcp"), tcp(sim)},                         // no range
-        {QStringLiteral("read"), QStringLiteral("--tcp"), tcp(sim), QStringLiteral("--last"), QStringLiteral("x")},
-        {QStringLiteral("read"), QStringLiteral("--tcp"), tcp(sim), QStringLiteral("--dates"),
+        {QStringLiteral("read"), QStringLiteral("--tcp"), sim.tcp()},                         // no range
+        {QStringLiteral("read"), QStringLiteral("--tcp"), sim.tcp(), QStringLiteral("--last"), QStringLiteral("x")},
+        {QStringLiteral("read"), QStringLiteral("--tcp"), sim.tcp(), QStringLiteral("--dates"),
          QStringLiteral("2024-13-01"), QStringLiteral("2024-01-02"), QStringLiteral("--kinds"), QStringLiteral("h")},
-        {QStringLiteral("read"), QStringLiteral("--tcp"), tcp(sim), QStringLiteral("--dates"),
+        {QStringLiteral("read"), QStringLiteral("--tcp"), sim.tcp(), QStringLiteral("--dates"),
          QStringLiteral("2024-01-01"), QStringLiteral("2024-01-02"), QStringLiteral("--kinds"), QStringLiteral("hx")},
     };
     for (const QStringList &args : bad) {
@@ -122,15 +93,15 @@ TEST_P(CliStop, KeepsAPartialFile)
     SimProcess sim;
     // Slow replies so that the stop lands in the archive pages.
     const QString log = home.filePath(QStringLiteral("requests.log"));
-    ASSERT_TRUE(startMeter(sim, QStringLiteral("386-long"),
+    ASSERT_TRUE(sim.startMeter(QStringLiteral("386-long"),
                            {QStringLiteral("--fault"), QStringLiteral("delay:1:15"), QStringLiteral("--log"), log}));
     const QString out = home.path() + QStringLiteral("/meter.386");
-    CliProcess p({QStringLiteral("--home"), home.path(), QStringLiteral("read"), QStringLiteral("--tcp"), tcp(sim),
+    CliProcess p({QStringLiteral("--home"), home.path(), QStringLiteral("read"), QStringLiteral("--tcp"), sim.tcp(),
                   QStringLiteral("--addr"), QStringLiteral("1"), QStringLiteral("--all"), QStringLiteral("--out"),
                   out});
     ASSERT_TRUE(p.waitForErr(QStringLiteral("Чтение данных ("), 30000));
     // Stop once the first archive pages are in.
-    ASSERT_TRUE(waitForArchiveReads(log, ArchivePagesBeforeStop));
+    ASSERT_TRUE(kelvotest::waitForLogLines(log, QStringLiteral("\"command\":\"0F/03\""), ArchivePagesBeforeStop));
     ASSERT_TRUE(p.signal(GetParam()));
     const CliRun r = p.finish();
     EXPECT_EQ(r.rc, 1);
@@ -153,8 +124,8 @@ TEST(CliRead, ReadsOfOneMinuteKeepBothFiles)
 {
     QTemporaryDir home;
     SimProcess sim;
-    ASSERT_TRUE(startMeter(sim, QStringLiteral("382")));
-    const QStringList args = {QStringLiteral("read"), QStringLiteral("--tcp"), tcp(sim), QStringLiteral("--addr"),
+    ASSERT_TRUE(sim.startMeter(QStringLiteral("382")));
+    const QStringList args = {QStringLiteral("read"), QStringLiteral("--tcp"), sim.tcp(), QStringLiteral("--addr"),
                               QStringLiteral("1"), QStringLiteral("--last"), QStringLiteral("1"),
                               QStringLiteral("1")};
     QStringList paths;
@@ -182,7 +153,7 @@ TEST(CliRead, FailedSaveSaysWhereTheFileWentAndFails)
 {
     QTemporaryDir home;
     SimProcess sim;
-    ASSERT_TRUE(startMeter(sim, QStringLiteral("382")));
+    ASSERT_TRUE(sim.startMeter(QStringLiteral("382")));
     // --out lies under a file: its folder cannot be made.
     QFile plain(home.path() + QStringLiteral("/plain"));
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
@@ -191,7 +162,7 @@ TEST(CliRead, FailedSaveSaysWhereTheFileWentAndFails)
     QProcessEnvironment env = kelvotest::cliEnvironment();
     env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/user"));
     const CliRun r = runCli(home.path(),
-                            {QStringLiteral("read"), QStringLiteral("--tcp"), tcp(sim), QStringLiteral("--addr"),
+                            {QStringLiteral("read"), QStringLiteral("--tcp"), sim.tcp(), QStringLiteral("--addr"),
                              QStringLiteral("1"), QStringLiteral("--last"), QStringLiteral("1"), QStringLiteral("0"),
                              QStringLiteral("--out"), folder},
                             env);

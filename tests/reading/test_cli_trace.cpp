@@ -21,24 +21,9 @@ using kelvotest::SimProcess;
 
 namespace {
 
-QString tcp(const SimProcess &s) { return QStringLiteral("127.0.0.1:%1").arg(s.port()); }
-
-bool startMeter(SimProcess &sim, const QString &variant, const QStringList &extra = {})
-{
-    return sim.start(QStringList{QStringLiteral("meter"), QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"),
-                                 QStringLiteral("--synth"), variant, QStringLiteral("--addr"), QStringLiteral("1"),
-                                 QStringLiteral("--idle-exit"), QStringLiteral("60")}
-                     + extra);
-}
-
-CliRun cli(const QString &home, const QStringList &args)
-{
-    return runCli(QStringList{QStringLiteral("--home"), home} + args, 120000);
-}
-
 QStringList readArgs(const SimProcess &sim, const QStringList &more)
 {
-    return QStringList{QStringLiteral("read"), QStringLiteral("--tcp"), tcp(sim), QStringLiteral("--addr"),
+    return QStringList{QStringLiteral("read"), QStringLiteral("--tcp"), sim.tcp(), QStringLiteral("--addr"),
                        QStringLiteral("1")}
            + more;
 }
@@ -59,15 +44,15 @@ TEST_P(EventAndCurrentFiles, OpenLikeAFullReadsFile)
 {
     QTemporaryDir home;
     SimProcess sim;
-    ASSERT_TRUE(startMeter(sim, QString::fromLatin1(GetParam())));
-    const CliRun full = cli(home.path(), readArgs(sim, {QStringLiteral("--all")}));
+    ASSERT_TRUE(sim.startMeter(QString::fromLatin1(GetParam())));
+    const CliRun full = runCli(home.path(), readArgs(sim, {QStringLiteral("--all")}));
     ASSERT_EQ(full.rc, 0) << full.err.toStdString();
-    const CliRun events = cli(home.path(), readArgs(sim, {QStringLiteral("--events")}));
+    const CliRun events = runCli(home.path(), readArgs(sim, {QStringLiteral("--events")}));
     ASSERT_EQ(events.rc, 0) << events.err.toStdString();
     EXPECT_TRUE(QFileInfo(events.out).completeBaseName().endsWith(QStringLiteral(".events")));
     EXPECT_EQ(QFileInfo(events.out).suffix(), QFileInfo(full.out).suffix());
     // No extension given: the family's is added.
-    const CliRun current = cli(home.path(), readArgs(sim, {QStringLiteral("--current"), QStringLiteral("--out"),
+    const CliRun current = runCli(home.path(), readArgs(sim, {QStringLiteral("--current"), QStringLiteral("--out"),
                                                            home.filePath(QStringLiteral("cur"))}));
     ASSERT_EQ(current.rc, 0) << current.err.toStdString();
     EXPECT_EQ(QFileInfo(current.out).fileName(), QStringLiteral("cur.") + QFileInfo(full.out).suffix());
@@ -78,8 +63,8 @@ TEST_P(EventAndCurrentFiles, OpenLikeAFullReadsFile)
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.read(1048576), QByteArray(1048576, '\0')) << "the archive image stays empty";
         for (const char *command : {"events", "setup", "current"}) {
-            const CliRun want = cli(home.path(), {QString::fromLatin1(command), full.out});
-            const CliRun got = cli(home.path(), {QString::fromLatin1(command), made});
+            const CliRun want = runCli(home.path(), {QString::fromLatin1(command), full.out});
+            const CliRun got = runCli(home.path(), {QString::fromLatin1(command), made});
             // A ФЛК-382 keeps no event archive: both say so (exit 3).
             const bool none = QByteArray(command) == "events" && QByteArray(GetParam()) == "382";
             ASSERT_EQ(want.rc, none ? 3 : 0) << command << want.err.toStdString();
@@ -112,9 +97,9 @@ TEST(CliTrace, FaultsShowAsFramesCodesAndRetries)
         SCOPED_TRACE(c.fault);
         QTemporaryDir home;
         SimProcess sim;
-        ASSERT_TRUE(startMeter(sim, QStringLiteral("382"), {QStringLiteral("--fault"), QString::fromLatin1(c.fault)}));
+        ASSERT_TRUE(sim.startMeter(QStringLiteral("382"), {QStringLiteral("--fault"), QString::fromLatin1(c.fault)}));
         const QString trace = home.filePath(QStringLiteral("read.trace"));
-        const CliRun r = cli(home.path(), readArgs(sim, {QStringLiteral("--last"), QStringLiteral("2"),
+        const CliRun r = runCli(home.path(), readArgs(sim, {QStringLiteral("--last"), QStringLiteral("2"),
                                                          QStringLiteral("0"), QStringLiteral("--trace"), trace}));
         ASSERT_EQ(r.rc, 0) << r.err.toStdString();
         const QStringList lines = traceLines(trace);
@@ -137,7 +122,7 @@ TEST(CliTrace, AKilledReadsTraceEndsWithTheLastFrameSent)
     QTemporaryDir home;
     SimProcess sim;
     const QString simLog = home.filePath(QStringLiteral("sim.jsonl"));
-    ASSERT_TRUE(startMeter(sim, QStringLiteral("382"), {QStringLiteral("--fault"), QStringLiteral("delay:1:400"),
+    ASSERT_TRUE(sim.startMeter(QStringLiteral("382"), {QStringLiteral("--fault"), QStringLiteral("delay:1:400"),
                                                         QStringLiteral("--log"), simLog}));
     const QString trace = home.filePath(QStringLiteral("read.trace"));
     kelvotest::CliProcess p(QStringList{QStringLiteral("--home"), home.path(), QStringLiteral("--set"),
@@ -182,11 +167,11 @@ TEST(CliTrace, AnUnwritableTraceIsOneWarningAndTheReadGoesOn)
 {
     QTemporaryDir home;
     SimProcess sim;
-    ASSERT_TRUE(startMeter(sim, QStringLiteral("382")));
+    ASSERT_TRUE(sim.startMeter(QStringLiteral("382")));
     QFile blocker(home.filePath(QStringLiteral("plain")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    const CliRun r = cli(home.path(), readArgs(sim, {QStringLiteral("--last"), QStringLiteral("1"), QStringLiteral("0"),
+    const CliRun r = runCli(home.path(), readArgs(sim, {QStringLiteral("--last"), QStringLiteral("1"), QStringLiteral("0"),
                                                      QStringLiteral("--trace"),
                                                      home.filePath(QStringLiteral("plain/read.trace"))}));
     EXPECT_EQ(r.rc, 0) << r.err.toStdString();

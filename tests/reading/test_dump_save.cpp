@@ -129,8 +129,9 @@ TEST(DumpSave, NewFileNeverReplacesNorFollowsALink)
         EXPECT_EQ(path, dir + QLatin1Char('/') + base + QStringLiteral("-2.386")) << err.toStdString();
         EXPECT_EQ(fileBytes(path), stat + rtc);
         EXPECT_EQ(fileBytes(outside), QByteArray("keep"));
-        if (t.kind == 1)
+        if (t.kind == 1) {
             EXPECT_EQ(QFileInfo(first).symLinkTarget(), outside);
+        }
         // No temporary file stays behind.
         EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), t.kind == 2 ? 1 : 2);
     }

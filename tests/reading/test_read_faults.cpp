@@ -135,12 +135,14 @@ TEST_F(ReadFaults, StopInEachPhase)
         SCOPED_TRACE(c.trigger);
         Meter m;
         ASSERT_TRUE(m.start(QStringLiteral("meter"), QStringLiteral("386-short")));
+        std::atomic<bool> stop{false};
         RecordingHost host;
         host.onStatus = [&](const QString &t) {
             if (t == QString::fromUtf8(c.trigger))
-                StopRequested.store(true);
+                stop.store(true);
         };
         TReadThread s;
+        s.setStopFlag(&stop);
         ReadRequest req = overTcp(m);
         req.readAll = true;
         execute(s, host, req);
@@ -152,7 +154,7 @@ TEST_F(ReadFaults, StopInEachPhase)
         EXPECT_TRUE(dataEmpty(home.path()));
         if (c.stats) {
             EXPECT_TRUE(host.capt.isEmpty());
-            EXPECT_FALSE(StopRequested.load()); // honoured and cleared
+            EXPECT_FALSE(stop.load()); // honoured and cleared
             // Pages before the stop are the meter's.
             QSet<int> before;
             for (int p : allPages(m, s))
@@ -160,7 +162,6 @@ TEST_F(ReadFaults, StopInEachPhase)
                     before.insert(p);
             EXPECT_EQ(firstDiff(host.stat.left(9 * 384), withPages(m.model.flash, 384, before).left(9 * 384)), -1);
         }
-        StopRequested.store(false);
     }
 }
 
@@ -246,12 +247,12 @@ TEST_F(ReadFaults, StopWhileDialling)
     ASSERT_TRUE(m.start(QStringLiteral("modem"), QStringLiteral("382"),
                         {QStringLiteral("--baud"), QStringLiteral("0"),
                          QStringLiteral("--connect-delay"), QStringLiteral("20000")}, false));
-    RecordingHost host;
-    host.onLog = [](const QString &t) {
-        if (t.startsWith(QStringLiteral(">>>ATDP")))
-            StopRequested.store(true);
-    };
     TReadThread s;
+    RecordingHost host;
+    host.onLog = [&s](const QString &t) {
+        if (t.startsWith(QStringLiteral(">>>ATDP")))
+            s.requestStop();
+    };
     ReadRequest req;
     req.connectMode = ConnectMode::Modem;
     req.modemPulse = true;

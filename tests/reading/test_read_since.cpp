@@ -33,18 +33,16 @@ QByteArray fileBytes(const QString &path)
 // A synthesized meter, `advance` hours after its image, on a TCP port.
 bool startMeter(SimProcess &sim, const QString &variant, int seed, int advance, const QStringList &extra = {})
 {
-    return sim.start(QStringList{S("meter"), S("--tcp"), S("127.0.0.1:0"), S("--synth"), variant, S("--seed"),
-                                 QString::number(seed), S("--advance"), QString::number(advance),
-                                 S("--idle-exit"), S("60")}
-                     + extra);
+    return sim.startMeter(variant, QStringList{S("--seed"), QString::number(seed), S("--advance"),
+                                               QString::number(advance)}
+                                       + extra);
 }
 
 CliRun read(const QString &home, const SimProcess &sim, const QStringList &range, const QString &out,
             const QStringList &sets = {})
 {
-    return kelvotest::runCli(QStringList{S("--home"), home} + sets + QStringList{S("read"), S("--tcp"),
-                                         S("127.0.0.1:%1").arg(sim.port()), S("--addr"), S("1")}
-                             + range + QStringList{S("--out"), out});
+    return kelvotest::runCli(home, sets + QStringList{S("read"), S("--tcp"), sim.tcp(), S("--addr"), S("1")} + range
+                                       + QStringList{S("--out"), out});
 }
 
 // A full read of the meter into `out`.
@@ -144,10 +142,12 @@ TEST_P(ReadSince, EqualsAFullReadOrFallsBack)
     EXPECT_TRUE(r.err.contains(S("): ") + QFileInfo(since).absoluteFilePath() + S("\n"))) << r.err.toStdString();
     EXPECT_EQ(r.err.contains(S("Выполняется полное чтение")), c.reason != nullptr) << r.err.toStdString();
     EXPECT_EQ(r.err.contains(S("страниц перечитано: ")), c.reason == nullptr) << r.err.toStdString();
-    if (c.damage && !c.reason)
+    if (c.damage && !c.reason) {
         EXPECT_FALSE(r.err.contains(S("страниц перечитано: 0"))) << r.err.toStdString();
-    if (c.reason)
+    }
+    if (c.reason) {
         EXPECT_TRUE(r.err.contains(S(c.reason))) << r.err.toStdString();
+    }
     const QByteArray got = fileBytes(since), want = fileBytes(full);
     ASSERT_EQ(got.size(), want.size());
     EXPECT_TRUE(got == want) << "the incremental read differs from the full read";
@@ -221,8 +221,8 @@ TEST(ReadSinceCli, OnAPacedSerialLine)
     ASSERT_TRUE(sim.start({S("meter"), S("--pty"), S("--baud"), S("115200"), S("--synth"), S("102"), S("--seed"),
                            S("5"), S("--advance"), S("2"), S("--idle-exit"), S("60")}));
     const QString out = home.filePath(S("since.391"));
-    const CliRun r = kelvotest::runCli({S("--home"), home.path(), S("read"), S("--serial"), sim.ptyPath(), S("--baud"),
-                                        S("115200"), S("--addr"), S("1"), S("--since"), base, S("--out"), out});
+    const CliRun r = kelvotest::runCli(home.path(), {S("read"), S("--serial"), sim.ptyPath(), S("--baud"), S("115200"),
+                                                     S("--addr"), S("1"), S("--since"), base, S("--out"), out});
     ASSERT_EQ(r.rc, 0) << r.err.toStdString();
     EXPECT_TRUE(fileBytes(out) == fileBytes(full));
 }
@@ -234,25 +234,20 @@ TEST(ReadSinceCli, StopKeepsAPartialFile)
     const QString base = home.filePath(S("earlier.386"));
     ASSERT_TRUE(fullRead(home.path(), S("386-short"), 5, 0, base));
     SimProcess sim;
-    ASSERT_TRUE(startMeter(sim, S("386-short"), 5, 400, {S("--fault"), S("delay:1:10")}));
+    const QString log = home.filePath(S("meter.log"));
+    ASSERT_TRUE(startMeter(sim, S("386-short"), 5, 400, {S("--fault"), S("delay:1:10"), S("--log"), log}));
     const QString out = home.filePath(S("since.386"));
-    QProcess p;
-    p.setProcessEnvironment(kelvotest::cliEnvironment());
-    p.start(kelvotest::cliPath(), {S("--home"), home.path(), S("read"), S("--tcp"), S("127.0.0.1:%1").arg(sim.port()),
-                                   S("--addr"), S("1"), S("--since"), base, S("--out"), out});
-    QString err;
-    for (int i = 0; i < 600 && !err.contains(S("Дочитывание новых записей")); ++i) {
-        p.waitForReadyRead(50);
-        err += QString::fromUtf8(p.readAllStandardError());
-    }
-    ASSERT_TRUE(err.contains(S("Дочитывание новых записей"))) << err.toStdString();
-    QThread::msleep(1000);
-    ASSERT_EQ(::kill(pid_t(p.processId()), SIGINT), 0);
-    if (!p.waitForFinished(60000))
-        p.kill();
-    EXPECT_EQ(p.exitCode(), 1);
+    kelvotest::CliProcess p({S("--home"), home.path(), S("read"), S("--tcp"), sim.tcp(), S("--addr"), S("1"),
+                             S("--since"), base, S("--out"), out});
+    ASSERT_TRUE(p.waitForErr(S("Дочитывание новых записей"), 30000));
+    // A few of the new pages are in.
+    const QString pageRead = S("\"command\":\"0F/03\"");
+    ASSERT_TRUE(kelvotest::waitForLogLines(log, pageRead, kelvotest::countLogLines(log, pageRead) + 3));
+    ASSERT_TRUE(p.signal(SIGINT));
+    const CliRun r = p.finish(60000);
+    EXPECT_EQ(r.rc, 1) << r.err.toStdString();
     const QString partial = home.filePath(S("since.partial.386"));
-    EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).trimmed(), QDir::toNativeSeparators(partial));
+    EXPECT_EQ(r.out, QDir::toNativeSeparators(partial));
     EXPECT_EQ(QFileInfo(partial).size(), 1048576 + 8192);
     EXPECT_FALSE(QFile::exists(out));
 }

@@ -41,7 +41,7 @@ protected:
 
     CliRun cli(const QStringList &args, int timeoutMs = 60000)
     {
-        return kelvotest::runCli(QStringList{QStringLiteral("--home"), dir.path()} + args, timeoutMs);
+        return kelvotest::runCli(dir.path(), args, timeoutMs);
     }
 
     QString synth(const QString &variant, sim::SynthImage *keep = nullptr)

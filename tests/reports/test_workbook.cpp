@@ -269,13 +269,13 @@ TEST(WorkbookValues, DashesThresholdsAndDifferences)
         double m1, m2;
         SheetCell c15, c50, c51;
     } cases[] = {
-        {0.000000999f, 0.0005, 0.0, {SheetCell::Kind::Number, 0.0005}, {SheetCell::Kind::Text, 0, 0, "---    "},
-         {SheetCell::Kind::Number, 0.0005}},
+        {0.000000999f, 0.0005, 0.0, {SheetCell::Kind::Number, 0.0005, 0, {}}, {SheetCell::Kind::Text, 0, 0, "---    "},
+         {SheetCell::Kind::Number, 0.0005, 0, {}}},
         {0.000999f, 0.0005, 0.0, {SheetCell::Kind::Text, 0, 0, "---    "}, {SheetCell::Kind::Text, 0, 0, "---    "},
          {SheetCell::Kind::Text, 0, 0, "---    "}},
-        {0.000999f, 1.0, 3.0, {SheetCell::Kind::Number, 1.0}, {SheetCell::Kind::Number, 2.0},
+        {0.000999f, 1.0, 3.0, {SheetCell::Kind::Number, 1.0, 0, {}}, {SheetCell::Kind::Number, 2.0, 0, {}},
          {SheetCell::Kind::Text, 0, 0, "---    "}},
-        {0.000999f, 2.0, 2.0, {SheetCell::Kind::Number, 2.0}, {SheetCell::Kind::Text, 0, 0, "---    "},
+        {0.000999f, 2.0, 2.0, {SheetCell::Kind::Number, 2.0, 0, {}}, {SheetCell::Kind::Text, 0, 0, "---    "},
          {SheetCell::Kind::Text, 0, 0, "---    "}},
     };
     for (const Case &c : cases) {
@@ -404,8 +404,9 @@ TEST(WorkbookFile, EveryGeneratedTemplateTakesTheBlockAndProtection)
             }
         EXPECT_EQ(set, 6);
         for (const XlsxCell &c : x.cells(1))
-            if (!c.formula.isEmpty())
+            if (!c.formula.isEmpty()) {
                 EXPECT_FALSE(c.hasV) << name.toStdString();
+            }
         const QString wb = x.text(QStringLiteral("xl/workbook.xml"));
         EXPECT_TRUE(wb.contains(QStringLiteral("<workbookProtection workbookPassword=\"83AF\" lockStructure=\"1\"/>")));
         EXPECT_TRUE(wb.contains(QStringLiteral("fullCalcOnLoad=\"1\"")));

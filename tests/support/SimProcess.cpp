@@ -1,6 +1,8 @@
 #include "support/SimProcess.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
 
 namespace kelvotest {
 
@@ -8,6 +10,53 @@ QString simPath() { return QStringLiteral(KELVO_SIM); }
 QString cliPath() { return QStringLiteral(KELVO_CLI); }
 
 SimProcess::~SimProcess() { stop(); }
+
+bool SimProcess::startMeter(const QString &variant, const QStringList &extra)
+{
+    return start(QStringList{QStringLiteral("meter"), QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"),
+                             QStringLiteral("--synth"), variant, QStringLiteral("--idle-exit"), QStringLiteral("60")}
+                 + extra);
+}
+
+QString SimProcess::tcp() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
+
+bool synthFile(const QString &variant, int seed, const QString &out, QString *error, const QStringList &extra)
+{
+    QStringList args{QStringLiteral("synth"), variant};
+    if (seed >= 0)
+        args << QStringLiteral("--seed") << QString::number(seed);
+    args << QStringLiteral("--out") << out << extra;
+    QProcess p;
+    p.start(simPath(), args);
+    const bool ok = p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    if (!ok && error)
+        *error = QStringLiteral("synth %1 failed: %2").arg(variant, QString::fromUtf8(p.readAllStandardError()));
+    return ok;
+}
+
+int countLogLines(const QString &log, const QString &text)
+{
+    QFile f(log);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray want = text.toUtf8();
+    int n = 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        n += line.contains(want) ? 1 : 0;
+    return n;
+}
+
+bool waitForLogLines(const QString &log, const QString &text, int count, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (countLogLines(log, text) < count) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
 
 bool SimProcess::start(const QStringList &args, int timeoutMs)
 {

@@ -10,7 +10,7 @@ namespace kelvotest {
 
 namespace {
 
-CliRun collect(QProcess &p, int timeoutMs, const QByteArray &errBefore = {})
+CliRun collect(QProcess &p, int timeoutMs, const QByteArray &errBefore = {}, const QByteArray &outBefore = {})
 {
     CliRun r;
     if (!p.waitForFinished(timeoutMs)) {
@@ -19,7 +19,7 @@ CliRun collect(QProcess &p, int timeoutMs, const QByteArray &errBefore = {})
     } else if (p.exitStatus() == QProcess::NormalExit) {
         r.rc = p.exitCode();
     }
-    r.outBytes = p.readAllStandardOutput();
+    r.outBytes = outBefore + p.readAllStandardOutput();
     r.out = QString::fromUtf8(r.outBytes).trimmed();
     r.err = QString::fromUtf8(errBefore + p.readAllStandardError());
     return r;
@@ -49,6 +49,16 @@ CliRun runCli(const QStringList &args, const QProcessEnvironment &env, int timeo
     return collect(p, timeoutMs);
 }
 
+CliRun runCli(const QString &home, const QStringList &args, int timeoutMs)
+{
+    return runCli(home, args, cliEnvironment(), timeoutMs);
+}
+
+CliRun runCli(const QString &home, const QStringList &args, const QProcessEnvironment &env, int timeoutMs)
+{
+    return runCli(QStringList{QStringLiteral("--home"), home} + args, env, timeoutMs);
+}
+
 CliRun runProcess(const QString &program, const QStringList &args, int timeoutMs)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -76,16 +86,21 @@ CliProcess::~CliProcess()
     }
 }
 
-bool CliProcess::waitForErr(const QString &text, int timeoutMs)
+bool CliProcess::waitForErr(const QString &text, int timeoutMs) { return waitFor(m_err, text, timeoutMs); }
+
+bool CliProcess::waitForOut(const QString &text, int timeoutMs) { return waitFor(m_out, text, timeoutMs); }
+
+bool CliProcess::waitFor(const QByteArray &seen, const QString &text, int timeoutMs)
 {
     const QByteArray want = text.toUtf8();
     QElapsedTimer t;
     t.start();
-    while (!m_err.contains(want)) {
+    while (!seen.contains(want)) {
         if (t.elapsed() > timeoutMs || m_proc.state() == QProcess::NotRunning)
             return false;
         m_proc.waitForReadyRead(50);
         m_err += m_proc.readAllStandardError();
+        m_out += m_proc.readAllStandardOutput();
     }
     return true;
 }
@@ -98,9 +113,10 @@ bool CliProcess::signal(int sig)
 
 CliRun CliProcess::finish(int timeoutMs)
 {
-    const QByteArray before = m_err;
+    const QByteArray err = m_err, out = m_out;
     m_err.clear();
-    return collect(m_proc, timeoutMs, before);
+    m_out.clear();
+    return collect(m_proc, timeoutMs, err, out);
 }
 
 } // namespace kelvotest

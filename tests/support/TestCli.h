@@ -22,6 +22,9 @@ QProcessEnvironment cliEnvironment();
 // Runs `kelvostat-cli ARGS...` to its end; kills it after timeoutMs.
 CliRun runCli(const QStringList &args, int timeoutMs = 60000);
 CliRun runCli(const QStringList &args, const QProcessEnvironment &env, int timeoutMs = 60000);
+// Runs `kelvostat-cli --home HOME ARGS...`: the program folder of a test.
+CliRun runCli(const QString &home, const QStringList &args, int timeoutMs = 120000);
+CliRun runCli(const QString &home, const QStringList &args, const QProcessEnvironment &env, int timeoutMs = 120000);
 
 // Runs any program to its end (the GUI program, LibreOffice) with a UTF-8 C
 // locale and offscreen windows; kills it after timeoutMs.
@@ -40,6 +43,8 @@ public:
     // Reads stderr until it holds text; false when the time runs out or the
     // process ends first.
     bool waitForErr(const QString &text, int timeoutMs = 20000);
+    // The same for stdout (kept for finish()).
+    bool waitForOut(const QString &text, int timeoutMs = 20000);
     // kill(2) on the process; true when it was delivered.
     bool signal(int sig);
     // Waits for the end (kills after timeoutMs); err holds all of stderr,
@@ -48,8 +53,10 @@ public:
     QProcess &process() { return m_proc; }
 
 private:
+    bool waitFor(const QByteArray &seen, const QString &text, int timeoutMs);
+
     QProcess m_proc;
-    QByteArray m_err;
+    QByteArray m_err, m_out;
 };
 
 } // namespace kelvotest

@@ -123,7 +123,7 @@ TFormUnv07::~TFormUnv07()
     // A worker still running holds references into this window; the modal loop
     // never lets it get here, but stop it to be sure.
     if (m_busy)
-        StopRequested.store(true);
+        m_stop.store(true);
 }
 
 void TFormUnv07::Init()
@@ -203,14 +203,14 @@ void TFormUnv07::message(const QString &text)
 
 void TFormUnv07::requestStop()
 {
-    StopRequested.store(true);
+    m_stop.store(true);
     m_closeWhenDone = true;
 }
 
 void TFormUnv07::finishBusy()
 {
     m_busy = false;
-    StopRequested.store(false);
+    m_stop.store(false);
     if (m_closeWhenDone) {
         m_closeWhenDone = false;
         QDialog::reject();
@@ -222,7 +222,7 @@ void TFormUnv07::BRefreshClick()
     if (m_busy)
         return;
     m_busy = true;
-    StopRequested.store(false);
+    m_stop.store(false);
     BRefresh->setEnabled(false);
     LabelProgress->setText(QStringLiteral("Чтение списка файлов..."));
     setProgress(0, 8);
@@ -232,6 +232,7 @@ void TFormUnv07::BRefreshClick()
     const UnvEndpoint ep = endpoint();
     runOffGui([&]() {
         UniUnv link;
+        link.SetStopFlag(&m_stop);
         UnvRunner runner(link);
         r = UnvRefresh(runner, ep, table, [&](int done) {
             QMetaObject::invokeMethod(self, [self, done]() {
@@ -297,7 +298,7 @@ void TFormUnv07::BReadClick()
         return;
     }
     m_busy = true;
-    StopRequested.store(false);
+    m_stop.store(false);
     BRefresh->setEnabled(false);
     BRead->setEnabled(false);
     QList<int> files;
@@ -308,7 +309,7 @@ void TFormUnv07::BReadClick()
     const QString folder = dataFolder();
     QPointer<TFormUnv07> self(this);
     for (int j : files) {
-        if (StopRequested.load())
+        if (m_stop.load())
             break;
         LabelProgress->setText(QStringLiteral("Чтение файла #%1").arg(j));
         QElapsedTimer took;
@@ -317,6 +318,7 @@ void TFormUnv07::BReadClick()
         const UnvTable table = m_table;
         runOffGui([&]() {
             UniUnv link;
+            link.SetStopFlag(&m_stop);
             UnvRunner runner(link);
             r = UnvFetchFile(runner, ep, table, j, folder, [&](int done, int total) {
                 QMetaObject::invokeMethod(self, [self, done, total]() {
@@ -360,7 +362,7 @@ void TFormUnv07::BReadClick()
     LabelProgress->clear();
     BRefresh->setEnabled(true);
     BRead->setEnabled(true);
-    const bool stopped = StopRequested.load();
+    const bool stopped = m_stop.load();
     finishBusy();
     if (!stopped && CBClose->isChecked() && isVisible())
         accept();

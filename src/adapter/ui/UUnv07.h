@@ -10,6 +10,7 @@
 #include "adapter/UnvTable.h"
 
 #include <QDialog>
+#include <atomic>
 #include <functional>
 
 class QCheckBox;
@@ -84,6 +85,7 @@ private:
     QVector<int> m_map; // list position → file number
     bool m_tableRead = false;
     bool m_busy = false;
+    std::atomic<bool> m_stop{false}; // the Stop request of the transfer running
     bool m_closeWhenDone = false;
     OpenStatistics m_open;
     std::function<void(const QString &)> m_message;

@@ -2,6 +2,7 @@
 
 #include "base/Settings.h"
 #include "link/Umod07.h"
+#include "options/FromSettings.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -17,23 +18,19 @@
 namespace kelvo::ui {
 
 namespace {
-constexpr int kConnectModem = 1;
-constexpr int kConnectTcp = 2;
+// The serial line of the connection settings: its device and speed.
+struct SerialLine
+{
+    QString device;
+    uint32_t baud = 0;
+};
 
 // The link of the connection settings, configured and opened; the reason when it does not open.
-bool openConfiguredLink(Tmod07 &link, const Settings &s, int *timeoutMs, QString *why)
+bool openConfiguredLink(Tmod07 &link, const LinkConfig &c, const SerialLine &line, int *timeoutMs, QString *why)
 {
-    const bool tcp = s.ConnectMode == kConnectTcp;
-    const TimingSet &t = tcp ? s.Ethernet : s.Serial;
-    link.SetUseSocket(tcp);
-    link.SetSockIP(s.SockIP);
-    link.SetSockPort(s.SockPort);
-    link.SetGPRSMode(s.GPRS);
-    link.SetTimeout_ByteReceive_ms(uint32_t(std::max(0, t.ByteConst)));
-    link.SetAdditionalDelay(uint32_t(std::max(0, s.AdditionalDelay)));
-    *timeoutMs = std::max(0, t.PacketConst);
-    const bool ok = tcp ? link.OpenPort(uint8_t(0), 0)
-                        : link.OpenPort(comPortDevice(s.ComPort), uint32_t(effectiveBaudRate(s)));
+    applyLinkConfig(link, c);
+    *timeoutMs = int(link.Timeout_PktReceive_ms());
+    const bool ok = c.tcp ? link.OpenPort(uint8_t(0), 0) : link.OpenPort(line.device, line.baud);
     if (!ok) {
         *why = link.LastErrorStr();
         if (!link.OpenErrorDetail().isEmpty())
@@ -44,7 +41,7 @@ bool openConfiguredLink(Tmod07 &link, const Settings &s, int *timeoutMs, QString
 
 QString linkName(const Settings &s)
 {
-    if (s.ConnectMode == kConnectTcp)
+    if (connectModeFromSetting(s.ConnectMode) == ConnectMode::Tcp)
         return QStringLiteral("%1:%2").arg(s.SockIP).arg(s.SockPort);
     return QStringLiteral("COM%1 (%2), %3 бит/с").arg(s.ComPort).arg(comPortDevice(s.ComPort)).arg(effectiveBaudRate(s));
 }
@@ -119,7 +116,8 @@ void TBusScanForm::BStartClick()
 void TBusScanForm::start()
 {
     const Settings &s = settings();
-    if (s.ConnectMode == kConnectModem) {
+    const ConnectMode mode = connectModeFromSetting(s.ConnectMode);
+    if (mode == ConnectMode::Modem) {
         LStatus->setText(QStringLiteral("Поиск приборов по модемной линии не выполняется: выберите в "
                                         "параметрах соединения COM-порт или TCP/IP."));
         return;
@@ -135,12 +133,13 @@ void TBusScanForm::start()
     Progress->setRange(0, o.to - o.from + 1);
     Progress->setValue(0);
     LStatus->setText(QStringLiteral("Соединение: %1...").arg(linkName(s)));
-    const Settings copy = s;
+    const LinkConfig config = linkConfigFromSettings(mode);
+    const SerialLine line{comPortDevice(s.ComPort), uint32_t(effectiveBaudRate(s))};
     m_stop.store(false);
-    m_worker = QThread::create([this, o, copy]() mutable {
+    m_worker = QThread::create([this, o, config, line]() mutable {
         Tmod07 link;
         QString why;
-        if (!openConfiguredLink(link, copy, &o.timeoutMs, &why)) {
+        if (!openConfiguredLink(link, config, line, &o.timeoutMs, &why)) {
             QMetaObject::invokeMethod(this, [this, why] { finished(diag::ScanEnd::LinkLost, why); });
             return;
         }
