@@ -147,7 +147,7 @@ TEST(CurrentE2E, NoCurrentValuesWritesNothing)
         for (const QStringList &args : {QStringList{QStringLiteral("current"), c.file},
                                         QStringList{QStringLiteral("export"), QStringLiteral("current"), c.file,
                                                     QStringLiteral("--out"), out}}) {
-            const CliRun r = cli(home.path(), args);
+            const CliRun r = runCli(home.path(), args);
             EXPECT_EQ(r.rc, 3) << args.join(' ').toStdString() << r.err.toStdString();
             EXPECT_TRUE(r.err.startsWith(QStringLiteral("В файле нет текущих показаний: "))) << r.err.toStdString();
             EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.why))) << r.err.toStdString();

@@ -177,7 +177,7 @@ TEST(CliRead, FailedSaveSaysWhereTheFileWentAndFails)
     // --out naming a folder is refused before the read.
     const QString dir = home.path() + QStringLiteral("/out.382");
     ASSERT_TRUE(QDir().mkpath(dir));
-    const CliRun refused = runCli(home.path(), {QStringLiteral("read"), QStringLiteral("--tcp"), tcp(sim),
+    const CliRun refused = runCli(home.path(), {QStringLiteral("read"), QStringLiteral("--tcp"), sim.tcp(),
                                                 QStringLiteral("--addr"), QStringLiteral("1"), QStringLiteral("--last"),
                                                 QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("--out"), dir},
                                   env);
