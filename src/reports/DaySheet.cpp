@@ -70,8 +70,7 @@ SheetData DaySheet(ReportJob &job, bool isMonth, const std::function<void()> &st
             d.setText(row, 1, isMonth ? d.at(row, 44).text : QString::asprintf("%.2d.%.2d", date.day(), date.month()));
             if (!isMonth)
                 d.setNumber(row, 45, 24);
-            stat.DecodeRecord(idx, uint8_t(s));
-            const TRecData &r = stat.RecData;
+            const TRecData r = stat.DecodeRecord(isMonth ? RecMonth : RecDay, idx, s);
             FillValueColumns(d, row, r, dash, threshold, outdoor, stat.Options.Shkap);
             if (!isMonth && !r.HasPrevious) {
                 d.setText(row, 43, dash.energy);

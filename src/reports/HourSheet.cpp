@@ -58,8 +58,7 @@ SheetData HourSheet(ReportJob &job, const std::function<void()> &step)
             d.setInteger(row, 2, 1);
         if (!reported(h))
             continue;
-        stat.DecodeRecord(job.RecIndex[size_t(h)], uint8_t(s));
-        const TRecData &r = stat.RecData;
+        const TRecData r = stat.DecodeRecord(RecHour, job.RecIndex[size_t(h)], s);
         d.setInteger(row, 1, 1);
         if (r.HasPrevious)
             d.setNumber(row, 2, r.dTall);

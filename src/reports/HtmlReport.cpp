@@ -139,8 +139,7 @@ bool ExportHourDataToHTML(ReportJob &job)
         for (int h = 1; h <= 24; ++h) {
             const uint32_t idx = job.RecIndex[size_t(h)];
             if (job.Hours[size_t(h)] && idx < stat.Records.size() && stat.ValidCS(stat.Records[idx].Ofs)) {
-                stat.DecodeRecord(idx, uint8_t(job.SystemNo));
-                proto.addRecord(QString::asprintf("%.2d:00", h), stat.RecData);
+                proto.addRecord(QString::asprintf("%.2d:00", h), stat.DecodeRecord(RecHour, idx, job.SystemNo));
             }
             RunProgressStep(job);
         }
@@ -183,9 +182,8 @@ bool ExportDayDataToHTML(ReportJob &job, bool IsMonth)
                 const uint32_t idx = uint32_t(scan.first + k);
                 if (!match || idx >= stat.Records.size() || !stat.ValidCS(stat.Records[idx].Ofs))
                     continue;
-                stat.DecodeRecord(idx, uint8_t(job.SystemNo));
                 proto.addRecord(QString::asprintf("%.2d.%.2d.%.4d", cursor.day(), cursor.month(), cursor.year()),
-                                stat.RecData);
+                                stat.DecodeRecord(IsMonth ? RecMonth : RecDay, idx, job.SystemNo));
             }
             // A month step cuts a day past a shorter month's end, and it stays cut.
             cursor = IsMonth ? cursor.addMonths(1) : cursor.addDays(1);
