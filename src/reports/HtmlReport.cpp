@@ -128,7 +128,7 @@ bool ExportHourDataToHTML(ReportJob &job)
         const auto parts = prepare(job);
         if (!parts)
             return true;
-        StatChild &stat = *job.Stat;
+        const StatChild &stat = *job.Stat;
         const QString fileName = ReportFileName(ReportFileKind::HourHtml, job.SystemNo, job.DateB, job.DateB);
         QDir().mkpath(JobFolder(job));
         RunProgressStart(job, 24);
@@ -156,7 +156,7 @@ bool ExportDayDataToHTML(ReportJob &job, bool IsMonth)
         const auto parts = prepare(job);
         if (!parts)
             return true;
-        StatChild &stat = *job.Stat;
+        const StatChild &stat = *job.Stat;
         const QString fileName = ReportFileName(IsMonth ? ReportFileKind::MonthHtml : ReportFileKind::DayHtml,
                                                 job.SystemNo, job.DateB, job.DateE);
         QDir().mkpath(JobFolder(job));
