@@ -30,11 +30,13 @@ std::string col(int c) // 1-based
         s.insert(s.begin(), char('A' + (c - 1) % 26));
     return s;
 }
-std::string ref(int r, int c)
+// Const, so that "=" + ref(...) builds a new string: inserting in front of
+// the temporary trips GCC 12's false -Wrestrict warning.
+const std::string ref(int r, int c)
 {
     return DataSheet + col(c) + std::to_string(r);
 }
-std::string ref(sheet::Cell at)
+const std::string ref(sheet::Cell at)
 {
     return ref(at.row, at.col);
 }
