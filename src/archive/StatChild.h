@@ -1,9 +1,10 @@
 #pragma once
 // The data of one statistics window: a meter image (archive and timer memory),
-// its passport, the sorted record index, the decoded record and the list of
-// days or months. The window (TStatChildFrm) owns one; reports and the command
-// line use it directly. Each operation reads its settings from Options, which
-// the holder fills at the moment of use.
+// its passport, the sorted record index and the list of days or months.
+// Records are decoded on request and handed out as values. The window
+// (TStatChildFrm) owns one; reports and the command line use it directly.
+// Each operation reads its settings from Options, which the holder fills at
+// the moment of use.
 #include "archive/ArchiveOptions.h"
 #include "archive/DevInfo.h"
 #include "archive/RecordDecoder.h"
