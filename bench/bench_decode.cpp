@@ -68,7 +68,6 @@ int main(int argc, char **argv)
             c.GetDevInfo();
             decoded = 0;
             for (int kind : {RecHour, RecDay, RecMonth}) {
-                c.setArchiveKind(kind);
                 const RingRange ring = SortRing(c.DevType, c.FLongArchive, kind);
                 for (int sys = 1; sys <= 8; ++sys) {
                     if (!c.DevInfo.Systems[sys].Present)
@@ -76,7 +75,7 @@ int main(int argc, char **argv)
                     for (int p = ring.first; p <= ring.last; ++p) {
                         if (!c.ValidRecord(c.Records[p].Ofs))
                             continue;
-                        c.DecodeRecord(uint32_t(p), uint8_t(sys));
+                        c.DecodeRecord(kind, uint32_t(p), sys);
                         ++decoded;
                     }
                 }

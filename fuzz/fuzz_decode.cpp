@@ -95,15 +95,14 @@ void decodeAll(const QByteArray &file, qint64 fileSize, uint8_t sel, uint8_t opt
             if (!c.FillList(kind))
                 break;
             (void)c.RowKey(0);
-            c.setArchiveKind(kind);
             const RingRange ring = SortRing(c.DevType, c.FLongArchive, kind);
             for (int p = ring.first; p <= ring.last; ++p)
                 for (uint8_t sys = 1; sys <= 8; ++sys)
-                    c.DecodeRecord(uint32_t(p), sys);
+                    c.DecodeRecord(kind, uint32_t(p), sys);
             // Systems and indexes that do not exist.
-            c.DecodeRecord(uint32_t(ring.first), 0);
-            c.DecodeRecord(uint32_t(ring.first), 9);
-            c.DecodeRecord(4096, 1);
+            c.DecodeRecord(kind, uint32_t(ring.first), 0);
+            c.DecodeRecord(kind, uint32_t(ring.first), 9);
+            c.DecodeRecord(kind, 4096, 1);
         }
         for (int sys = 0; sys <= 9; ++sys)
             (void)c.ApartmentCaption(sys);

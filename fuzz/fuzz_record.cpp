@@ -64,9 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ctx.RegionStart = first ? 1 : 0;
     ctx.QUnits = uint8_t((opts >> 5) & 3);
     ctx.Shkap = opts & 128;
-    TRecData rec;
     for (uint32_t index : {1u, 2u})
         for (int sys = 0; sys <= 9; ++sys)
-            DecodeRecordInto(ctx, index, sys, rec);
+            (void)DecodeRecord(ctx, index, sys);
     return 0;
 }

@@ -5,9 +5,12 @@
 //
 //   make_templates OUTDIR
 //
-// The data sheet cells are those of the program's data array: row 6 the
-// channel names and the energy unit, rows 8..12 the meter readings, rows
-// 15..45 the hours (hourly) or days and months (daily templates).
+// The data sheet cells are those of the program's data array, named in
+// reports/SheetLayout.h: row 6 the channel names and the energy unit, rows
+// 8..12 the meter readings, rows 15..45 the hours (hourly) or days and months
+// (daily templates).
+#include "reports/SheetLayout.h"
+
 #include <xlsxwriter.h>
 
 #include <cstdio>
@@ -15,6 +18,8 @@
 #include <vector>
 
 namespace {
+
+namespace sheet = kelvo::sheet;
 
 const char *const DataSheet = "'Данные'!";
 
@@ -25,14 +30,24 @@ std::string col(int c) // 1-based
         s.insert(s.begin(), char('A' + (c - 1) % 26));
     return s;
 }
-std::string ref(int r, int c)
+// Const, so that "=" + ref(...) builds a new string: inserting in front of
+// the temporary trips GCC 12's false -Wrestrict warning.
+const std::string ref(int r, int c)
 {
     return DataSheet + col(c) + std::to_string(r);
+}
+const std::string ref(sheet::Cell at)
+{
+    return ref(at.row, at.col);
 }
 // A data cell as the report shows it: empty stays empty, texts as they stand.
 std::string shown(int r, int c)
 {
     return "=IF(" + ref(r, c) + "=\"\",\"\"," + ref(r, c) + ")";
+}
+std::string shown(sheet::Cell at)
+{
+    return shown(at.row, at.col);
 }
 
 struct Variant
@@ -110,29 +125,31 @@ std::vector<Column> columns(const Variant &v, const Formats &f)
 {
     std::vector<Column> cols;
     if (v.energy)
-        cols.push_back({"=\"Q, \"&" + ref(6, 22), 7, Column::Total, f.q});
+        cols.push_back({"=\"Q, \"&" + ref(sheet::EnergyUnit), sheet::DEnergyCol + 1, Column::Total, f.q});
     const int flows = v.aux ? 4 : 3;
     for (int k = 1; k <= flows; ++k) {
-        const std::string name = k <= 3 ? ref(6, 9 + k) : std::string("\"M4\"");
-        cols.push_back({"=" + name + "&\", т\"", 14 + k, Column::Total, f.m});
+        const std::string name = k <= 3 ? ref(sheet::ChannelRow, sheet::FlowLabelCol + k) : std::string("\"M4\"");
+        cols.push_back({"=" + name + "&\", т\"", sheet::DMassCol + k, Column::Total, f.m});
     }
     for (int k = 1; k <= flows; ++k)
-        cols.push_back({"=\"V" + std::to_string(k) + ", м³\"", 67 + k, Column::Total, f.m});
+        cols.push_back({"=\"V" + std::to_string(k) + ", м³\"", sheet::DVolCol + k, Column::Total, f.m});
     for (int k = 1; k <= 3; ++k)
-        cols.push_back({"=" + ref(6, 13 + k) + "&\", °C\"", 18 + k, Column::Average, f.t});
+        cols.push_back({"=" + ref(sheet::ChannelRow, sheet::TempLabelCol + k) + "&\", °C\"", sheet::TempCol + k,
+                        Column::Average, f.t});
     if (v.pressure)
         for (int k = 1; k <= 3; ++k)
-            cols.push_back({"=" + ref(6, 17 + k) + "&\", МПа\"", 26 + k, Column::Average, f.t});
-    cols.push_back({"Tнар, ч", 38, Column::Total, f.hours});
+            cols.push_back({"=" + ref(sheet::ChannelRow, sheet::PressLabelCol + k) + "&\", МПа\"",
+                            sheet::PressCol + k, Column::Average, f.t});
+    cols.push_back({"Tнар, ч", sheet::DTnarCol, Column::Total, f.hours});
     return cols;
 }
 
 void writeHeader(lxw_worksheet *ws, const Variant &v, const Formats &f, int lastCol)
 {
-    const std::string period = v.hourly ? "\" за \"&" + ref(8, 1)
-                                        : "\" с \"&" + ref(8, 1) + "&\" по \"&" + ref(8, 2);
+    const std::string period = v.hourly ? "\" за \"&" + ref(sheet::PeriodFrom)
+                                        : "\" с \"&" + ref(sheet::PeriodFrom) + "&\" по \"&" + ref(sheet::PeriodTo);
     worksheet_merge_range(ws, 0, 0, 0, lxw_col_t(lastCol), "", f.title);
-    worksheet_write_formula(ws, 0, 0, ("=\"Ведомость учета \"&" + ref(1, 3) + "&" + period).c_str(), f.title);
+    worksheet_write_formula(ws, 0, 0, ("=\"Ведомость учета \"&" + ref(sheet::Consumption) + "&" + period).c_str(), f.title);
     int row = 1;
     if (*v.note)
         worksheet_write_string(ws, row++, 0, v.note, f.small);
@@ -141,43 +158,46 @@ void writeHeader(lxw_worksheet *ws, const Variant &v, const Formats &f, int last
         worksheet_write_formula(ws, lxw_row_t(row), 2, formula.c_str(), f.text);
         ++row;
     };
-    line("Прибор", "=" + ref(1, 2) + "&\" № \"&" + ref(2, 2) + "&IF(" + ref(6, 2) + "=\"\",\"\",\", версия \"&"
-                       + ref(6, 2) + ")");
-    line("Система", "=\"№ \"&" + ref(4, 2) + "&\": \"&" + ref(3, 2));
-    line("Формула расчета", shown(5, 2));
-    line("Абонент", shown(10, 2));
-    line("Адрес", shown(11, 2));
+    line("Прибор", "=" + ref(sheet::ModelName) + "&\" № \"&" + ref(sheet::DevNumber) + "&IF(" + ref(sheet::SoftVer)
+                       + "=\"\",\"\",\", версия \"&" + ref(sheet::SoftVer) + ")");
+    line("Система", "=\"№ \"&" + ref(sheet::SystemNo) + "&\": \"&" + ref(sheet::SystemName));
+    line("Формула расчета", shown(sheet::Formula));
+    line("Абонент", shown(sheet::Abonent));
+    line("Адрес", shown(sheet::Address));
     if (v.hourly)
-        line("Часы отчета", "=" + ref(8, 2) + "&\" - \"&" + ref(9, 2) + "&\", без записей: \"&" + ref(11, 1) + "&\" ч\"");
+        line("Часы отчета", "=" + ref(sheet::FirstHour) + "&\" - \"&" + ref(sheet::LastHour) + "&\", без записей: \"&"
+                                + ref(sheet::MissingHours) + "&\" ч\"");
     else
-        line("Записи", "=IF(" + ref(8, 3) + "=\"\",\"нет\"," + ref(8, 3) + "&\" - \"&" + ref(8, 4) + ")");
+        line("Записи", "=IF(" + ref(sheet::RecordsFrom) + "=\"\",\"нет\"," + ref(sheet::RecordsFrom) + "&\" - \"&"
+                           + ref(sheet::RecordsTo) + ")");
 
     // Meter readings at the time of reading.
     ++row;
     worksheet_write_formula(ws, lxw_row_t(row), 0,
-                            ("=\"Показания прибора на \"&" + ref(8, 5) + "&\" \"&" + ref(8, 6)).c_str(), f.label);
+                            ("=\"Показания прибора на \"&" + ref(sheet::ReadingDate) + "&\" \"&" + ref(sheet::ReadingTime)).c_str(), f.label);
     ++row;
     struct Reading
     {
         std::string head;
-        int r, c;
+        sheet::Cell at;
         lxw_format *fmt;
     };
     std::vector<Reading> rs;
     if (v.energy)
-        rs.push_back({"=\"Q, \"&" + ref(6, 22), 9, 5, f.q});
+        rs.push_back({"=\"Q, \"&" + ref(sheet::EnergyUnit), sheet::ReadingEnergy, f.q});
     for (int k = 1; k <= 3; ++k)
-        rs.push_back({"=" + ref(6, 9 + k) + "&\", т\"", 10, 4 + k, f.m});
+        rs.push_back({"=" + ref(sheet::ChannelRow, sheet::FlowLabelCol + k) + "&\", т\"",
+                      {sheet::ReadingMassRow, sheet::ReadingSlotCol + k}, f.m});
     for (int k = 1; k <= 3; ++k)
-        rs.push_back({"=\"V" + std::to_string(k) + ", м³\"", 12, 4 + k, f.m});
-    rs.push_back({"Tнар, ч", 11, 5, f.hours});
+        rs.push_back({"=\"V" + std::to_string(k) + ", м³\"", {sheet::ReadingVolumeRow, sheet::ReadingSlotCol + k}, f.m});
+    rs.push_back({"Tнар, ч", sheet::ReadingHours, f.hours});
     for (size_t i = 0; i < rs.size(); ++i) {
         const lxw_col_t c = lxw_col_t(1 + i);
         if (rs[i].head[0] == '=')
             worksheet_write_formula(ws, lxw_row_t(row), c, rs[i].head.c_str(), f.head);
         else
             worksheet_write_string(ws, lxw_row_t(row), c, rs[i].head.c_str(), f.head);
-        worksheet_write_formula(ws, lxw_row_t(row + 1), c, shown(rs[i].r, rs[i].c).c_str(), rs[i].fmt);
+        worksheet_write_formula(ws, lxw_row_t(row + 1), c, shown(rs[i].at).c_str(), rs[i].fmt);
     }
     worksheet_write_string(ws, lxw_row_t(row), 0, "", f.head);
     worksheet_write_string(ws, lxw_row_t(row + 1), 0, "Показания", f.cell);
@@ -208,17 +228,17 @@ void reportSheet(lxw_workbook *wb, const Variant &v, const Formats &f)
             std::snprintf(label, sizeof label, "%02d-%02d", i - 1, i);
             worksheet_write_string(ws, r, 0, label, f.cell);
         } else {
-            worksheet_write_formula(ws, r, 0, shown(14 + i, 44).c_str(), f.cell);
+            worksheet_write_formula(ws, r, 0, shown(sheet::RecordRow + i, sheet::LabelCol).c_str(), f.cell);
         }
         for (size_t k = 0; k < cols.size(); ++k)
-            worksheet_write_formula(ws, r, lxw_col_t(k + 1), shown(14 + i, cols[k].dataCol).c_str(), cols[k].fmt);
+            worksheet_write_formula(ws, r, lxw_col_t(k + 1), shown(sheet::RecordRow + i, cols[k].dataCol).c_str(), cols[k].fmt);
     }
     const lxw_row_t sum = lxw_row_t(head + n + 1), avg = lxw_row_t(head + n + 2);
     worksheet_write_string(ws, sum, 0, "Итого", f.sumLabel);
     if (v.hourly)
         worksheet_write_string(ws, avg, 0, "Средние", f.sumLabel);
     else
-        worksheet_write_formula(ws, avg, 0, shown(13, 1).c_str(), f.sumLabel);
+        worksheet_write_formula(ws, avg, 0, shown(sheet::AverageLabel).c_str(), f.sumLabel);
     for (size_t k = 0; k < cols.size(); ++k) {
         const std::string range = col(int(k) + 2) + std::to_string(head + 2) + ":" + col(int(k) + 2) + std::to_string(head + n + 1);
         lxw_format *sf = cols[k].fmt == f.q ? f.sumQ : cols[k].fmt == f.t ? f.sumT : f.sumM;
@@ -234,9 +254,9 @@ void reportSheet(lxw_workbook *wb, const Variant &v, const Formats &f)
         }
     }
     const lxw_row_t sign = lxw_row_t(avg + 3);
-    worksheet_write_formula(ws, sign, 0, shown(2, 3).c_str(), f.text);
+    worksheet_write_formula(ws, sign, 0, shown(sheet::Representative).c_str(), f.text);
     worksheet_write_string(ws, sign + 2, 0, "Представитель потребителя ________________", f.text);
-    worksheet_write_formula(ws, sign + 4, 0, ("=" + ref(10, 1) + "&\"  KelvoStat\"").c_str(), f.small);
+    worksheet_write_formula(ws, sign + 4, 0, ("=" + ref(sheet::VersionTag) + "&\"  KelvoStat\"").c_str(), f.small);
 
     worksheet_set_column(ws, 0, 0, 11, nullptr);
     worksheet_set_column(ws, 1, lxw_col_t(lastCol), 9.5, nullptr);
@@ -253,7 +273,7 @@ void reportSheet(lxw_workbook *wb, const Variant &v, const Formats &f)
 void dataSheet(lxw_workbook *wb)
 {
     lxw_worksheet *ws = workbook_add_worksheet(wb, "Данные");
-    worksheet_set_column(ws, 0, 79, 10, nullptr);
+    worksheet_set_column(ws, 0, sheet::Cols - 1, 10, nullptr);
 }
 
 void infoSheet(lxw_workbook *wb, const Variant &v, const Formats &f)

@@ -63,7 +63,7 @@ const ArchiveRing *ArchiveRingOf(int devType, bool longArchive, int recType);
 // last 8 / 16 sorted positions); empty for an unknown family or kind.
 RingRange SortRing(int devType, bool longArchive, int recType);
 RingRange ListRing(int devType, bool longArchive, int recType);
-// Archive region start of a kind as the report launcher sets it: the short
+// Archive region start of a kind, as the decoder takes it: the short
 // layout's first position (DecodeRecord doubles it for the long archive).
 uint32_t ArchiveRegionStart(int devType, int recType);
 

@@ -307,12 +307,12 @@ void decode102(const DecodeContext &ctx, const Pair &x, const TSystemInfo &si, T
 
 } // namespace
 
-void DecodeRecordInto(const DecodeContext &ctx, uint32_t index, int sysNo, TRecData &rec)
+TRecData DecodeRecord(const DecodeContext &ctx, uint32_t index, int sysNo)
 {
-    rec = TRecData{};
+    TRecData rec;
     const int size = RecordSize(ctx.DevType);
     if (size == 0 || index >= ctx.Records->size())
-        return;
+        return rec;
     const uint32_t start = ctx.FLongArchive ? ctx.RegionStart * 2 : ctx.RegionStart;
     const bool first = index <= start;
     const uint32_t ofs = (*ctx.Records)[index].Ofs;
@@ -330,16 +330,17 @@ void DecodeRecordInto(const DecodeContext &ctx, uint32_t index, int sysNo, TRecD
         rec.Shkap[1] = cur.u8(369);
     }
     if (sysNo < 1 || sysNo > 8)
-        return;
+        return rec;
     const TSystemInfo &s = ctx.DevInfo->Systems[sysNo];
     if (!s.Present)
-        return;
+        return rec;
     switch (ctx.DevType) {
     case DevType386: decode386(ctx, x, sysNo, s, rec); break;
     case DevType382: decode382(ctx, x, sysNo, s, rec); break;
     case DevType102: decode102(ctx, x, s, rec); break;
     default: break;
     }
+    return rec;
 }
 
 } // namespace kelvo

@@ -47,9 +47,9 @@ struct DecodeContext
     bool ForceZpt = false;
 };
 
-// Fills rec for record index `index` (a position in Records) and system sysNo.
-// Every field is cleared first. An index outside the index table or a system
-// that is not present leaves the record cleared.
-void DecodeRecordInto(const DecodeContext &ctx, uint32_t index, int sysNo, TRecData &rec);
+// The record at index `index` (a position in Records) for system sysNo. An
+// index outside the index table or a system that is not present gives an
+// empty record.
+TRecData DecodeRecord(const DecodeContext &ctx, uint32_t index, int sysNo);
 
 } // namespace kelvo

@@ -32,8 +32,6 @@ void StatChild::clear()
     fMagistral = false;
     Records.fill(TStatRecord{});
     FLongArchive = false;
-    ArchiveStart = 0;
-    RecData = TRecData{};
     RecDates.clear();
     DayDates.fill(QDate());
     ListEntries.clear();
@@ -78,7 +76,7 @@ void StatChild::syncLongArchive()
         ISortStatData();
 }
 
-DecodeContext StatChild::context() const
+DecodeContext StatChild::context(int recType) const
 {
     DecodeContext c;
     c.StatBuff = &StatBuff;
@@ -88,21 +86,16 @@ DecodeContext StatChild::context() const
     c.Records = &Records;
     c.FLongArchive = FLongArchive;
     c.fMagistral = fMagistral;
-    c.RegionStart = ArchiveStart;
+    c.RegionStart = ArchiveRegionStart(DevType, recType);
     c.QUnits = Options.QUnits;
     c.Shkap = Options.Shkap;
     c.ForceZpt = Options.ForceZpt;
     return c;
 }
 
-void StatChild::DecodeRecord(uint32_t index, uint8_t sysNo)
+TRecData StatChild::DecodeRecord(int recType, uint32_t index, int sysNo) const
 {
-    DecodeRecordInto(context(), index, sysNo, RecData);
-}
-
-void StatChild::setArchiveKind(int recType)
-{
-    ArchiveStart = ArchiveRegionStart(DevType, recType);
+    return kelvo::DecodeRecord(context(recType), index, sysNo);
 }
 
 QString StatChild::ApartmentCaption(int sysNo) const

@@ -1,9 +1,10 @@
 #pragma once
 // The data of one statistics window: a meter image (archive and timer memory),
-// its passport, the sorted record index, the decoded record and the list of
-// days or months. The window (TStatChildFrm) owns one; reports and the command
-// line use it directly. Each operation reads its settings from Options, which
-// the holder fills at the moment of use.
+// its passport, the sorted record index and the list of days or months.
+// Records are decoded on request and handed out as values. The window
+// (TStatChildFrm) owns one; reports and the command line use it directly.
+// Each operation reads its settings from Options, which the holder fills at
+// the moment of use.
 #include "archive/ArchiveOptions.h"
 #include "archive/DevInfo.h"
 #include "archive/RecordDecoder.h"
@@ -62,12 +63,10 @@ public:
     void syncLongArchive();
 
     // ---- decoding
-    uint32_t ArchiveStart = 0; // archive region start of the ring being decoded
-    TRecData RecData;
-    // Fills RecData for record index `index` and system sysNo (1..8).
-    void DecodeRecord(uint32_t index, uint8_t sysNo);
-    // Sets ArchiveStart for a kind (RecHour, RecDay, RecMonth).
-    void setArchiveKind(int recType);
+    // Record index `index` of the ring of kind recType (RecHour, RecDay,
+    // RecMonth) for system sysNo (1..8), decoded with the current options.
+    // Reads the image only: the same arguments give the same record.
+    TRecData DecodeRecord(int recType, uint32_t index, int sysNo) const;
 
     // ---- the list of days (hourly, daily) or months, for the chosen kind
     struct ListEntry
@@ -94,7 +93,7 @@ public:
     QString ModelName() const;
 
 private:
-    DecodeContext context() const;
+    DecodeContext context(int recType) const;
 };
 
 } // namespace kelvo

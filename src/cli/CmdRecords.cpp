@@ -153,7 +153,6 @@ int runRecords(const QStringList &args)
     StatChild c;
     if (!loadForCommand(file, c))
         return 1;
-    c.setArchiveKind(recType);
     const RingRange ring = SortRing(c.DevType, c.FLongArchive, recType);
 
     QJsonArray arr;
@@ -163,8 +162,7 @@ int runRecords(const QStringList &args)
         const TStatRecord &rec = c.Records[p];
         if (!c.ValidRecord(rec.Ofs))
             continue;
-        c.DecodeRecord(uint32_t(p), uint8_t(system));
-        const TRecData &r = c.RecData;
+        const TRecData r = c.DecodeRecord(recType, uint32_t(p), system);
         if (json)
             arr.append(recordJson(uint32_t(p), rec.Key, r));
         else if (csv)

@@ -20,13 +20,13 @@ constexpr int MonthEntries = 286;
 
 SheetData DaySheet(ReportJob &job, bool isMonth, const std::function<void()> &step)
 {
-    StatChild &stat = *job.Stat;
+    const StatChild &stat = *job.Stat;
     const int s = job.SystemNo;
     SheetData d;
     FillSheetHeader(d, stat, s, job.ReportHeader, job.Options);
-    d.setText(8, 1, ShortDateText(job.DateB, job.Options.DateLocale));
-    d.setText(8, 2, ShortDateText(job.DateE, job.Options.DateLocale));
-    d.setText(13, 1, isMonth ? QStringLiteral("Среднемесчные") : QStringLiteral("Среднесуточные"));
+    d.setText(sheet::PeriodFrom, ShortDateText(job.DateB, job.Options.DateLocale));
+    d.setText(sheet::PeriodTo, ShortDateText(job.DateE, job.Options.DateLocale));
+    d.setText(sheet::AverageLabel, isMonth ? QStringLiteral("Среднемесчные") : QStringLiteral("Среднесуточные"));
 
     const int first = stat.ListRange.first;
     const int from = stat.Options.HideFirst ? 1 : 0;
@@ -38,17 +38,17 @@ SheetData DaySheet(ReportJob &job, bool isMonth, const std::function<void()> &st
 
     QDate cursor = job.DateB;
     for (int i = 1; i <= 31 && cursor.isValid(); ++i) {
-        const int row = 14 + i;
+        const int row = sheet::RecordRow + i;
         if (isMonth) {
             const QString label = QString::asprintf("%.2d.%.2d", cursor.month(), cursor.year());
-            d.setText(row, 44, label);
-            d.setNumber(row, 45, 24.0 * DaysInMonth(cursor.month(), cursor.year() % 100));
-            d.setInteger(row, 78, i);
+            d.setText(row, sheet::LabelCol, label);
+            d.setNumber(row, sheet::PeriodHoursCol, 24.0 * DaysInMonth(cursor.month(), cursor.year() % 100));
+            d.setInteger(row, sheet::MonthNoCol, i);
         } else {
-            d.setText(row, 44, QString::asprintf("%.2d.%.2d", cursor.day(), cursor.month()));
-            d.setNumber(row, 45, 24);
-            d.setText(row, 46, QString::asprintf("%.2d", cursor.month()));
-            d.setText(row, 47, QString::asprintf("%.2d", cursor.day()));
+            d.setText(row, sheet::LabelCol, QString::asprintf("%.2d.%.2d", cursor.day(), cursor.month()));
+            d.setNumber(row, sheet::PeriodHoursCol, 24);
+            d.setText(row, sheet::DailyMonthCol, QString::asprintf("%.2d", cursor.month()));
+            d.setText(row, sheet::DailyDayCol, QString::asprintf("%.2d", cursor.day()));
         }
         for (int k = from; k < entries; ++k) {
             const QDate date = stat.DayDates[size_t(k)];
@@ -68,17 +68,17 @@ SheetData DaySheet(ReportJob &job, bool isMonth, const std::function<void()> &st
                 earliest = date;
             if (!latest.isValid() || date > latest)
                 latest = date;
-            d.setText(row, 1, isMonth ? d.at(row, 44).text : QString::asprintf("%.2d.%.2d", date.day(), date.month()));
+            d.setText(row, sheet::ReportedCol,
+                      isMonth ? d.at(row, sheet::LabelCol).text : QString::asprintf("%.2d.%.2d", date.day(), date.month()));
             if (!isMonth)
-                d.setNumber(row, 45, 24);
-            stat.DecodeRecord(idx, uint8_t(s));
-            const TRecData &r = stat.RecData;
+                d.setNumber(row, sheet::PeriodHoursCol, 24);
+            const TRecData r = stat.DecodeRecord(isMonth ? RecMonth : RecDay, idx, s);
             FillValueColumns(d, row, r, dash, threshold, outdoor, stat.Options.Shkap);
             if (!isMonth && !r.HasPrevious) {
-                d.setText(row, 43, dash.energy);
+                d.setText(row, sheet::WorkHoursCol, dash.energy);
             } else if (!isMonth) {
                 const double work = 24 - r.dTnar - r.dTmin - r.dTmax - r.dTdt;
-                d.setNumber(row, 43, CountsAsZero(work, threshold) ? 0.0 : work);
+                d.setNumber(row, sheet::WorkHoursCol, CountsAsZero(work, threshold) ? 0.0 : work);
             }
         }
         cursor = isMonth ? cursor.addMonths(1) : cursor.addDays(1);
@@ -87,8 +87,8 @@ SheetData DaySheet(ReportJob &job, bool isMonth, const std::function<void()> &st
     }
     // With no reported record both stay empty (not the dates of day 66665 and the epoch).
     if (earliest.isValid()) {
-        d.setText(8, 3, ShortDateText(earliest.addDays(-1), job.Options.DateLocale));
-        d.setText(8, 4, ShortDateText(std::min(latest, job.DateE), job.Options.DateLocale));
+        d.setText(sheet::RecordsFrom, ShortDateText(earliest.addDays(-1), job.Options.DateLocale));
+        d.setText(sheet::RecordsTo, ShortDateText(std::min(latest, job.DateE), job.Options.DateLocale));
     }
     return d;
 }

@@ -22,11 +22,11 @@ uint8_t bcdAt(const QString &text, int at)
 
 SheetData HourSheet(ReportJob &job, const std::function<void()> &step)
 {
-    StatChild &stat = *job.Stat;
+    const StatChild &stat = *job.Stat;
     const int s = job.SystemNo;
     SheetData d;
     FillSheetHeader(d, stat, s, job.ReportHeader, job.Options);
-    d.setText(8, 1, job.EntryText);
+    d.setText(sheet::PeriodFrom, job.EntryText);
 
     const auto reported = [&](int h) {
         const uint32_t idx = job.RecIndex[size_t(h)];
@@ -41,9 +41,9 @@ SheetData HourSheet(ReportJob &job, const std::function<void()> &step)
         last = h;
         ++count;
     }
-    d.setText(8, 2, first == 0 ? QStringLiteral("24:00") : QString::asprintf("%.2d:00", first - 1));
-    d.setText(9, 2, QString::asprintf("%.2d:00", last));
-    d.setInteger(11, 1, 24 - count);
+    d.setText(sheet::FirstHour, first == 0 ? QStringLiteral("24:00") : QString::asprintf("%.2d:00", first - 1));
+    d.setText(sheet::LastHour, QString::asprintf("%.2d:00", last));
+    d.setInteger(sheet::MissingHours, 24 - count);
     job.RecordCount = count;
 
     const uint32_t clock = MeterClockKey(stat.RTCBuff, stat.DevType);
@@ -54,22 +54,21 @@ SheetData HourSheet(ReportJob &job, const std::function<void()> &step)
     for (int h = 1; h <= 24; ++h) {
         if (step)
             step();
-        const int row = 14 + h;
+        const int row = sheet::RecordRow + h;
         if (clock > HourStartKey(day, month, year, h))
-            d.setInteger(row, 2, 1);
+            d.setInteger(row, sheet::HoursCol, 1);
         if (!reported(h))
             continue;
-        stat.DecodeRecord(job.RecIndex[size_t(h)], uint8_t(s));
-        const TRecData &r = stat.RecData;
-        d.setInteger(row, 1, 1);
+        const TRecData r = stat.DecodeRecord(RecHour, job.RecIndex[size_t(h)], s);
+        d.setInteger(row, sheet::ReportedCol, 1);
         if (r.HasPrevious)
-            d.setNumber(row, 2, r.dTall);
+            d.setNumber(row, sheet::HoursCol, r.dTall);
         else
-            d.setText(row, 2, dash.energy);
+            d.setText(row, sheet::HoursCol, dash.energy);
         FillValueColumns(d, row, r, dash, threshold, outdoor, stat.Options.Shkap);
-        d.setText(row, 43, r.Err);
-        d.setText(row, 46, job.EntryText.left(2));
-        d.setText(row, 47, QString::asprintf("%.2d", h));
+        d.setText(row, sheet::FlagsCol, r.Err);
+        d.setText(row, sheet::HourlyDayCol, job.EntryText.left(2));
+        d.setText(row, sheet::HourlyHourCol, QString::asprintf("%.2d", h));
     }
     return d;
 }

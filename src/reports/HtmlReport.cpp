@@ -131,7 +131,7 @@ bool ExportHourDataToHTML(ReportJob &job)
         const auto parts = prepare(job);
         if (!parts)
             return true;
-        StatChild &stat = *job.Stat;
+        const StatChild &stat = *job.Stat;
         const QString fileName = ReportFileName(ReportFileKind::HourHtml, job.SystemNo, job.DateB, job.DateB);
         RunProgressStart(job, 24);
 
@@ -141,8 +141,7 @@ bool ExportHourDataToHTML(ReportJob &job)
         for (int h = 1; h <= 24; ++h) {
             const uint32_t idx = job.RecIndex[size_t(h)];
             if (job.Hours[size_t(h)] && idx < stat.Records.size() && stat.ValidCS(stat.Records[idx].Ofs)) {
-                stat.DecodeRecord(idx, uint8_t(job.SystemNo));
-                proto.addRecord(QString::asprintf("%.2d:00", h), stat.RecData);
+                proto.addRecord(QString::asprintf("%.2d:00", h), stat.DecodeRecord(RecHour, idx, job.SystemNo));
                 ++job.RecordCount;
             }
             RunProgressStep(job);
@@ -162,7 +161,7 @@ bool ExportDayDataToHTML(ReportJob &job, bool IsMonth)
         const auto parts = prepare(job);
         if (!parts)
             return true;
-        StatChild &stat = *job.Stat;
+        const StatChild &stat = *job.Stat;
         const QString fileName = ReportFileName(IsMonth ? ReportFileKind::MonthHtml : ReportFileKind::DayHtml,
                                                 job.SystemNo, job.DateB, job.DateE);
         RunProgressStart(job, 31);
@@ -187,9 +186,8 @@ bool ExportDayDataToHTML(ReportJob &job, bool IsMonth)
                 const uint32_t idx = uint32_t(scan.first + k);
                 if (!match || idx >= stat.Records.size() || !stat.ValidCS(stat.Records[idx].Ofs))
                     continue;
-                stat.DecodeRecord(idx, uint8_t(job.SystemNo));
                 proto.addRecord(QString::asprintf("%.2d.%.2d.%.4d", cursor.day(), cursor.month(), cursor.year()),
-                                stat.RecData);
+                                stat.DecodeRecord(IsMonth ? RecMonth : RecDay, idx, job.SystemNo));
                 ++job.RecordCount;
             }
             // A month step cuts a day past a shorter month's end, and it stays cut.

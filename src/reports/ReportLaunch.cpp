@@ -125,7 +125,6 @@ bool TReportLaunch::ButtonMakeReportClick(Button sender)
         DateB = begin;
         DateE = end;
     }
-    stat.setArchiveKind(recType);
 
     ReportJob job = makeJob();
     if (recType == RecHour && rows.first() >= 0 && size_t(rows.first()) < stat.ListEntries.size())

@@ -2,6 +2,8 @@
 // The 80 × 80 block of a workbook report's data sheet (cells A1:CB80), as
 // plain values: row r, column c of the array is row r, column c of the sheet.
 // An element never set stays empty and clears its cell when written.
+#include "reports/SheetLayout.h"
+
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -22,8 +24,8 @@ struct SheetCell
 class SheetData
 {
 public:
-    static constexpr int Rows = 80;
-    static constexpr int Cols = 80;
+    static constexpr int Rows = sheet::Rows;
+    static constexpr int Cols = sheet::Cols;
 
     // r, c from 1; outside the block a write is ignored and a read is empty.
     void setNumber(int r, int c, double v);
@@ -31,6 +33,10 @@ public:
     void setText(int r, int c, const QString &v);
     void clear(int r, int c);
     const SheetCell &at(int r, int c) const;
+    void setNumber(sheet::Cell at, double v) { setNumber(at.row, at.col, v); }
+    void setInteger(sheet::Cell at, int64_t v) { setInteger(at.row, at.col, v); }
+    void setText(sheet::Cell at, const QString &v) { setText(at.row, at.col, v); }
+    const SheetCell &at(sheet::Cell c) const { return at(c.row, c.col); }
 
     bool operator==(const SheetData &o) const = default;
 

@@ -34,37 +34,37 @@ void pulseWeights(SheetData &d, const StatChild &stat, const TSystemInfo &S)
     const uint8_t model = ByteAt(rtc, ModelCodeOffset);
     for (int k = 1; k <= 3; ++k) {
         const int c = S.G[size_t(k)];
-        const int row = k + 1;
-        d.setInteger(row, 6, S.Du[size_t(k)]);
-        d.setNumber(row, 7, S.Gmin[size_t(k)]);
-        d.setNumber(row, 8, S.Gmax[size_t(k)]);
+        const int row = sheet::WeightRow + k;
+        d.setInteger(row, sheet::DuCol, S.Du[size_t(k)]);
+        d.setNumber(row, sheet::GminCol, S.Gmin[size_t(k)]);
+        d.setNumber(row, sheet::GmaxCol, S.Gmax[size_t(k)]);
         if (stat.DevType == DevType386 && (model < 3 || c >= 3)) {
             if (S.Pulse[size_t(k)])
-                d.setNumber(row, 9, BeFloatAt(rtc, 204 + 4 * c));
+                d.setNumber(row, sheet::PulseWeightCol, BeFloatAt(rtc, 204 + 4 * c));
             else
-                d.setNumber(row, 22, BeFloatAt(rtc, 256 + 4 * c) / 1000.0f);
+                d.setNumber(row, sheet::LitreWeightCol, BeFloatAt(rtc, 256 + 4 * c) / 1000.0f);
         } else if (stat.DevType == DevType382 && c >= 3) {
             if (ByteAt(rtc, 1) == 1)
-                d.setNumber(row, 9, BeFloatAt(rtc, 224 + 4 * c));
+                d.setNumber(row, sheet::PulseWeightCol, BeFloatAt(rtc, 224 + 4 * c));
             else
-                d.setNumber(row, 22, BeFloatAt(rtc, 216 + 4 * c) / 1000.0f);
+                d.setNumber(row, sheet::LitreWeightCol, BeFloatAt(rtc, 216 + 4 * c) / 1000.0f);
         }
     }
     // КЕЛВО-386/2 flow meters keep the weight of slot 1 in a second register set.
     if (stat.DevType == DevType386 && model == 4 && S.Kind == 13) {
         const int c = S.G[1];
         if (S.Pulse[1])
-            d.setNumber(2, 9, BeFloatAt(rtc, 180 + 4 * c));
+            d.setNumber(sheet::WeightRow + 1, sheet::PulseWeightCol, BeFloatAt(rtc, 180 + 4 * c));
         else
-            d.setNumber(2, 22, BeFloatAt(rtc, 232 + 4 * c) / 1000.0f);
+            d.setNumber(sheet::WeightRow + 1, sheet::LitreWeightCol, BeFloatAt(rtc, 232 + 4 * c) / 1000.0f);
     }
 }
 
 void readings386(SheetData &d, const StatChild &stat, int s, const TSystemInfo &S)
 {
     const QByteArray &rtc = stat.RTCBuff;
-    d.setText(8, 5, bcdDateText(ByteAt(rtc, 1157), ByteAt(rtc, 1158), ByteAt(rtc, 1159)));
-    d.setText(8, 6, bcdTimeText(ByteAt(rtc, 1156), ByteAt(rtc, 1155)));
+    d.setText(sheet::ReadingDate, bcdDateText(ByteAt(rtc, 1157), ByteAt(rtc, 1158), ByteAt(rtc, 1159)));
+    d.setText(sheet::ReadingTime, bcdTimeText(ByteAt(rtc, 1156), ByteAt(rtc, 1155)));
     const uint8_t model = ByteAt(rtc, ModelCodeOffset);
     const double qFactor = EnergyUnitFactor(DevType386, stat.Options.QUnits);
     const auto divCode = [&](int c) { return ByteAt(rtc, 761 + c); };
@@ -76,20 +76,22 @@ void readings386(SheetData &d, const StatChild &stat, int s, const TSystemInfo &
         double e = energy(S.G[1]);
         if (S.Kind == 12)
             e = stat.fMagistral ? e + energy(S.G[2]) - energy(S.G[3]) : e + energy(S.G[3]);
-        d.setNumber(9, 5, e);
+        d.setNumber(sheet::ReadingEnergy, e);
     }
     for (int k = 1; k <= 3; ++k) {
         const int c = S.G[size_t(k)];
         if (c == 0)
             continue;
         if (S.Kind != 13)
-            d.setNumber(10, 4 + k, counter(rtc, 836 + 4 * c, 812 + 4 * c) / MassDivider(divCode(c)));
+            d.setNumber(sheet::ReadingMassRow, sheet::ReadingSlotCol + k,
+                        counter(rtc, 836 + 4 * c, 812 + 4 * c) / MassDivider(divCode(c)));
         if (S.Kind != 13)
-            d.setNumber(12, 4 + k, counter(rtc, 788 + 4 * c, 764 + 4 * c) / MassDivider(divCode(c)));
+            d.setNumber(sheet::ReadingVolumeRow, sheet::ReadingSlotCol + k,
+                        counter(rtc, 788 + 4 * c, 764 + 4 * c) / MassDivider(divCode(c)));
     }
     if (S.Kind == 13)
-        d.setNumber(12, 5, counter(rtc, 1224 + 4 * S.G[1], 1216 + 4 * S.G[1]));
-    d.setNumber(11, 5, double(BeU32At(rtc, S.Kind == 13 ? 1024 : 1024 + 4 * s)) / 3600.0);
+        d.setNumber(sheet::ReadingVolume1, counter(rtc, 1224 + 4 * S.G[1], 1216 + 4 * S.G[1]));
+    d.setNumber(sheet::ReadingHours, double(BeU32At(rtc, S.Kind == 13 ? 1024 : 1024 + 4 * s)) / 3600.0);
 }
 
 void readings382(SheetData &d, const StatChild &stat, int s)
@@ -101,34 +103,34 @@ void readings382(SheetData &d, const StatChild &stat, int s)
                && b(hour) <= 0x23;
     };
     if (validDate(1527, 1528, 1529, 1524) && b(1522) <= 0x59) {
-        d.setText(8, 5, bcdDateText(b(1527), b(1528), b(1529)));
-        d.setText(8, 6, QString::asprintf("%.1d%.1d:00", b(1524) >> 4, b(1524) & 15));
+        d.setText(sheet::ReadingDate, bcdDateText(b(1527), b(1528), b(1529)));
+        d.setText(sheet::ReadingTime, QString::asprintf("%.1d%.1d:00", b(1524) >> 4, b(1524) & 15));
     } else if (validDate(513, 514, 515, 512)) {
-        d.setText(8, 5, bcdDateText(b(513), b(514), b(515)));
-        d.setText(8, 6, QString::asprintf("%.1d%.1d:00", b(512) >> 4, b(512) & 15));
+        d.setText(sheet::ReadingDate, bcdDateText(b(513), b(514), b(515)));
+        d.setText(sheet::ReadingTime, QString::asprintf("%.1d%.1d:00", b(512) >> 4, b(512) & 15));
     } else {
-        d.setText(8, 5, QStringLiteral("дату/время"));
-        d.setText(8, 6, QStringLiteral("текущую"));
+        d.setText(sheet::ReadingDate, QStringLiteral("дату/время"));
+        d.setText(sheet::ReadingTime, QStringLiteral("текущую"));
     }
     const double qFactor = EnergyUnitFactor(DevType382, stat.Options.QUnits);
-    d.setNumber(9, 5, counter(rtc, 596 + 4 * s, 548 + 4 * s) * qFactor);
+    d.setNumber(sheet::ReadingEnergy, counter(rtc, 596 + 4 * s, 548 + 4 * s) * qFactor);
     // Slots 1..3 whatever their channel numbers.
     for (int c = 1; c <= 3; ++c) {
-        d.setNumber(10, 4 + c, counter(rtc, 580 + 4 * c, 532 + 4 * c));
-        d.setNumber(12, 4 + c, counter(rtc, 564 + 4 * c, 516 + 4 * c));
+        d.setNumber(sheet::ReadingMassRow, sheet::ReadingSlotCol + c, counter(rtc, 580 + 4 * c, 532 + 4 * c));
+        d.setNumber(sheet::ReadingVolumeRow, sheet::ReadingSlotCol + c, counter(rtc, 564 + 4 * c, 516 + 4 * c));
     }
-    d.setNumber(11, 5, double(BeU32At(rtc, 616 + 4 * s)) / 3600.0);
+    d.setNumber(sheet::ReadingHours, double(BeU32At(rtc, 616 + 4 * s)) / 3600.0);
 }
 
 void readings102(SheetData &d, const StatChild &stat)
 {
     const QByteArray &rtc = stat.RTCBuff;
-    d.setText(8, 5, bcdDateText(ByteAt(rtc, 516), ByteAt(rtc, 517), ByteAt(rtc, 518)));
-    d.setText(8, 6, bcdTimeText(ByteAt(rtc, 514), ByteAt(rtc, 513)));
-    d.setNumber(9, 5, counter(rtc, 340, 344) * EnergyUnitFactor(DevType382, stat.Options.QUnits));
-    d.setNumber(10, 5, counter(rtc, 332, 336));
-    d.setNumber(12, 5, counter(rtc, 324, 328));
-    d.setNumber(11, 5, double(BeU32At(rtc, 352)) / 3600.0);
+    d.setText(sheet::ReadingDate, bcdDateText(ByteAt(rtc, 516), ByteAt(rtc, 517), ByteAt(rtc, 518)));
+    d.setText(sheet::ReadingTime, bcdTimeText(ByteAt(rtc, 514), ByteAt(rtc, 513)));
+    d.setNumber(sheet::ReadingEnergy, counter(rtc, 340, 344) * EnergyUnitFactor(DevType382, stat.Options.QUnits));
+    d.setNumber(sheet::ReadingMassRow, sheet::ReadingSlotCol + 1, counter(rtc, 332, 336));
+    d.setNumber(sheet::ReadingVolume1, counter(rtc, 324, 328));
+    d.setNumber(sheet::ReadingHours, double(BeU32At(rtc, 352)) / 3600.0);
 }
 
 } // namespace
@@ -145,35 +147,35 @@ void FillSheetHeader(SheetData &d, const StatChild &stat, int s, const TReportHe
     const int K = S.Kind;
     const bool is386 = stat.DevType == DevType386;
     const bool zdk = IsZdk09(stat);
-    d.setText(1, 3, zdk ? set.Zdk09Consumption : QStringLiteral("теплопотребления"));
-    d.setText(2, 3, zdk ? set.Zdk09Predst : QStringLiteral("Представитель теплосети ________________"));
-    d.setText(1, 2, stat.ModelName());
+    d.setText(sheet::Consumption, zdk ? set.Zdk09Consumption : QStringLiteral("теплопотребления"));
+    d.setText(sheet::Representative, zdk ? set.Zdk09Predst : QStringLiteral("Представитель теплосети ________________"));
+    d.setText(sheet::ModelName, stat.ModelName());
     QString name = GetSystemKindName(stat.DevType, K);
     if (is386 && S.AuxSystem != 0)
         name += QStringLiteral(" + Расходомер");
-    d.setText(3, 2, name);
-    d.setText(5, 2, is386 && set.UseAltOpenFormula && K == 4 ? set.AltOpenFormula : FormulaName(stat.DevType, K));
+    d.setText(sheet::SystemName, name);
+    d.setText(sheet::Formula, is386 && set.UseAltOpenFormula && K == 4 ? set.AltOpenFormula : FormulaName(stat.DevType, K));
     for (int slot = 1; slot <= 3; ++slot) {
-        d.setText(6, 9 + slot, FlowChannelLabel(stat.DevType, K, slot));
-        d.setText(6, 13 + slot, TempChannelLabel(stat.DevType, K, slot));
-        d.setText(6, 17 + slot, PressChannelLabel(stat.DevType, K, slot));
+        d.setText(sheet::ChannelRow, sheet::FlowLabelCol + slot, FlowChannelLabel(stat.DevType, K, slot));
+        d.setText(sheet::ChannelRow, sheet::TempLabelCol + slot, TempChannelLabel(stat.DevType, K, slot));
+        d.setText(sheet::ChannelRow, sheet::PressLabelCol + slot, PressChannelLabel(stat.DevType, K, slot));
     }
-    d.setText(6, 22, EnergyUnitName(stat.Options.QUnits));
-    d.setNumber(6, 23, EnergyUnitFactor(DevType382, stat.Options.QUnits));
-    d.setText(6, 2, stat.DevInfo.SoftVer);
+    d.setText(sheet::EnergyUnit, EnergyUnitName(stat.Options.QUnits));
+    d.setNumber(sheet::EnergyFactor, EnergyUnitFactor(DevType382, stat.Options.QUnits));
+    d.setText(sheet::SoftVer, stat.DevInfo.SoftVer);
     const bool apartments = HasApartments(stat.RTCBuff, stat.DevType);
-    d.setText(10, 2, apartments ? QStringLiteral("Кв.") + QString::number(ApartmentNumber(stat.RTCBuff, s))
+    d.setText(sheet::Abonent, apartments ? QStringLiteral("Кв.") + QString::number(ApartmentNumber(stat.RTCBuff, s))
                                       + QStringLiteral(" - ") + ApartmentName(stat.RTCBuff, s)
                                 : header.Abonent);
     const QString houseAddress = apartments ? ApartmentAddress(stat.RTCBuff) : QString();
-    d.setText(11, 2, houseAddress.isEmpty() ? header.Address : houseAddress);
+    d.setText(sheet::Address, houseAddress.isEmpty() ? header.Address : houseAddress);
     if (stat.Options.Shkap) {
-        d.setText(7, 2, GetSensorStateText(ByteAt(stat.RTCBuff, 454)));
-        d.setText(7, 3, GetSensorStateText(ByteAt(stat.RTCBuff, 455)));
+        d.setText(sheet::DoorSensor1, GetSensorStateText(ByteAt(stat.RTCBuff, 454)));
+        d.setText(sheet::DoorSensor2, GetSensorStateText(ByteAt(stat.RTCBuff, 455)));
     }
-    d.setInteger(2, 2, stat.DevInfo.DevNumber);
-    d.setInteger(4, 2, s);
-    d.setText(10, 1, set.VersionTag);
+    d.setInteger(sheet::DevNumber, stat.DevInfo.DevNumber);
+    d.setInteger(sheet::SystemNo, s);
+    d.setText(sheet::VersionTag, set.VersionTag);
     pulseWeights(d, stat, S);
     if (is386)
         readings386(d, stat, s, S);
@@ -181,8 +183,8 @@ void FillSheetHeader(SheetData &d, const StatChild &stat, int s, const TReportHe
         readings382(d, stat, s);
     else if (stat.DevType == DevType102)
         readings102(d, stat);
-    if (d.at(12, 5).kind == SheetCell::Kind::Number)
-        d.setNumber(10, 53, d.at(12, 5).number);
+    if (d.at(sheet::ReadingVolume1).kind == SheetCell::Kind::Number)
+        d.setNumber(sheet::ReadingVolume1Copy, d.at(sheet::ReadingVolume1).number);
 }
 
 uint32_t MeterClockKey(const QByteArray &rtc, int devType)

@@ -68,41 +68,41 @@ void FillValueColumns(SheetData &d, int row, const TRecData &r, const DashTexts 
     };
     for (int k = 1; k <= 4; ++k) {
         const size_t i = size_t(k);
-        d.setNumber(row, 2 + k, r.Energy[i]);
-        interval(6 + k, r.dEnergy[i], dash.energy);
-        d.setNumber(row, 10 + k, r.Mass[i]);
-        interval(14 + k, r.dMass[i], dash.mass);
-        valueOrDash(d, row, 18 + k, r.Temp[i], dash.temp, threshold);
-        valueOrDash(d, row, 22 + k, r.Temp[i], dash.temp, threshold);
-        valueOrDash(d, row, 26 + k, r.Press[i], dash.press, threshold);
-        d.setNumber(row, 62 + k, r.Vol[i]);
-        interval(67 + k, r.dVol[i], dash.mass);
+        d.setNumber(row, sheet::EnergyCol + k, r.Energy[i]);
+        interval(sheet::DEnergyCol + k, r.dEnergy[i], dash.energy);
+        d.setNumber(row, sheet::MassCol + k, r.Mass[i]);
+        interval(sheet::DMassCol + k, r.dMass[i], dash.mass);
+        valueOrDash(d, row, sheet::TempCol + k, r.Temp[i], dash.temp, threshold);
+        valueOrDash(d, row, sheet::TempCopyCol + k, r.Temp[i], dash.temp, threshold);
+        valueOrDash(d, row, sheet::PressCol + k, r.Press[i], dash.press, threshold);
+        d.setNumber(row, sheet::VolCol + k, r.Vol[i]);
+        interval(sheet::DVolCol + k, r.dVol[i], dash.mass);
     }
     if (outdoorTemp) {
-        d.setNumber(row, 22, r.Ta);
-        d.setNumber(row, 26, r.Ta);
+        d.setNumber(row, sheet::TempCol + sheet::OutdoorSlot, r.Ta);
+        d.setNumber(row, sheet::TempCopyCol + sheet::OutdoorSlot, r.Ta);
     }
     const double times[] = {r.Tall, r.Tnar, r.Tmin, r.Tmax, r.Tdt, r.Ttn};
     const double dTimes[] = {r.dTall, r.dTnar, r.dTmin, r.dTmax, r.dTdt, r.dTtn};
     for (int i = 0; i < 6; ++i) {
-        d.setNumber(row, 31 + i, times[i]);
+        d.setNumber(row, sheet::TimeCol + i, times[i]);
         if (intervals)
-            d.setNumber(row, 37 + i, dTimes[i]);
+            d.setNumber(row, sheet::DTimeCol + i, dTimes[i]);
         else
-            d.setText(row, 37 + i, dash.energy);
+            d.setText(row, sheet::DTimeCol + i, dash.energy);
     }
-    d.setNumber(row, 53, r.Vol[1]);
-    interval(54, r.dVol[1], dash.mass);
+    d.setNumber(row, sheet::Vol1Col, r.Vol[1]);
+    interval(sheet::DVol1Col, r.dVol[1], dash.mass);
     if (intervals) {
-        difference(d, row, 50, r.dMass[1], r.dMass[2], dash.mass, threshold);
-        difference(d, row, 73, r.dVol[1], r.dVol[2], dash.mass, threshold);
+        difference(d, row, sheet::MassDiffCol, r.dMass[1], r.dMass[2], dash.mass, threshold);
+        difference(d, row, sheet::VolDiffCol, r.dVol[1], r.dVol[2], dash.mass, threshold);
     } else {
-        for (int col : {50, 51, 73, 74})
+        for (int col : {sheet::MassDiffCol, sheet::MassDiffCol + 1, sheet::VolDiffCol, sheet::VolDiffCol + 1})
             d.setText(row, col, dash.mass);
     }
     if (shkap) {
-        d.setText(row, 75, GetSensorStateText(r.Shkap[0]));
-        d.setText(row, 76, GetSensorStateText(r.Shkap[1]));
+        d.setText(row, sheet::DoorCol, GetSensorStateText(r.Shkap[0]));
+        d.setText(row, sheet::DoorCol + 1, GetSensorStateText(r.Shkap[1]));
     }
 }
 

@@ -24,8 +24,10 @@ DashTexts DayDashTexts();   // "---       ", "---       ", "---     ", "---"
 float ZeroThreshold(const StatChild &stat, int sysNo);
 bool CountsAsZero(double value, float threshold);
 
-// Columns 2+k .. 42, 50..54, 62..76 of `row` (not 1, 2, 43..47); the door
-// sensors (75, 76) only when `shkap` (setting "Shkap"). A record without a
+// The value columns of `row` (EnergyCol + k .. DTimeCol + 5, MassDiffCol ..
+// DVol1Col, VolCol + k .. DoorCol + 1 of SheetLayout.h; not ReportedCol,
+// HoursCol, FlagsCol .. DailyDayCol); the door sensors only when `shkap`
+// (setting "Shkap"). A record without a
 // predecessor gets dash texts in every interval column (the times with
 // dash.energy).
 void FillValueColumns(SheetData &d, int row, const TRecData &r, const DashTexts &dash, float threshold,

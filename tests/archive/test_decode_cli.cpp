@@ -92,7 +92,6 @@ TEST_F(DecodeCli, EveryVariantDecodesLikeTheLibrary)
                              QStringLiteral("--system"), QStringLiteral("1"), QStringLiteral("--json")});
         ASSERT_EQ(rec.rc, 0) << rec.err.toStdString();
         const QJsonArray records = parse(rec.outBytes).toArray();
-        c.setArchiveKind(RecDay);
         const RingRange ring = SortRing(c.DevType, c.FLongArchive, RecDay);
         int valid = 0, checked = 0;
         for (int p = ring.first; p <= ring.last; ++p) {
@@ -103,18 +102,18 @@ TEST_F(DecodeCli, EveryVariantDecodesLikeTheLibrary)
             EXPECT_EQ(r[QStringLiteral("index")].toInt(), p);
             if (p % 37 != 0 && p != ring.first)
                 continue;
-            c.DecodeRecord(uint32_t(p), 1);
+            const TRecData rec = c.DecodeRecord(RecDay, uint32_t(p), 1);
             ++checked;
-            EXPECT_EQ(r[QStringLiteral("Energy")].toArray()[0].toDouble(), c.RecData.Energy[1]);
-            if (c.RecData.HasPrevious) {
-                EXPECT_EQ(r[QStringLiteral("dEnergy")].toArray().at(0).toDouble(), c.RecData.dEnergy[1]);
-                EXPECT_EQ(r[QStringLiteral("dTnar")].toDouble(), c.RecData.dTnar);
+            EXPECT_EQ(r[QStringLiteral("Energy")].toArray()[0].toDouble(), rec.Energy[1]);
+            if (rec.HasPrevious) {
+                EXPECT_EQ(r[QStringLiteral("dEnergy")].toArray().at(0).toDouble(), rec.dEnergy[1]);
+                EXPECT_EQ(r[QStringLiteral("dTnar")].toDouble(), rec.dTnar);
             } else { // the oldest record of the ring: no interval values
                 EXPECT_TRUE(r[QStringLiteral("dEnergy")].isNull());
                 EXPECT_TRUE(r[QStringLiteral("dTnar")].isNull());
             }
-            EXPECT_EQ(r[QStringLiteral("Vol")].toArray()[0].toDouble(), c.RecData.Vol[1]);
-            EXPECT_EQ(r[QStringLiteral("Err")].toString(), c.RecData.Err);
+            EXPECT_EQ(r[QStringLiteral("Vol")].toArray()[0].toDouble(), rec.Vol[1]);
+            EXPECT_EQ(r[QStringLiteral("Err")].toString(), rec.Err);
             EXPECT_EQ(r[QStringLiteral("Shkap")].toArray().size(), 2);
         }
         EXPECT_EQ(valid, records.size());

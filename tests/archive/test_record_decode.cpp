@@ -43,14 +43,13 @@ struct Image386
         put32(stat, pos * 384 + 184, 360);
         seal(stat, 386, pos);
     }
-    StatChild child(const ArchiveOptions &o = {}, int recType = RecHour)
+    StatChild child(const ArchiveOptions &o = {})
     {
         StatChild c;
         c.Options = o;
         c.setImage(stat, rtc, 386);
         c.ISortStatData();
         EXPECT_TRUE(c.GetDevInfo());
-        c.setArchiveKind(recType);
         return c;
     }
 };
@@ -69,8 +68,7 @@ TEST(RecordDecode386, FirstRecordAndIntervals)
     ASSERT_EQ(c.Records[0].Ofs, 384u);
 
     // The oldest record's predecessor is gone: counters, but no interval values.
-    c.DecodeRecord(0, 1);
-    const TRecData &r = c.RecData;
+    const TRecData r = c.DecodeRecord(RecHour, 0, 1);
     EXPECT_FALSE(r.HasPrevious);
     EXPECT_EQ(r.Energy[1], 10.5);
     EXPECT_EQ(r.dEnergy[1], 0.0);
@@ -86,17 +84,17 @@ TEST(RecordDecode386, FirstRecordAndIntervals)
     EXPECT_EQ(r.Press[2], double(0.6f));
     EXPECT_EQ(r.Tmin, 0.1);
 
-    c.DecodeRecord(1, 1);
-    EXPECT_TRUE(c.RecData.HasPrevious);
-    EXPECT_EQ(c.RecData.dEnergy[1], 12.25 - 10.5);
-    EXPECT_EQ(c.RecData.dMass[1], 120.5 - 100.5);
-    EXPECT_EQ(c.RecData.dTall, 1.0);
-    EXPECT_EQ(c.RecData.dTmin, 0.0);
+    TRecData rec = c.DecodeRecord(RecHour, 1, 1);
+    EXPECT_TRUE(rec.HasPrevious);
+    EXPECT_EQ(rec.dEnergy[1], 12.25 - 10.5);
+    EXPECT_EQ(rec.dMass[1], 120.5 - 100.5);
+    EXPECT_EQ(rec.dTall, 1.0);
+    EXPECT_EQ(rec.dTmin, 0.0);
 
-    c.DecodeRecord(2, 1);
-    EXPECT_EQ(c.RecData.Tall, 1.0);
-    EXPECT_EQ(c.RecData.dTall, 0.0); // 7200 s before, 3600 s now
-    EXPECT_EQ(c.RecData.dTnar, 1800.0 / 3600.0);
+    rec = c.DecodeRecord(RecHour, 2, 1);
+    EXPECT_EQ(rec.Tall, 1.0);
+    EXPECT_EQ(rec.dTall, 0.0); // 7200 s before, 3600 s now
+    EXPECT_EQ(rec.dTnar, 1800.0 / 3600.0);
 }
 
 TEST(RecordDecode386, EnergyUnitsAndDividers)
@@ -121,8 +119,8 @@ TEST(RecordDecode386, EnergyUnitsAndDividers)
         put8(im.stat, 280, k.code);
         seal(im.stat, 386, 0);
         StatChild c = im.child(o);
-        c.DecodeRecord(0, 1);
-        EXPECT_DOUBLE_EQ(c.RecData.Energy[1], k.expected) << int(k.qunits) << " " << int(k.model) << " " << int(k.code);
+        TRecData rec = c.DecodeRecord(RecHour, 0, 1);
+        EXPECT_DOUBLE_EQ(rec.Energy[1], k.expected) << int(k.qunits) << " " << int(k.model) << " " << int(k.code);
     }
 }
 
@@ -136,11 +134,11 @@ TEST(RecordDecode386, DividerComesFromTheCurrentRecord)
     put8(im.stat, 384 + 280, 4); // mass code 4: /100 in the current record only
     seal(im.stat, 386, 1);
     StatChild c = im.child(mwh);
-    c.DecodeRecord(1, 1);
-    EXPECT_DOUBLE_EQ(c.RecData.Mass[1], 20000.5 / 100);
-    EXPECT_DOUBLE_EQ(c.RecData.dMass[1], 20000.5 / 100 - 10000.5 / 100);
-    EXPECT_DOUBLE_EQ(c.RecData.Energy[1], 2000.0 / 1000); // energy code 4: /1000
-    EXPECT_DOUBLE_EQ(c.RecData.dEnergy[1], 2000.0 / 1000 - 1000.0 / 1000);
+    TRecData rec = c.DecodeRecord(RecHour, 1, 1);
+    EXPECT_DOUBLE_EQ(rec.Mass[1], 20000.5 / 100);
+    EXPECT_DOUBLE_EQ(rec.dMass[1], 20000.5 / 100 - 10000.5 / 100);
+    EXPECT_DOUBLE_EQ(rec.Energy[1], 2000.0 / 1000); // energy code 4: /1000
+    EXPECT_DOUBLE_EQ(rec.dEnergy[1], 2000.0 / 1000 - 1000.0 / 1000);
 }
 
 TEST(RecordDecode386, FaultFlagsAndTimeCheck)
@@ -174,9 +172,8 @@ TEST(RecordDecode386, FaultFlagsAndTimeCheck)
             stamp386(im.stat, base + 1, 16, 6, 19);
         }
         seal(im.stat, 386, base + 1);
-        StatChild c = im.child({}, k.recType);
-        c.DecodeRecord(uint32_t(base + 1), 1);
-        const TRecData &r = c.RecData;
+        StatChild c = im.child();
+        const TRecData r = c.DecodeRecord(k.recType, uint32_t(base + 1), 1);
         EXPECT_EQ(r.Err, QLatin1String(k.err)) << int(k.flags) << " " << k.hours;
         EXPECT_EQ(r.ErrG[1], QLatin1String(k.errG1));
         EXPECT_EQ(r.ErrG[2], QLatin1String(k.errG2));
@@ -204,21 +201,21 @@ TEST(RecordDecode386, VolumeMeterOfKelvo2)
     seal(im.stat, 386, 1);
     StatChild c = im.child();
     ASSERT_EQ(c.DevInfo.Systems[2].G[1], 7);
-    c.DecodeRecord(1, 2);
-    EXPECT_EQ(c.RecData.Vol[1], 103.75);
-    EXPECT_EQ(c.RecData.dVol[1], 3.25);
-    EXPECT_EQ(c.RecData.Tall, 1.5);
-    EXPECT_EQ(c.RecData.dTnar, 0.5);
-    EXPECT_EQ(c.RecData.Err, QStringLiteral("000000001000000")); // 0.5 h < 0.999
-    EXPECT_EQ(c.RecData.Shkap[0], 1);
-    EXPECT_EQ(c.RecData.Shkap[1], 17);
-    c.DecodeRecord(1, 3);
-    EXPECT_EQ(c.RecData.Vol[1], 7.0);
-    EXPECT_EQ(c.RecData.dVol[1], 7.0); // predecessor's channel 8 was zero
+    TRecData rec = c.DecodeRecord(RecHour, 1, 2);
+    EXPECT_EQ(rec.Vol[1], 103.75);
+    EXPECT_EQ(rec.dVol[1], 3.25);
+    EXPECT_EQ(rec.Tall, 1.5);
+    EXPECT_EQ(rec.dTnar, 0.5);
+    EXPECT_EQ(rec.Err, QStringLiteral("000000001000000")); // 0.5 h < 0.999
+    EXPECT_EQ(rec.Shkap[0], 1);
+    EXPECT_EQ(rec.Shkap[1], 17);
+    rec = c.DecodeRecord(RecHour, 1, 3);
+    EXPECT_EQ(rec.Vol[1], 7.0);
+    EXPECT_EQ(rec.dVol[1], 7.0); // predecessor's channel 8 was zero
 
     c.Options.Shkap = false;
-    c.DecodeRecord(1, 2);
-    EXPECT_EQ(c.RecData.Shkap[0], 0);
+    rec = c.DecodeRecord(RecHour, 1, 2);
+    EXPECT_EQ(rec.Shkap[0], 0);
 }
 
 TEST(RecordDecode386, AbsentSystemAndIndexOutsideLeaveTheRecordClear)
@@ -228,20 +225,20 @@ TEST(RecordDecode386, AbsentSystemAndIndexOutsideLeaveTheRecordClear)
     put8(im.stat, 368, 16);
     seal(im.stat, 386, 0);
     StatChild c = im.child();
-    c.DecodeRecord(0, 1);
-    ASSERT_NE(c.RecData.Energy[1], 0.0);
-    c.DecodeRecord(0, 2);
-    EXPECT_EQ(c.RecData.Energy[1], 0.0);
-    EXPECT_EQ(c.RecData.Tall, 0.0); // nothing of the previous decode is left
-    EXPECT_EQ(c.RecData.Err, QString());
-    EXPECT_EQ(c.RecData.Shkap[0], 16); // door sensors come with every 386 record
+    TRecData rec = c.DecodeRecord(RecHour, 0, 1);
+    ASSERT_NE(rec.Energy[1], 0.0);
+    rec = c.DecodeRecord(RecHour, 0, 2);
+    EXPECT_EQ(rec.Energy[1], 0.0);
+    EXPECT_EQ(rec.Tall, 0.0); // nothing of the previous decode is left
+    EXPECT_EQ(rec.Err, QString());
+    EXPECT_EQ(rec.Shkap[0], 16); // door sensors come with every 386 record
     for (uint32_t index : {4096u, 0xFFFFFFFFu}) {
-        c.DecodeRecord(index, 1);
-        EXPECT_EQ(c.RecData.Energy[1], 0.0);
+        rec = c.DecodeRecord(RecHour, index, 1);
+        EXPECT_EQ(rec.Energy[1], 0.0);
     }
-    c.DecodeRecord(0, 0);
-    c.DecodeRecord(0, 200);
-    EXPECT_EQ(c.RecData.Shkap[0], 16);
+    rec = c.DecodeRecord(RecHour, 0, 0);
+    rec = c.DecodeRecord(RecHour, 0, 200);
+    EXPECT_EQ(rec.Shkap[0], 16);
 }
 
 TEST(RecordDecode386, SourceHeatSums)
@@ -260,18 +257,18 @@ TEST(RecordDecode386, SourceHeatSums)
     counter386(im.stat, 0, 132, 108, 1, 0.0f);
     seal(im.stat, 386, 0);
     StatChild plain = im.child(mwh);
-    plain.DecodeRecord(0, 1);
-    EXPECT_EQ(plain.RecData.Energy[1], 10.0);
+    TRecData rec = plain.DecodeRecord(RecHour, 0, 1);
+    EXPECT_EQ(rec.Energy[1], 10.0);
 
     ArchiveOptions merged = mwh;
     merged.DevInfo.Magistral3_386 = true;
     StatChild c = im.child(merged);
     ASSERT_TRUE(c.fMagistral);
-    c.DecodeRecord(0, 1);
-    EXPECT_EQ(c.RecData.Energy[2], 10.0);
-    EXPECT_EQ(c.RecData.Energy[3], 3.0);
-    EXPECT_EQ(c.RecData.Energy[4], 1.0);
-    EXPECT_EQ(c.RecData.Energy[1], 12.0); // 10 + 3 - 1 for three mains
+    rec = c.DecodeRecord(RecHour, 0, 1);
+    EXPECT_EQ(rec.Energy[2], 10.0);
+    EXPECT_EQ(rec.Energy[3], 3.0);
+    EXPECT_EQ(rec.Energy[4], 1.0);
+    EXPECT_EQ(rec.Energy[1], 12.0); // 10 + 3 - 1 for three mains
 }
 
 TEST(RecordDecode386, SlotWithoutFlowChannelHasNoHeat)
@@ -304,11 +301,11 @@ TEST(RecordDecode386, SlotWithoutFlowChannelHasNoHeat)
         fillOtherRegisters(im, 1, 900000100);
         StatChild c = im.child(mwh);
         for (uint32_t index : {0u, 1u}) {
-            c.DecodeRecord(index, 1);
+            TRecData rec = c.DecodeRecord(RecHour, index, 1);
             const double channel1 = (k.gmask & 1) && index == 1 ? 7.0 : 0.0;
-            EXPECT_EQ(c.RecData.Energy[1], channel1) << index;
-            EXPECT_EQ(c.RecData.dEnergy[1], index == 0 ? 0.0 : channel1) << index;
-            EXPECT_EQ(c.RecData.Energy[4], 0.0) << index;
+            EXPECT_EQ(rec.Energy[1], channel1) << index;
+            EXPECT_EQ(rec.dEnergy[1], index == 0 ? 0.0 : channel1) << index;
+            EXPECT_EQ(rec.Energy[4], 0.0) << index;
         }
     }
 }
@@ -317,7 +314,7 @@ namespace {
 
 // A 382 image with system 1 of the given kind on flow channels 1..3.
 StatChild child382(uint8_t kind, const std::function<void(QByteArray &, QByteArray &)> &fill,
-                   const ArchiveOptions &o = {}, int recType = RecHour)
+                   const ArchiveOptions &o = {})
 {
     QByteArray stat(StatBuffSize, '\0'), rtc(RTCBuffSize, '\0');
     put8(rtc, 0, 2);
@@ -332,7 +329,6 @@ StatChild child382(uint8_t kind, const std::function<void(QByteArray &, QByteArr
     c.setImage(stat, rtc, 382);
     c.ISortStatData();
     EXPECT_TRUE(c.GetDevInfo());
-    c.setArchiveKind(recType);
     return c;
 }
 
@@ -356,8 +352,7 @@ TEST(RecordDecode382, ValuesPressureRoundingAndUnits)
         put32(stat, 108, 7200);
         seal(stat, 382, 0);
     }, gj);
-    c.DecodeRecord(0, 1);
-    const TRecData &r = c.RecData;
+    const TRecData r = c.DecodeRecord(RecHour, 0, 1);
     EXPECT_EQ(r.Energy[1], 2.5 * double(4.1868f));
     EXPECT_EQ(r.Mass[1], 40.25);
     EXPECT_EQ(r.Temp[1], -12.5);
@@ -403,10 +398,10 @@ TEST(RecordDecode382, MergedSystemTakesFlagsOfSystem2)
             seal(stat, 382, 0);
         }, combined);
         ASSERT_EQ(c.DevInfo.Systems[1].Kind, 13);
-        c.DecodeRecord(0, 1);
-        EXPECT_EQ(c.RecData.Err, QLatin1String(k.err)) << int(k.f1) << "/" << int(k.f2) << "/" << k.w;
-        EXPECT_EQ(c.RecData.ErrG[3], QLatin1String(k.errG3));
-        EXPECT_EQ(c.RecData.Temp[3], 20.0); // second temperature of system 2
+        TRecData rec = c.DecodeRecord(RecHour, 0, 1);
+        EXPECT_EQ(rec.Err, QLatin1String(k.err)) << int(k.f1) << "/" << int(k.f2) << "/" << k.w;
+        EXPECT_EQ(rec.ErrG[3], QLatin1String(k.errG3));
+        EXPECT_EQ(rec.Temp[3], 20.0); // second temperature of system 2
     }
 }
 
@@ -431,9 +426,7 @@ TEST(RecordDecode102, FlagsAndTimes)
     c.ISortStatData();
     ASSERT_TRUE(c.GetDevInfo());
     EXPECT_EQ(c.DevInfo.DevNumber, 42u);
-    c.setArchiveKind(RecHour);
-    c.DecodeRecord(0, 1);
-    const TRecData &r = c.RecData;
+    const TRecData r = c.DecodeRecord(RecHour, 0, 1);
     EXPECT_EQ(r.Energy[1], 3.5);
     EXPECT_EQ(r.Mass[1], 9.0);
     EXPECT_EQ(r.Temp[1], 65.43);
@@ -472,7 +465,7 @@ TEST(RecordDecode, OldestRecordOfEveryRingHasNoIntervalValues)
              im.record(865, 0, 5100, 0.5f, 986400, 886400);
              stamp386(im.stat, 865, 16, 6, 19);
              seal(im.stat, 386, 865);
-             return im.child({}, RecDay);
+             return im.child();
          }, 864, "000000000000"},
         {"386 volume meter", [] {
              Image386 im;
@@ -496,7 +489,7 @@ TEST(RecordDecode, OldestRecordOfEveryRingHasNoIntervalValues)
                      put32(stat, p * 256 + 108, uint32_t(28000000 + 86400 * i));
                      seal(stat, 382, p);
                  }
-             }, {}, RecDay);
+             });
          }, 1536, "000000000000"},
         {"ФЛК-382-1 hourly", [] {
              QByteArray stat(StatBuffSize, '\0'), rtc(RTCBuffSize, '\0');
@@ -513,15 +506,13 @@ TEST(RecordDecode, OldestRecordOfEveryRingHasNoIntervalValues)
              c.setImage(stat, rtc, 102);
              c.ISortStatData();
              EXPECT_TRUE(c.GetDevInfo());
-             c.setArchiveKind(RecHour);
              return c;
          }, 0, "000000000000"},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.what);
         StatChild c = k.make();
-        c.DecodeRecord(k.first, k.sys);
-        const TRecData r = c.RecData;
+        const TRecData r = c.DecodeRecord(k.first == 0 ? RecHour : RecDay, k.first, k.sys);
         EXPECT_FALSE(r.HasPrevious);
         EXPECT_TRUE(r.Tnar > 1 || r.Vol[1] > 1 || r.Energy[1] > 1); // the counters stay
         for (int i = 1; i <= 4; ++i) {
@@ -533,9 +524,30 @@ TEST(RecordDecode, OldestRecordOfEveryRingHasNoIntervalValues)
             EXPECT_EQ(d, 0.0);
         EXPECT_EQ(r.Err, QLatin1String(k.err));
 
-        c.DecodeRecord(k.first + 1, k.sys);
-        EXPECT_TRUE(c.RecData.HasPrevious);
-        EXPECT_GT(c.RecData.dTnar, 0.0);
-        EXPECT_GT(c.RecData.dEnergy[1] + c.RecData.dVol[1], 0.0);
+        TRecData rec = c.DecodeRecord(k.first == 0 ? RecHour : RecDay, k.first + 1, k.sys);
+        EXPECT_TRUE(rec.HasPrevious);
+        EXPECT_GT(rec.dTnar, 0.0);
+        EXPECT_GT(rec.dEnergy[1] + rec.dVol[1], 0.0);
     }
+}
+
+TEST(RecordDecode, TheRingIsAnArgumentNotState)
+{
+    // The oldest daily record sits past the hourly ring's start: decoded as
+    // hourly it would find a predecessor. Each call names its ring, so no
+    // earlier call changes the next one.
+    Image386 im;
+    im.record(864, 0, 5000, 0.5f, 900000, 800000);
+    im.record(865, 0, 5100, 0.5f, 986400, 886400);
+    stamp386(im.stat, 865, 16, 6, 19);
+    seal(im.stat, 386, 865);
+    const StatChild c = im.child();
+    const TRecData day = c.DecodeRecord(RecDay, 864, 1);
+    EXPECT_FALSE(day.HasPrevious);
+    EXPECT_TRUE(c.DecodeRecord(RecHour, 864, 1).HasPrevious);
+    const TRecData again = c.DecodeRecord(RecDay, 864, 1);
+    EXPECT_FALSE(again.HasPrevious);
+    EXPECT_EQ(again.Energy, day.Energy);
+    EXPECT_EQ(again.dEnergy, day.dEnergy);
+    EXPECT_EQ(again.Err, day.Err);
 }

@@ -63,8 +63,10 @@ struct HourRec
 
 // 386 short archive: system 1 kind `kind` (flows 1, 2; temperatures 1, 2;
 // pressure 1); with twoSystems also system 2 (kind 0, flow 3, temperature 3).
+// `months` go to the monthly ring, stamped with their own day.
 inline void build386(StatChild &c, uint32_t devNumber, const std::vector<HourRec> &hours,
-                     const std::vector<QDate> &days, bool twoSystems = false, uint8_t kind = 0)
+                     const std::vector<QDate> &days, bool twoSystems = false, uint8_t kind = 0,
+                     const std::vector<QDate> &months = {})
 {
     QByteArray rtc(RTCBuffSize, '\0');
     QByteArray stat(StatBuffSize, '\xFF');
@@ -101,6 +103,8 @@ inline void build386(StatChild &c, uint32_t devNumber, const std::vector<HourRec
         record(int(i), hours[i].day, hours[i].month, hours[i].year, hours[i].hour, n);
     for (size_t i = 0; i < days.size(); ++i, ++n)
         record(864 + int(i), days[i].day(), days[i].month(), days[i].year() % 100, 0, n);
+    for (size_t i = 0; i < months.size(); ++i, ++n)
+        record(1232 + int(i), months[i].day(), months[i].month(), months[i].year() % 100, 0, n);
     c.setImage(stat, rtc, 386);
     c.ISortStatData();
     c.GetDevInfo();

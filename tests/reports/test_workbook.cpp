@@ -193,11 +193,11 @@ TEST(WorkbookHourSheet, HoursThreeToFiveOnly)
         }
         EXPECT_EQ(d.at(row, 47).text, QString::asprintf("%.2d", h));
         EXPECT_EQ(d.at(row, 46).text, QStringLiteral("01"));
-        stat.DecodeRecord(job.RecIndex[size_t(h)], 1);
-        EXPECT_DOUBLE_EQ(d.at(row, 11).number, stat.RecData.Mass[1]);
-        EXPECT_DOUBLE_EQ(d.at(row, 19).number, stat.RecData.Temp[1]);
-        EXPECT_DOUBLE_EQ(d.at(row, 23).number, stat.RecData.Temp[1]);
-        EXPECT_EQ(d.at(row, 43).text, stat.RecData.Err);
+        const TRecData rec = stat.DecodeRecord(RecHour, job.RecIndex[size_t(h)], 1);
+        EXPECT_DOUBLE_EQ(d.at(row, 11).number, rec.Mass[1]);
+        EXPECT_DOUBLE_EQ(d.at(row, 19).number, rec.Temp[1]);
+        EXPECT_DOUBLE_EQ(d.at(row, 23).number, rec.Temp[1]);
+        EXPECT_EQ(d.at(row, 43).text, rec.Err);
     }
 }
 

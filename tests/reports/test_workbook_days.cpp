@@ -18,8 +18,9 @@ struct Days
     ReportHome home;
     StatChild stat;
     ReportJob job;
+    std::vector<QDate> days;
     int steps = 0;
-    explicit Days(const std::vector<QDate> &days)
+    explicit Days(const std::vector<QDate> &d) : days(d)
     {
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
         build386(stat, 99, {}, days);
@@ -29,9 +30,10 @@ struct Days
     }
     SheetData sheet(const QDate &b, const QDate &e, bool isMonth)
     {
-        // The daily ring stands in for the monthly one too: several entries per month.
-        stat.FillList(RecDay);
-        stat.setArchiveKind(RecDay);
+        // A monthly sheet reads the monthly ring: the same stamps there, several per month.
+        if (isMonth)
+            build386(stat, 99, {}, {}, false, 0, days);
+        stat.FillList(isMonth ? RecMonth : RecDay);
         job.DateB = b;
         job.DateE = e;
         steps = 0;
@@ -61,9 +63,8 @@ TEST(WorkbookDaySheet, FirstToThirdMarchFillsTwoRows)
     EXPECT_EQ(d.at(13, 1).text, QStringLiteral("Среднесуточные"));
     EXPECT_EQ(d.at(9, 2).kind, SheetCell::Kind::Empty);
     EXPECT_EQ(d.at(11, 1).kind, SheetCell::Kind::Empty);
-    t.stat.DecodeRecord(uint32_t(t.stat.ListRange.first + 1), 1);
-    EXPECT_DOUBLE_EQ(d.at(16, 11).number, t.stat.RecData.Mass[1]);
-    const TRecData &r = t.stat.RecData;
+    const TRecData r = t.stat.DecodeRecord(RecDay, uint32_t(t.stat.ListRange.first + 1), 1);
+    EXPECT_DOUBLE_EQ(d.at(16, 11).number, r.Mass[1]);
     EXPECT_DOUBLE_EQ(d.at(16, 43).number, 24 - r.dTnar - r.dTmin - r.dTmax - r.dTdt);
 }
 
@@ -128,8 +129,8 @@ TEST(WorkbookMonthSheet, JanuaryToMarchAndTheHoursOfEachMonth)
         // Three entries of March: the last one wins.
         EXPECT_EQ(t.steps, 3);
         EXPECT_EQ(d.at(17, 1).text, QStringLiteral("03.%1").arg(c.year));
-        t.stat.DecodeRecord(uint32_t(t.stat.ListRange.first + 2), 1);
-        EXPECT_DOUBLE_EQ(d.at(17, 11).number, t.stat.RecData.Mass[1]);
+        const TRecData rec = t.stat.DecodeRecord(RecMonth, uint32_t(t.stat.ListRange.first + 2), 1);
+        EXPECT_DOUBLE_EQ(d.at(17, 11).number, rec.Mass[1]);
     }
 }
 

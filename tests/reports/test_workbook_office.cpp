@@ -101,8 +101,7 @@ TEST(WorkbookOffice, LibreOfficeComputesHourlyDailyAndMonthlyReports)
         ASSERT_GE(stat.ListEntries.size(), 2u);
         const float threshold = ZeroThreshold(stat, 1);
         const auto add = [&](uint32_t index) {
-            stat.DecodeRecord(index, 1);
-            const TRecData &r = stat.RecData;
+            const TRecData r = stat.DecodeRecord(c.kind, index, 1);
             if (!CountsAsZero(r.dEnergy[1], threshold))
                 e.energy += r.dEnergy[1];
             if (!CountsAsZero(r.dMass[1], threshold))
@@ -110,7 +109,6 @@ TEST(WorkbookOffice, LibreOfficeComputesHourlyDailyAndMonthlyReports)
             e.hours += r.dTnar;
         };
         QDate from, to;
-        stat.setArchiveKind(c.kind);
         if (c.kind == RecHour) {
             const int row = int(stat.ListEntries.size()) - 2; // a whole day
             from = to = keyDate(stat.RowKey(row));
@@ -276,7 +274,6 @@ TEST(WorkbookOffice, OldestRecordOfTheRingAddsNothing)
         StatChild stat;
         ASSERT_EQ(LoadStatFile(file, stat), StatLoadStatus::Ok);
         stat.FillList(c.kind);
-        stat.setArchiveKind(c.kind);
         const QDate oldest = keyDate(stat.ListEntries.front().DayKey);
         // The day before the oldest (no record), the oldest and the next one.
         const QDate from = c.kind == RecHour ? oldest : oldest.addDays(-1);
@@ -287,11 +284,11 @@ TEST(WorkbookOffice, OldestRecordOfTheRingAddsNothing)
             const bool inPeriod = c.kind == RecHour ? d == oldest : d >= from && d < to;
             if (!inPeriod || !stat.ValidRecord(stat.Records[size_t(p)].Ofs))
                 continue;
-            stat.DecodeRecord(uint32_t(p), 1);
-            sawOldest = sawOldest || !stat.RecData.HasPrevious;
-            if (stat.RecData.HasPrevious) {
-                w.energy += stat.RecData.dEnergy[1];
-                w.hours += stat.RecData.dTnar;
+            const TRecData rec = stat.DecodeRecord(c.kind, uint32_t(p), 1);
+            sawOldest = sawOldest || !rec.HasPrevious;
+            if (rec.HasPrevious) {
+                w.energy += rec.dEnergy[1];
+                w.hours += rec.dTnar;
             }
         }
         ASSERT_TRUE(sawOldest);
