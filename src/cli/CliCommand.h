@@ -14,6 +14,7 @@ struct Command
     const char *name;
     const char *usage; // one line, shown by "kelvostat-cli help"
     Handler run;
+    bool drawsPictures = false; // needs the widgets' application object (offscreen)
 };
 
 // Registers a command; use from a static object in the command's own file:
