@@ -45,7 +45,8 @@ std::vector<ChartSeriesPlan> planChartSeries(const StatChild &stat, int sysNo)
         const QString label = FlowChannelLabel(stat.DevType, s.Kind, k);
         const QString name = (volume ? QStringLiteral("V%1") : QStringLiteral("M%1")).arg(k);
         plan.push_back({{(volume ? QStringLiteral("dVol%1") : QStringLiteral("dMass%1")).arg(k),
-                         label.trimmed().isEmpty() ? name : name + QStringLiteral(" (") + label.trimmed() + u')',
+                         label.trimmed().isEmpty() || label.trimmed() == name ? name
+                                                                              : name + QStringLiteral(" (") + label.trimmed() + u')',
                          volume ? QStringLiteral("м³") : QStringLiteral("т"), ChartAxis::Flow, {}},
                         volume ? &TRecData::dVol : &TRecData::dMass, k, true});
     }

@@ -239,6 +239,7 @@ QByteArray ChartSvg(QChart *chart, const ChartData &d)
     gen.setOutputDevice(&buf);
     gen.setSize(source.size().toSize());
     gen.setViewBox(QRectF(QPointF(0, 0), source.size()));
+    gen.setResolution(96); // CSS pixels: the SVG opens at the size asked for
     gen.setTitle(chart->title());
     {
         QPainter p(&gen);

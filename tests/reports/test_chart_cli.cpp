@@ -54,6 +54,13 @@ QDate keyDate(uint32_t key)
     return QDate(2000 + bcd(key >> 24), bcd((key >> 16) & 0xFF), bcd((key >> 8) & 0xFF));
 }
 
+// The newest entry of a days --json list.
+QDate newestDay(const CliRun &days)
+{
+    const QJsonArray list = QJsonDocument::fromJson(days.outBytes).object().value(QStringLiteral("Entries")).toArray();
+    return list.isEmpty() ? QDate() : QDate::fromString(list.last().toObject().value(QStringLiteral("Date")).toString(), Qt::ISODate);
+}
+
 struct SvgPoint
 {
     int index = -1;
@@ -118,12 +125,16 @@ TEST(ChartCli, PointsAndValuesEqualTheRecordsOfThePeriod)
             ASSERT_FALSE(expected.empty());
             std::map<QString, std::vector<SvgPoint>> points;
             ASSERT_TRUE(readPoints(out, points)) << "not well-formed: " << out.toStdString();
-            for (const char *id : {"dEnergy1", "dMass1", "dMass2", "Temp1", "Temp2"}) {
-                const std::vector<SvgPoint> &pts = points[QLatin1String(id)];
+            // System 1 of the meter has one flow and one temperature channel.
+            ASSERT_EQ(int(points.size()), 3);
+            for (const auto &[series, pts] : points) {
+                const std::string id = series.toStdString();
+                ASSERT_TRUE(series == QLatin1String("dEnergy1") || series == QLatin1String("dMass1")
+                            || series == QLatin1String("Temp1")) << id;
                 ASSERT_EQ(pts.size(), expected.size()) << kind << " " << id;
                 for (size_t i = 0; i < pts.size(); ++i) {
                     EXPECT_EQ(pts[i].index, expected[i].value(QStringLiteral("index")).toInt()) << id << " " << i;
-                    const QJsonValue v = jsonValue(expected[i], QLatin1String(id));
+                    const QJsonValue v = jsonValue(expected[i], series);
                     // null in the JSON, or a value the reports show as a dash: a gap.
                     if (v.isNull() || std::fabs(float(v.toDouble())) <= 0.000999f)
                         EXPECT_TRUE(pts[i].value.isEmpty()) << kind << " " << id << " " << i;
@@ -131,8 +142,9 @@ TEST(ChartCli, PointsAndValuesEqualTheRecordsOfThePeriod)
                         EXPECT_EQ(pts[i].value.toDouble(), v.toDouble()) << kind << " " << id << " " << i;
                 }
             }
-            if (from == oldest)
+            if (from == oldest) {
                 EXPECT_TRUE(points["dEnergy1"].front().value.isEmpty()) << "the oldest record has no interval heat";
+            }
         }
     }
 }
@@ -144,9 +156,7 @@ TEST(ChartCli, PngOfTheAskedSizeAndExitCodes)
     const CliRun days = runCli(f.home() + QStringList{QStringLiteral("days"), f.file, QStringLiteral("--kind"),
                                                       QStringLiteral("day"), QStringLiteral("--json")});
     ASSERT_EQ(days.rc, 0);
-    const QJsonArray list = QJsonDocument::fromJson(days.outBytes).array();
-    ASSERT_FALSE(list.isEmpty());
-    const QDate newest = keyDate(uint32_t(list.last().toObject().value(QStringLiteral("DayKey")).toDouble()));
+    const QDate newest = newestDay(days);
     ASSERT_TRUE(newest.isValid()) << days.out.toStdString();
 
     const QString png = f.dir.path() + QStringLiteral("/week.png");
@@ -195,9 +205,8 @@ TEST(ChartBrowser, ChromiumDrawsTheSvg)
     const QString svg = f.dir.path() + QStringLiteral("/chart.svg");
     const CliRun days = runCli(f.home() + QStringList{QStringLiteral("days"), f.file, QStringLiteral("--kind"),
                                                       QStringLiteral("hour"), QStringLiteral("--json")});
-    const QJsonArray list = QJsonDocument::fromJson(days.outBytes).array();
-    ASSERT_FALSE(list.isEmpty());
-    const QDate day = keyDate(uint32_t(list.last().toObject().value(QStringLiteral("DayKey")).toDouble()));
+    const QDate day = newestDay(days);
+    ASSERT_TRUE(day.isValid()) << days.out.toStdString();
     ASSERT_EQ(runCli(f.chart(QStringLiteral("hour"), day.addDays(-1), day, svg)).rc, 0);
 
     const QString shot = f.dir.path() + QStringLiteral("/shot.png");

@@ -84,8 +84,9 @@ TEST(ChartSeries, RecordsOfThePeriodWithGapsForDashesAndTheOldestRecord)
             ASSERT_TRUE(s) << k.name << " " << cell.series;
             const auto &v = s->Values[size_t(cell.record)];
             ASSERT_EQ(v.has_value(), cell.value.has_value()) << k.name << " " << cell.series << " " << cell.record;
-            if (v)
+            if (v) {
                 EXPECT_NEAR(*v, *cell.value, 1e-5) << k.name << " " << cell.series << " " << cell.record;
+            }
         }
     }
     // The heat bars: equal steps after the oldest record, in the energy unit.
