@@ -150,10 +150,12 @@ QChart *MakeStatChart(const ChartData &d, const QString &title)
                  : d.RecType == RecDay ? QStringLiteral("dd.MM.yy")
                                        : QStringLiteral("MM.yyyy"));
     x->setTitleText(d.RecType == RecHour ? QStringLiteral("Время") : QStringLiteral("Дата"));
+    if (d.RecType == RecHour)
+        x->setLabelsAngle(-40); // date and hour do not fit side by side
     const qint64 step = chartStepMs(d.RecType);
     x->setRange(QDateTime::fromMSecsSinceEpoch(qint64(chartX(d, 0)) - step / 2),
                 QDateTime::fromMSecsSinceEpoch(qint64(chartX(d, d.count() - 1)) + step / 2));
-    x->setTickCount(std::clamp(d.count() + 1, 2, 9));
+    x->setTickCount(std::clamp(d.count() + 1, 2, d.RecType == RecHour ? 6 : 8));
     chart->addAxis(x, Qt::AlignBottom);
 
     QValueAxis *axes[3] = {};

@@ -2,8 +2,11 @@
 // selected days (hours) and system, its hover text is Russian whatever the
 // locale, and its context menu writes PNG and SVG files.
 #include "StatFixtures.h"
+#include "base/BcdDate.h"
 #include "base/MessageLog.h"
+#include "base/Settings.h"
 #include "gui_app/GuiTestUtil.h"
+#include "widgets/KelvoApplication.h"
 
 #include "archive/ArchiveRings.h"
 #include "views/ui/StatChartPane.h"
@@ -13,6 +16,8 @@
 #include <QAction>
 #include <QChart>
 #include <QChartView>
+#include <QDateEdit>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QListWidget>
@@ -113,7 +118,7 @@ private slots:
                 QCOMPARE(w.ChartPane->data().count(), d.count());
                 break;
             }
-        const QString shot = m_home->path() + QStringLiteral("/statchart.png");
+        const QString shot = QDir::temp().filePath(QStringLiteral("kelvostat-statchart.png"));
         w.grab().save(shot);
         qInfo("window with its chart: %s", qPrintable(shot));
     }

@@ -33,7 +33,7 @@ QString chartPaneFileName(QWidget *parent, const QString &filter, const QString 
 }
 
 // The record nearest to x (milliseconds since the epoch).
-int nearestRecord(const ChartData &d, double x)
+int nearestChartRecord(const ChartData &d, double x)
 {
     int best = -1;
     double bestDist = 0;
@@ -93,7 +93,7 @@ void StatChartPane::connectHover()
                 QToolTip::hideText();
                 return;
             }
-            showHover(s, nearestRecord(m_data, p.x()));
+            showHover(s, nearestChartRecord(m_data, p.x()));
         };
         if (auto *line = qobject_cast<QLineSeries *>(a))
             connect(line, &QLineSeries::hovered, this, hover);

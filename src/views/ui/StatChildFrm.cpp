@@ -221,10 +221,11 @@ void TStatChildFrm::showChart(bool on)
     if (!ChartPane->isHidden() == on)
         return;
     // The window grows (or shrinks) by the pane, so the groups keep their room.
-    const int dw = ChartPane->minimumSizeHint().width() + 120;
+    const int dw = ChartPane->minimumSizeHint().width() + 200;
     ChartPane->setVisible(on);
     QWidget *frame = qobject_cast<QMdiSubWindow *>(parentWidget()) ? parentWidget() : this;
-    frame->resize(std::max(frame->minimumWidth(), frame->width() + (on ? dw : -dw)), frame->height());
+    frame->resize(std::max(frame->minimumWidth(), frame->width() + (on ? dw : -dw)),
+                  on ? std::max(frame->height(), 480) : frame->height());
     updateChart();
 }
 
