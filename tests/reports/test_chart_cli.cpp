@@ -173,6 +173,13 @@ TEST(ChartCli, PngOfTheAskedSizeAndExitCodes)
     EXPECT_TRUE(r.err.contains(QStringLiteral("Нет записей за выбранный период"))) << r.err.toStdString();
     EXPECT_FALSE(QFile::exists(none));
 
+    // A file that cannot be written: the reason, exit 1, nothing left behind.
+    const QString unwritable = f.dir.path() + QStringLiteral("/no-such-folder/c.svg");
+    r = runCli(f.chart(QStringLiteral("day"), newest.addDays(-7), newest, unwritable));
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Ошибка записи файла ") + unwritable)) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(unwritable));
+
     const QStringList base{QStringLiteral("chart"), f.file, QStringLiteral("--kind"), QStringLiteral("day"),
                            QStringLiteral("--system"), QStringLiteral("1"), QStringLiteral("--from"),
                            newest.toString(Qt::ISODate)};
