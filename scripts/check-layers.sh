@@ -2,7 +2,8 @@
 # Fails when a source file includes a header of a higher layer:
 #   base < core (link, archive, reading, reports, current, adapter, diagnostics)
 #   < options < widgets < windows (*/ui) < app < programs (gui, cli, sim).
-# The windowless programs (cli, sim) never include widgets, windows or app,
+# The windowless programs (cli, sim) never include widgets, windows or app
+# (the one drawing the cli does offscreen, widgets/ChartPicture.h, excepted),
 # and no library includes a program's header. Core code gets its settings as
 # option structs (filled in options/): it fails when it includes
 # base/Settings.h or calls settings(), or names the process-wide StopRequested.
@@ -41,7 +42,8 @@ while IFS= read -r -d '' file; do
             reason="$(name_of "$from") includes $(name_of "$to")"
         elif [ "$to" -eq 6 ] && [ "${file%%/*}" != "${inc%%/*}" ]; then
             reason="includes another program's header"
-        elif [[ "$file" == cli/* || "$file" == sim/* ]] && [ "$to" -ge 3 ] && [ "$to" -le 5 ]; then
+        elif [[ "$file" == cli/* || "$file" == sim/* ]] && [ "$to" -ge 3 ] && [ "$to" -le 5 ] \
+            && ! [[ "$file" == cli/* && "$inc" == widgets/ChartPicture.h ]]; then
             reason="a windowless program includes $(name_of "$to")"
         elif [ "$from" -eq 1 ] && [ "$inc" = base/Settings.h ]; then
             reason="core reads the settings (take an option struct instead)"

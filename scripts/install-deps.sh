@@ -6,6 +6,9 @@ set -euo pipefail
 PKGS=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-qpa-plugins
+  qt6-charts-dev  # the statistics window's chart (and kelvostat-cli chart)
+  libqt6opengl6-dev  # Qt6Charts' CMake files need Qt6OpenGL's
+  qt6-svg-dev  # SVG export of the chart (QSvgGenerator)
   libzip-dev libpugixml-dev libxlsxwriter-dev
   libgtest-dev libgmock-dev
   clang libclang-rt-dev

@@ -9,6 +9,9 @@ const QList<Command> &commands()
     static const QList<Command> table = {
         cmdAdapter,
         cmdBundle,
+#ifdef KELVO_CLI_CHARTS
+        cmdChart,
+#endif
         cmdCurrent,
         cmdDays,
         cmdEvents,

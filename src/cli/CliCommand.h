@@ -15,12 +15,14 @@ struct Command
     const char *name;
     const char *usage; // one line, shown by "kelvostat-cli help"
     Handler run;
+    bool drawsPictures = false; // needs the widgets' application object (offscreen)
 };
 
 // The commands, one a file; a new one gets a line here and in commands().
 extern const Command cmdAdapter, cmdBundle, cmdCurrent, cmdDays, cmdEvents, cmdExport, cmdInfo,
     cmdPorts, cmdPorttest, cmdJob, cmdRead, cmdRecords, cmdReport, cmdScan, cmdSend, cmdSettings,
     cmdSetup, cmdVerifyReport;
+extern const Command cmdChart; // only where the widgets are built (KELVO_CLI_CHARTS)
 
 // Every command in the order of the help.
 const QList<Command> &commands();

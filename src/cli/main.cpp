@@ -6,8 +6,12 @@
 #include "cli/CliCommand.h"
 
 #include <QCoreApplication>
+#ifdef KELVO_CLI_CHARTS
+#include <QApplication>
+#endif
 #include <QDir>
 #include <QFileInfo>
+#include <memory>
 
 using namespace kelvo::cli;
 
@@ -34,9 +38,38 @@ static void printHelp()
     out().flush();
 }
 
+#ifdef KELVO_CLI_CHARTS
+// The command word of argv (after --home DIR and --set X), or null.
+static const Command *commandOf(int argc, char **argv)
+{
+    int i = 1;
+    while (i < argc && (qstrcmp(argv[i], "--home") == 0 || qstrcmp(argv[i], "--set") == 0))
+        i += 2;
+    for (const Command &c : commands())
+        if (i < argc && qstrcmp(argv[i], c.name) == 0)
+            return &c;
+    return nullptr;
+}
+#endif
+
+// Commands that draw get the widgets' application object on the offscreen
+// platform: they never show a window and need no display.
+static std::unique_ptr<QCoreApplication> makeApplication(int &argc, char **argv)
+{
+#ifdef KELVO_CLI_CHARTS
+    const Command *c = commandOf(argc, argv);
+    if (c && c->drawsPictures) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return std::make_unique<QApplication>(argc, argv);
+    }
+#endif
+    return std::make_unique<QCoreApplication>(argc, argv);
+}
+
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> application = makeApplication(argc, argv);
+    QCoreApplication &app = *application;
     QCoreApplication::setApplicationName(QStringLiteral("KelvoStat"));
 
     QStringList args = app.arguments().mid(1);

@@ -9,6 +9,8 @@
 #include "reports/ReportPeriod.h"
 #include "views/ui/FormPassword.h"
 #include "views/ui/ServiceDumps.h"
+#include "views/ui/StatChartPane.h"
+#include "reports/ChartSeries.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -20,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -76,6 +79,7 @@ void TStatChildFrm::buildControls()
     buildPeriodGroup();
     buildSystemGroup();
     buildKindGroup();
+    buildChartPane();
     layOutGroups();
     connectControls();
 }
@@ -184,17 +188,56 @@ void TStatChildFrm::buildKindGroup()
     l4->addWidget(LFlash);
 }
 
-// The list on the left, the other groups stacked on the right.
+// "График": the chart pane, hidden until the button shows it.
+void TStatChildFrm::buildChartPane()
+{
+    ButtonChart = new QToolButton(this);
+    ButtonChart->setObjectName(QStringLiteral("ButtonChart"));
+    ButtonChart->setText(QStringLiteral("График"));
+    ButtonChart->setToolTip(QStringLiteral("График выбранных записей: тепло, масса (объем), температуры"));
+    ButtonChart->setCheckable(true);
+    ChartPane = new StatChartPane(this);
+    ChartPane->hide();
+    connect(ButtonChart, &QToolButton::toggled, this, [this](bool on) { showChart(on); });
+}
+
+// The list on the left, the other groups stacked on the right, the chart beside them.
 void TStatChildFrm::layOutGroups()
 {
     auto *right = new QVBoxLayout;
     right->addWidget(GroupBox2);
     right->addWidget(GroupBox3);
     right->addWidget(GroupBox4);
+    right->addWidget(ButtonChart, 0, Qt::AlignLeft);
     right->addStretch(1);
     auto *main = new QHBoxLayout(this);
     main->addWidget(GroupBox1, 0);
-    main->addLayout(right, 1);
+    main->addLayout(right, 0);
+    main->addWidget(ChartPane, 1);
+}
+
+void TStatChildFrm::showChart(bool on)
+{
+    if (!ChartPane->isHidden() == on)
+        return;
+    // The window grows (or shrinks) by the pane, so the groups keep their room.
+    const int dw = ChartPane->minimumSizeHint().width() + 200;
+    ChartPane->setVisible(on);
+    QWidget *frame = qobject_cast<QMdiSubWindow *>(parentWidget()) ? parentWidget() : this;
+    frame->resize(std::max(frame->minimumWidth(), frame->width() + (on ? dw : -dw)),
+                  on ? std::max(frame->height(), 480) : frame->height());
+    updateChart();
+}
+
+void TStatChildFrm::updateChart()
+{
+    if (ChartPane->isHidden())
+        return;
+    const QList<int> rows = selectedRows();
+    const uint32_t from = rows.isEmpty() ? 1 : Stat.RowKey(rows.first());
+    const uint32_t to = rows.isEmpty() ? 0 : Stat.RowKey(rows.last());
+    Stat.Options = archiveOptionsFromSettings();
+    ChartPane->showData(BuildChartData(Stat, RecType, SystemNo, from, to), ChartTitle(Stat, SystemNo));
 }
 
 void TStatChildFrm::connectControls()
@@ -213,6 +256,8 @@ void TStatChildFrm::connectControls()
         if (!m_quiet)
             StatListBoxClick();
     });
+    // Programmatic selections (pickers, kind changes) change the chart too.
+    connect(StatListBox, &QListWidget::itemSelectionChanged, this, [this] { updateChart(); });
     connect(StatListBox, &QListWidget::itemDoubleClicked, this, [this] { StatListBoxDblClick(); });
     connect(ButtonMakeReport, &QPushButton::clicked, this,
             [this] { ButtonMakeReportClick(TReportLaunch::Button::Excel); });
@@ -327,6 +372,7 @@ void TStatChildFrm::ButtonS1Click(int tag)
     const QString caption = Stat.ApartmentCaption(SystemNo);
     if (!caption.isEmpty())
         GroupBox3->setTitle(caption);
+    updateChart();
 }
 
 void TStatChildFrm::RadioButtonHClick()

@@ -22,6 +22,7 @@ class QToolButton;
 namespace kelvo::ui {
 
 class ChildHost;
+class StatChartPane;
 
 class TStatChildFrm : public QWidget, public StatWindow, public ReportHost, public JobWindow
 {
@@ -103,6 +104,11 @@ public:
     QRadioButton *RBScreen = nullptr, *RBPrint = nullptr, *RBFile = nullptr;
     std::array<QToolButton *, 9> ButtonS{}; // [1..8]
     QRadioButton *RadioButtonH = nullptr, *RadioButtonD = nullptr, *RadioButtonM = nullptr;
+    // The chart of the selected records beside the groups, shown by ButtonChart.
+    QToolButton *ButtonChart = nullptr;
+    StatChartPane *ChartPane = nullptr;
+    void showChart(bool on);
+    void updateChart();
 
 protected:
     bool eventFilter(QObject *obj, QEvent *e) override;
@@ -113,6 +119,7 @@ private:
     void buildPeriodGroup();
     void buildSystemGroup();
     void buildKindGroup();
+    void buildChartPane();
     void layOutGroups();
     void connectControls();
     void applyMinimumSize();
