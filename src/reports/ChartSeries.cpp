@@ -64,7 +64,7 @@ std::vector<ChartSeriesPlan> planChartSeries(const StatChild &stat, int sysNo)
 
 } // namespace
 
-ChartData BuildChartData(StatChild &stat, int recType, int sysNo, uint32_t fromDayKey, uint32_t toDayKey)
+ChartData BuildChartData(const StatChild &stat, int recType, int sysNo, uint32_t fromDayKey, uint32_t toDayKey)
 {
     ChartData data;
     data.RecType = recType;
@@ -72,7 +72,6 @@ ChartData BuildChartData(StatChild &stat, int recType, int sysNo, uint32_t fromD
     if (sysNo < 1 || sysNo > 8 || !stat.DevInfo.Systems[size_t(sysNo)].Present)
         return data;
     const RingRange ring = SortRing(stat.DevType, stat.FLongArchive, recType);
-    stat.setArchiveKind(recType);
     std::vector<ChartSeriesPlan> plan = planChartSeries(stat, sysNo);
     const float threshold = ZeroThreshold(stat, sysNo);
     for (int p = ring.first; p <= ring.last; ++p) {
@@ -80,8 +79,7 @@ ChartData BuildChartData(StatChild &stat, int recType, int sysNo, uint32_t fromD
         const uint32_t dayKey = rec.Key & 0xFFFFFF00u;
         if (!stat.ValidRecord(rec.Ofs) || dayKey < fromDayKey || dayKey > toDayKey)
             continue;
-        stat.DecodeRecord(uint32_t(p), uint8_t(sysNo));
-        const TRecData &r = stat.RecData;
+        const TRecData r = stat.DecodeRecord(recType, uint32_t(p), sysNo);
         data.Index.push_back(uint32_t(p));
         data.Keys.push_back(rec.Key);
         data.Times.push_back(chartRecordTime(rec.Key, recType));

@@ -40,7 +40,7 @@ struct ChartData
 // The valid records of the ring of recType for system sysNo whose day key
 // (hour byte cleared) lies in [fromDayKey, toDayKey], in sorted order.
 // Decodes through stat (its RecData and ArchiveStart change).
-ChartData BuildChartData(StatChild &stat, int recType, int sysNo, uint32_t fromDayKey, uint32_t toDayKey);
+ChartData BuildChartData(const StatChild &stat, int recType, int sysNo, uint32_t fromDayKey, uint32_t toDayKey);
 
 // Title of a chart: "ФЛК-386 № 00012345, система 1".
 QString ChartTitle(const StatChild &stat, int sysNo);

@@ -1,6 +1,9 @@
 #include "widgets/ChartPicture.h"
 
 #include "archive/ArchiveRings.h"
+#include "base/DateTexts.h"
+#include "base/SafeFile.h"
+#include "base/Settings.h"
 
 #include <QAreaSeries>
 #include <QBuffer>
@@ -15,7 +18,6 @@
 #include <QLineSeries>
 #include <QLocale>
 #include <QPainter>
-#include <QSaveFile>
 #include <QSvgGenerator>
 #include <QValueAxis>
 
@@ -23,8 +25,8 @@ namespace kelvo::ui {
 
 QString ChartDateText(const QDateTime &t, int recType)
 {
-    const QLocale ru(QLocale::Russian);
-    return ru.toString(t, recType == RecHour ? QStringLiteral("dd.MM.yyyy HH:mm") : QStringLiteral("dd.MM.yyyy"));
+    const DateTexts texts(settings().DateLocale);
+    return recType == RecHour ? texts.shortDateTime(t) : texts.shortDate(t.date());
 }
 
 QString ChartValueText(const ChartData &d, int s, int i)
@@ -266,10 +268,9 @@ QString SaveChartFile(QChart *chart, const ChartData &d, const QString &path)
         if (!ChartImage(chart).save(&buf, "PNG"))
             return QStringLiteral("не удалось построить изображение");
     }
-    // QSaveFile: a temporary file beside the target, renamed over it at commit.
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        return f.errorString();
+    SafeFile f(path, FileName::Given);
+    if (!f.open() || !f.write(bytes) || !f.commit())
+        return f.reason();
     return QString();
 }
 
