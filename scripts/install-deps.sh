@@ -6,6 +6,8 @@ set -euo pipefail
 PKGS=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-qpa-plugins
+  libqt6sql6-sqlite  # the collector's embedded database (Qt SQL driver)
+  libqt6sql6-psql  # the collector's shared database (Qt SQL driver)
   libzip-dev libpugixml-dev libxlsxwriter-dev
   libgtest-dev libgmock-dev
   clang libclang-rt-dev

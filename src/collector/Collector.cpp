@@ -1,0 +1,225 @@
+#include "collector/Collector.h"
+
+#include "collector/CollectHost.h"
+#include "collector/FileRecords.h"
+#include "link/Umod07.h"
+#include "reading/UReadThread.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QMap>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace kelvo {
+
+void CollectHost::AddLogEvent(const QString &text) { m_log << text; }
+
+namespace {
+
+QString outcomeCode(ReadOutcome o)
+{
+    switch (o) {
+    case ReadOutcome::Success: return QStringLiteral("ok");
+    case ReadOutcome::SaveFailed: return QStringLiteral("save");
+    case ReadOutcome::Stopped: return QStringLiteral("stopped");
+    case ReadOutcome::LinkFailed: return QStringLiteral("link");
+    case ReadOutcome::OpenFailed: return QStringLiteral("open");
+    case ReadOutcome::NotIdentified: return QStringLiteral("ident");
+    case ReadOutcome::Refused: return QStringLiteral("refused");
+    default: return QStringLiteral("link");
+    }
+}
+
+// Results handed from the workers to the storing thread.
+class ResultQueue
+{
+public:
+    void push(ReadResult r)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_items.append(std::move(r));
+        }
+        m_cv.notify_one();
+    }
+    ReadResult pop()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_cv.wait(lock, [this] { return !m_items.isEmpty(); });
+        return m_items.takeFirst();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    QList<ReadResult> m_items;
+};
+
+qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
+
+} // namespace
+
+ReadRequest Collector::requestFor(const MeterState &m) const
+{
+    ReadRequest r;
+    const MeterLink &l = m.entry.link;
+    r.connectMode = l.kind == MeterLink::Tcp ? ConnectMode::Tcp : l.kind == MeterLink::Modem ? ConnectMode::Modem
+                                                                                            : ConnectMode::Serial;
+    r.winsockIP = l.host;
+    r.winsockPort = l.port;
+    r.serialDevice = l.device;
+    r.phoneNo = l.phone;
+    r.modemPulse = m_opt.modemPulse;
+    r.modemInit = m_opt.modemInit;
+    r.serialBaudRate = m_opt.serialBaud;
+    r.packetSize = m_opt.packetSize;
+    r.retryCount = m_opt.retryCount;
+    r.devAddr = uint8_t(m.entry.addr);
+    r.session = m_opt.session[int(r.connectMode)];
+    r.session.save.autoSave = true;
+    r.readAll = r.rHour = r.rDay = r.rMonth = true;
+    r.forceSave = true;
+    // Only what the meter wrote since its last good file; the whole memory
+    // the first time or when that file no longer serves.
+    if (!m.lastFile.isEmpty() && QFileInfo::exists(m.lastFile)) {
+        r.sinceFile = m.lastFile;
+        r.sinceFallback = SinceFallback::FullRead;
+    }
+    return r;
+}
+
+namespace {
+
+ReadResult readMeter(const ReadRequest &req, const QString &name, const CollectOptions &opt)
+{
+    ReadResult res;
+    res.meter = name;
+    res.startedMs = nowMs();
+    CollectHost host;
+    {
+        TReadThread s;
+        s.setRequest(req);
+        s.setHost(&host);
+        if (opt.stop)
+            s.setStopFlag(opt.stop);
+        s.Execute();
+        res.outcome = outcomeCode(s.Outcome());
+        res.file = s.SavedFile();
+        res.family = s.DevType();
+        if (!res.ok())
+            res.error = host.lastError();
+    }
+    if (res.ok()) {
+        FileRecords fr;
+        QString why;
+        if (decodeFileRecords(res.file, opt.archive, fr, &why)) {
+            res.serial = fr.serial;
+            res.family = fr.family;
+            res.records = std::move(fr.rows);
+        } else {
+            res.outcome = QStringLiteral("decode");
+            res.error = why;
+        }
+    }
+    if (res.ok() && res.file.isEmpty()) {
+        res.outcome = QStringLiteral("save");
+        res.error = QStringLiteral("файл статистики не сохранен");
+    }
+    res.endedMs = nowMs();
+    return res;
+}
+
+} // namespace
+
+bool Collector::runOnce(qint64 nowS, const std::function<void(const CollectProgress &)> &progress,
+                        CollectProgress &result)
+{
+    result = CollectProgress{};
+    QList<MeterState> all;
+    if (!loadMeters(m_store, all)) {
+        m_error = m_store.error();
+        return false;
+    }
+    for (const QString &n : m_opt.only) {
+        bool known = false;
+        for (const MeterState &m : all)
+            known = known || m.entry.name == n;
+        if (!known) {
+            m_error = QStringLiteral("нет счетчика с именем %1").arg(n);
+            return false;
+        }
+    }
+    // Meters by line, each line read one meter after another.
+    QMap<QString, QList<MeterState>> lines;
+    QMap<QString, MeterState> byName;
+    for (const MeterState &m : all) {
+        const bool named = m_opt.only.isEmpty() || m_opt.only.contains(m.entry.name);
+        const bool chosen = named && (m_opt.ignoreDue || (m.entry.enabled && m.nextDue <= nowS));
+        if (!chosen)
+            continue;
+        lines[m.entry.link.lineKey()] << m;
+        byName.insert(m.entry.name, m);
+        ++result.total;
+    }
+    if (result.total == 0)
+        return true;
+    QList<QList<MeterState>> lanes = lines.values();
+    std::atomic<int> nextLane{0};
+    ResultQueue queue;
+    auto worker = [&] {
+        for (int i = nextLane++; i < lanes.size(); i = nextLane++) {
+            for (const MeterState &m : lanes.at(i)) {
+                if (m_opt.stop && m_opt.stop->load()) {
+                    ReadResult r;
+                    r.meter = m.entry.name;
+                    r.outcome = QStringLiteral("skipped");
+                    queue.push(std::move(r));
+                    continue;
+                }
+                queue.push(readMeter(requestFor(m), m.entry.name, m_opt));
+            }
+        }
+    };
+    const int threads = qBound(1, m_opt.workers, int(lanes.size()));
+    std::vector<std::thread> pool;
+    for (int i = 0; i < threads; ++i)
+        pool.emplace_back(worker);
+    bool ok = true;
+    for (int n = 0; n < result.total; ++n) {
+        ReadResult r = queue.pop();
+        if (r.outcome == QLatin1String("skipped") || !ok)
+            continue; // stopped before it began: not read, nothing stored
+        int fresh = 0;
+        if (!storeRead(m_store, byName.value(r.meter), r, QDateTime::currentSecsSinceEpoch(), &fresh)) {
+            m_error = m_store.error();
+            ok = false;
+            if (m_opt.stop)
+                m_opt.stop->store(true); // no point reading what cannot be stored
+            continue;
+        }
+        ++result.done;
+        if (!r.ok())
+            ++result.failed;
+        result.newRecords += fresh;
+        r.records.clear();
+        result.last = &r;
+        if (progress)
+            progress(result);
+        result.last = nullptr;
+    }
+    for (std::thread &t : pool)
+        t.join();
+    return ok;
+}
+
+qint64 Collector::nextDue()
+{
+    QList<StoreRow> rows;
+    if (!m_store.select(QStringLiteral("SELECT MIN(next_due) FROM meters WHERE enabled = 1"), {}, rows))
+        return 0;
+    return rows.value(0).value(0).toLongLong();
+}
+
+} // namespace kelvo

@@ -1,0 +1,67 @@
+#include "collector/FileRecords.h"
+
+#include "archive/ArchiveRings.h"
+#include "archive/RecordFields.h"
+#include "archive/StatChild.h"
+#include "archive/StatFile.h"
+#include "base/BcdDate.h"
+#include "reading/DumpSave.h"
+
+#include <QDateTime>
+
+namespace kelvo {
+
+namespace {
+
+// The meter's clock time of a key, counted as if it were UTC (meters keep
+// local time and know no zone).
+qint64 keyStamp(uint32_t key, bool hourly)
+{
+    const QDate d = BcdKeyToDate(key);
+    const int hour = hourly ? qBound(0, int(BcdToBin(uint8_t(key & 0xFF))), 23) : 0;
+    return d.isValid() ? QDateTime(d, QTime(hour, 0), Qt::UTC).toSecsSinceEpoch() : 0;
+}
+
+} // namespace
+
+bool decodeFileRecords(const QString &path, const ArchiveOptions &options, FileRecords &out, QString *error)
+{
+    out = FileRecords{};
+    StatChild c;
+    c.Options = options;
+    switch (LoadStatFile(path, c)) {
+    case StatLoadStatus::OpenFailed:
+        *error = OpenFailedMessage(path);
+        return false;
+    case StatLoadStatus::WrongSize:
+        *error = WrongSizeMessage(path);
+        return false;
+    case StatLoadStatus::Ok:
+        break;
+    }
+    if (!c.GetDevInfo()) {
+        *error = c.DevInfoError;
+        return false;
+    }
+    out.family = c.DevType;
+    out.serial = DumpSerial(uint16_t(c.DevType), c.RTCBuff);
+    for (int ring : {RecHour, RecDay, RecMonth}) {
+        c.setArchiveKind(ring);
+        const RingRange range = SortRing(c.DevType, c.FLongArchive, ring);
+        for (int p = range.first; p <= range.last; ++p) {
+            const TStatRecord &rec = c.Records[p];
+            if (!c.ValidRecord(rec.Ofs))
+                continue;
+            for (int sys = 1; sys <= 8; ++sys) {
+                if (!c.DevInfo.Systems[sys].Present)
+                    continue;
+                c.DecodeRecord(uint32_t(p), uint8_t(sys));
+                out.rows << RecordRow{ring, sys, rec.Key, p, keyStamp(rec.Key, ring == RecHour),
+                                      recordColumnValues(c.RecData)};
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace kelvo
