@@ -44,17 +44,48 @@ public:
         }
         m_cv.notify_one();
     }
-    ReadResult pop()
+    // Waits up to waitMs; false when nothing came.
+    bool pop(ReadResult &r, int waitMs)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_cv.wait(lock, [this] { return !m_items.isEmpty(); });
-        return m_items.takeFirst();
+        if (!m_cv.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return !m_items.isEmpty(); }))
+            return false;
+        r = m_items.takeFirst();
+        return true;
     }
 
 private:
     std::mutex m_mutex;
     std::condition_variable m_cv;
     QList<ReadResult> m_items;
+};
+
+// The stop flags of the running sessions. A session clears its own flag when
+// it starts and when it has stopped, so each gets a flag of its own and the
+// collector's stop request is passed on to every one until they have ended.
+class SessionStops
+{
+public:
+    void add(std::atomic<bool> *f)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_flags.append(f);
+    }
+    void remove(std::atomic<bool> *f)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_flags.removeOne(f);
+    }
+    void raiseAll()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (std::atomic<bool> *f : m_flags)
+            f->store(true);
+    }
+
+private:
+    std::mutex m_mutex;
+    QList<std::atomic<bool> *> m_flags;
 };
 
 qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
@@ -92,7 +123,7 @@ ReadRequest Collector::requestFor(const MeterState &m) const
 
 namespace {
 
-ReadResult readMeter(const ReadRequest &req, const QString &name, const CollectOptions &opt)
+ReadResult readMeter(const ReadRequest &req, const QString &name, const CollectOptions &opt, SessionStops &stops)
 {
     ReadResult res;
     res.meter = name;
@@ -102,9 +133,11 @@ ReadResult readMeter(const ReadRequest &req, const QString &name, const CollectO
         TReadThread s;
         s.setRequest(req);
         s.setHost(&host);
-        if (opt.stop)
-            s.setStopFlag(opt.stop);
+        std::atomic<bool> stop{false};
+        s.setStopFlag(&stop);
+        stops.add(&stop);
         s.Execute();
+        stops.remove(&stop);
         res.outcome = outcomeCode(s.Outcome());
         res.file = s.SavedFile();
         res.family = s.DevType();
@@ -168,6 +201,7 @@ bool Collector::runOnce(qint64 nowS, const std::function<void(const CollectProgr
     QList<QList<MeterState>> lanes = lines.values();
     std::atomic<int> nextLane{0};
     ResultQueue queue;
+    SessionStops stops;
     auto worker = [&] {
         for (int i = nextLane++; i < lanes.size(); i = nextLane++) {
             for (const MeterState &m : lanes.at(i)) {
@@ -178,7 +212,7 @@ bool Collector::runOnce(qint64 nowS, const std::function<void(const CollectProgr
                     queue.push(std::move(r));
                     continue;
                 }
-                queue.push(readMeter(requestFor(m), m.entry.name, m_opt));
+                queue.push(readMeter(requestFor(m), m.entry.name, m_opt, stops));
             }
         }
     };
@@ -188,7 +222,10 @@ bool Collector::runOnce(qint64 nowS, const std::function<void(const CollectProgr
         pool.emplace_back(worker);
     bool ok = true;
     for (int n = 0; n < result.total; ++n) {
-        ReadResult r = queue.pop();
+        ReadResult r;
+        while (!queue.pop(r, 50))
+            if (m_opt.stop && m_opt.stop->load())
+                stops.raiseAll();
         if (r.outcome == QLatin1String("skipped") || !ok)
             continue; // stopped before it began: not read, nothing stored
         int fresh = 0;
