@@ -150,17 +150,26 @@ bool meterPage(Store &s, const MeterView &v, qint64 nowS, QString &h)
     if (v.m.replacedSerial)
         h += QStringLiteral("<p class=\"note\">Счетчик заменен: данные прежнего счетчика (номер %1) сохранены под его номером.</p>\n")
                  .arg(v.m.replacedSerial);
-    // Daily heat of the first system the meter stores; records are stamped
-    // by the meter's clock, so the days are counted in it.
-    const QDate today = QDateTime::fromSecsSinceEpoch(nowS).date();
-    const QDate first = today.addDays(-(ChartDays - 1));
+    // Daily heat of the first system the meter stores, for the 31 days up to
+    // its newest daily record: stamps are the meter's clock, which need not
+    // be ours.
+    QDate last = QDateTime::fromSecsSinceEpoch(nowS).date();
+    QList<StoreRow> rows;
+    const QString firstSystem = QStringLiteral("(SELECT MIN(system) FROM records WHERE serial = ? AND family = ?)");
+    if (v.m.serial) {
+        if (!s.select(QStringLiteral("SELECT MAX(stamp) FROM records WHERE serial = ? AND family = ? AND ring = ?"),
+                      {v.m.serial, v.m.family, RecDay}, rows))
+            return false;
+        if (!rows.value(0).value(0).isNull())
+            last = QDateTime::fromSecsSinceEpoch(rows[0][0].toLongLong(), Qt::UTC).date();
+    }
+    const QDate first = last.addDays(-(ChartDays - 1));
     QList<double> days(ChartDays, std::nan(""));
     if (v.m.serial) {
-        QList<StoreRow> rows;
         const qint64 from = QDateTime(first, QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
         if (!s.select(QStringLiteral("SELECT stamp, dEnergy1 FROM records WHERE serial = ? AND family = ? AND ring = ? "
-                                     "AND system = (SELECT MIN(system) FROM records WHERE serial = ? AND family = ?) "
-                                     "AND stamp >= ? ORDER BY stamp"),
+                                     "AND system = %1 AND stamp >= ? ORDER BY stamp")
+                          .arg(firstSystem),
                       {v.m.serial, v.m.family, RecDay, v.m.serial, v.m.family, from}, rows))
             return false;
         for (const StoreRow &r : rows) {
@@ -169,7 +178,9 @@ bool meterPage(Store &s, const MeterView &v, qint64 nowS, QString &h)
                 days[d] = r[1].toDouble();
         }
     }
-    h += QStringLiteral("<h2>Тепловая энергия за сутки, последние %1 дней</h2>\n").arg(ChartDays);
+    h += QStringLiteral("<h2>Тепловая энергия по суткам: %1 – %2</h2>\n")
+             .arg(QLocale(QLocale::Russian, QLocale::Russia).toString(first, QStringLiteral("dd.MM.yyyy")),
+                  QLocale(QLocale::Russian, QLocale::Russia).toString(last, QStringLiteral("dd.MM.yyyy")));
     h += heatChartSvg(days, first);
     h += QStringLiteral("<h2>Последние опросы</h2>\n<table><tr><th>Начало</th><th>Окончание</th><th>Результат</th>"
                         "<th>Новых записей</th><th>Файл</th><th>Ошибка</th></tr>\n");
