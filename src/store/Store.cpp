@@ -30,6 +30,14 @@ QString sqlReason(const QSqlError &e)
 
 } // namespace
 
+StoreUrl sqliteStoreUrl(const QString &path)
+{
+    StoreUrl u;
+    u.engine = StoreUrl::Sqlite;
+    u.path = path;
+    return u;
+}
+
 QString parseStoreUrl(const QString &text, StoreUrl &url)
 {
     url = StoreUrl{};

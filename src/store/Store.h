@@ -29,6 +29,7 @@ struct StoreUrl
     QString host, user, password, database;
     int port = 5432;
 };
+StoreUrl sqliteStoreUrl(const QString &path);
 // Parses text into url; an empty text on success, else what is wrong.
 QString parseStoreUrl(const QString &text, StoreUrl &url);
 

@@ -20,7 +20,7 @@ struct DbFixture
 {
     QTemporaryDir dir;
     StoreUrl url;
-    DbFixture() { url = StoreUrl{StoreUrl::Sqlite, dir.filePath(QStringLiteral("sub/k.sqlite"))}; }
+    DbFixture() { url = sqliteStoreUrl(dir.filePath(QStringLiteral("sub/k.sqlite"))); }
 };
 
 MeterEntry tcpMeter(const QString &name, int port)

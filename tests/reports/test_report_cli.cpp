@@ -4,6 +4,7 @@
 #include "archive/StatChild.h"
 #include "archive/StatFile.h"
 #include "sim/Synth.h"
+#include "support/Chromium.h"
 #include "support/SimProcess.h"
 #include "support/TestCli.h"
 
@@ -19,6 +20,8 @@
 #include <sys/stat.h>
 
 using namespace kelvo;
+using kelvotest::chromium;
+using kelvotest::chromiumArgs;
 using kelvotest::CliRun;
 using kelvotest::runCli;
 
@@ -74,24 +77,6 @@ struct Synth
     }
     QStringList home() const { return {QStringLiteral("--home"), dir.path()}; }
 };
-
-QString chromium()
-{
-    for (const char *name : {"chromium", "chromium-browser", "google-chrome"}) {
-        const QString p = QStandardPaths::findExecutable(QLatin1String(name));
-        if (!p.isEmpty())
-            return p;
-    }
-    return {};
-}
-
-QStringList chromiumArgs(const QString &profile)
-{
-    return {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
-            QStringLiteral("--disable-background-networking"), QStringLiteral("--disable-component-update"),
-            QStringLiteral("--disable-sync"), QStringLiteral("--no-first-run"),
-            QStringLiteral("--user-data-dir=") + profile};
-}
 
 } // namespace
 
