@@ -103,7 +103,7 @@ int dbRecords(QStringList args)
         return 1;
     QList<StoreRow> rows;
     const QString sql = QStringLiteral("SELECT rec_index, rec_key, %1 FROM records WHERE serial = ? AND ring = ? AND system = ? "
-                                       "AND stamp >= ? AND stamp <= ? ORDER BY rec_key")
+                                       "AND stamp >= ? AND stamp <= ? ORDER BY rec_key, rec_index")
                             .arg(recordColumns().join(QStringLiteral(", ")));
     if (!store.select(sql, {q.serial, q.kind, q.system, q.from, q.to}, rows)) {
         err() << store.error() << Qt::endl;

@@ -15,10 +15,10 @@ QString insertRecordSql()
 {
     const QStringList cols = recordColumns();
     QStringList marks;
-    for (int i = 0; i < cols.size() + 7; ++i)
+    for (int i = 0; i < cols.size() + 8; ++i)
         marks << QStringLiteral("?");
     // ON CONFLICT DO NOTHING: SQLite 3.24+ and PostgreSQL 9.5+ both accept it.
-    return QStringLiteral("INSERT INTO records (serial, family, ring, system, rec_key, rec_index, stamp, %1) "
+    return QStringLiteral("INSERT INTO records (serial, family, ring, system, rec_key, rec_hash, rec_index, stamp, %1) "
                           "VALUES (%2) ON CONFLICT DO NOTHING")
         .arg(cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
 }
@@ -112,7 +112,7 @@ bool storeRead(Store &s, const MeterState &m, const ReadResult &r, qint64 nowS, 
             QList<QVariantList> rows;
             rows.reserve(r.records.size());
             for (const RecordRow &x : r.records)
-                rows << (QVariantList{r.serial, r.family, x.ring, x.system, qint64(x.key), x.index, x.stamp} + x.values);
+                rows << (QVariantList{r.serial, r.family, x.ring, x.system, qint64(x.key), x.hash, x.index, x.stamp} + x.values);
             if (!s.execBatch(sql, rows, &fresh))
                 return false;
         }

@@ -28,6 +28,9 @@ struct RecordRow
     int ring = 0;        // RecHour, RecDay, RecMonth
     int system = 0;
     uint32_t key = 0;    // BCD key, the ring's order
+    // A meter may write two records with the same time stamp (clock set
+    // back, a power failure); the record's bytes tell them apart.
+    qint64 hash = 0;
     int index = 0;       // position in the sorted ring of the file it came from
     qint64 stamp = 0;    // the key's local time as seconds since 1970
     QVariantList values; // recordColumnValues()

@@ -37,9 +37,9 @@ QList<QStringList> buildMigrations()
                        "PRIMARY KEY (meter, started_ms))"),
         QStringLiteral("CREATE TABLE records ("
                        "serial BIGINT NOT NULL, family INTEGER NOT NULL, ring INTEGER NOT NULL, "
-                       "system INTEGER NOT NULL, rec_key BIGINT NOT NULL, rec_index INTEGER NOT NULL, "
+                       "system INTEGER NOT NULL, rec_key BIGINT NOT NULL, rec_hash BIGINT NOT NULL, rec_index INTEGER NOT NULL, "
                        "stamp BIGINT NOT NULL, %1, "
-                       "PRIMARY KEY (serial, family, ring, system, rec_key))")
+                       "PRIMARY KEY (serial, family, ring, system, rec_key, rec_hash))")
             .arg(recordValueColumns()),
         QStringLiteral("CREATE TABLE events ("
                        "serial BIGINT NOT NULL, family INTEGER NOT NULL, ev_index INTEGER NOT NULL, "

@@ -107,20 +107,31 @@ QList<MeterFile> lastFiles(const Home &h)
     return files;
 }
 
-using Ring = QMap<qint64, QJsonObject>; // by key
+// Records by key; a meter may write two under one time stamp.
+using Ring = QMap<qint64, QList<QJsonObject>>;
 
 Ring byKey(const QJsonArray &a)
 {
     Ring r;
     for (const QJsonValue &v : a)
-        r.insert(qint64(v.toObject().value(QStringLiteral("key")).toDouble()), v.toObject());
+        r[qint64(v.toObject().value(QStringLiteral("key")).toDouble())] << v.toObject();
     return r;
+}
+
+int recordCount(const Ring &r)
+{
+    int n = 0;
+    for (const QList<QJsonObject> &l : r)
+        n += int(l.size());
+    return n;
 }
 
 // Equal but for the position (which moves as a ring wraps); a null in the
 // database is an interval value stored without a predecessor and stands for
-// any number.
-bool sameRecord(const QJsonObject &db, const QJsonObject &file, QString *why)
+// any number. The oldest record of a file has no predecessor in it: its
+// interval values there are no measurement (noBase), while the database keeps
+// those it had when the record was not yet the oldest.
+bool sameRecord(const QJsonObject &db, const QJsonObject &file, bool noBase, QString *why)
 {
     for (auto it = file.begin(); it != file.end(); ++it) {
         if (it.key() == QLatin1String("index"))
@@ -134,7 +145,7 @@ bool sameRecord(const QJsonObject &db, const QJsonObject &file, QString *why)
             for (const QJsonValue &x : d.toArray())
                 nullOk = nullOk && x.isNull();
         }
-        if (!nullOk || !it.key().startsWith(u'd')) {
+        if ((!nullOk && !noBase) || !it.key().startsWith(u'd')) {
             *why = it.key();
             return false;
         }
@@ -164,21 +175,28 @@ QMap<QString, Ring> compareWithFiles(const Home &h, const QList<MeterFile> &file
                                             + ringArgs);
                 EXPECT_EQ(fromFile.rc, 0) << fromFile.err.toStdString();
                 EXPECT_EQ(fromDb.rc, 0) << fromDb.err.toStdString();
-                const Ring fileRing = byKey(jsonArray(fromFile));
+                const QJsonArray fileRecords = jsonArray(fromFile);
+                const QJsonValue oldest = fileRecords.isEmpty() ? QJsonValue() : fileRecords.first().toObject().value(QStringLiteral("index"));
+                const Ring fileRing = byKey(fileRecords);
                 const Ring dbRing = byKey(jsonArray(fromDb));
                 const QString where = QStringLiteral("%1 %2 %3 system %4").arg(f.name, f.file, QLatin1String(kind)).arg(sys);
                 if (exact) {
-                    EXPECT_EQ(dbRing.size(), fileRing.size()) << where.toStdString();
+                    EXPECT_EQ(recordCount(dbRing), recordCount(fileRing)) << where.toStdString();
                 }
                 int withoutBase = 0;
-                for (const QJsonObject &o : dbRing)
-                    withoutBase += o.value(QStringLiteral("dTall")).isNull();
+                for (const QList<QJsonObject> &l : dbRing)
+                    for (const QJsonObject &o : l)
+                        withoutBase += o.value(QStringLiteral("dTall")).isNull();
                 EXPECT_LE(withoutBase, 1) << where.toStdString();
                 for (auto it = fileRing.begin(); it != fileRing.end(); ++it) {
-                    QString why;
-                    EXPECT_TRUE(dbRing.contains(it.key())) << where.toStdString() << " key " << it.key();
-                    EXPECT_TRUE(sameRecord(dbRing.value(it.key()), it.value(), &why))
-                        << where.toStdString() << " key " << it.key() << " field " << why.toStdString();
+                    // Every record of the file has its equal among the stored ones of its key.
+                    for (const QJsonObject &fileRec : it.value()) {
+                        bool found = false;
+                        QString why;
+                        for (const QJsonObject &dbRec : dbRing.value(it.key()))
+                            found = found || sameRecord(dbRec, fileRec, fileRec.value(QStringLiteral("index")) == oldest, &why);
+                        EXPECT_TRUE(found) << where.toStdString() << " key " << it.key() << " field " << why.toStdString();
+                    }
                 }
                 all.insert(QStringLiteral("%1/%2/%3").arg(f.serial).arg(QLatin1String(kind)).arg(sys), fileRing);
             }
@@ -230,7 +248,7 @@ TEST(CollectE2e, FarmRecordsEqualTheFilesAndLaterRunsStoreOnlyWhatIsNew)
         before = compareWithFiles(h, files, true);
         qint64 stored = 0;
         for (const Ring &r : before)
-            stored += r.size();
+            stored += recordCount(r);
         EXPECT_EQ(newRecordsOf(first), stored);
     }
 
@@ -246,8 +264,8 @@ TEST(CollectE2e, FarmRecordsEqualTheFilesAndLaterRunsStoreOnlyWhatIsNew)
     const QMap<QString, Ring> after = compareWithFiles(h, lastFiles(h), false);
     qint64 expected = 0;
     for (auto it = after.begin(); it != after.end(); ++it)
-        for (qint64 key : it.value().keys())
-            expected += !before.value(it.key()).contains(key);
+        for (auto k = it.value().begin(); k != it.value().end(); ++k)
+            expected += qMax<qsizetype>(0, k.value().size() - before.value(it.key()).value(k.key()).size());
     EXPECT_GT(expected, 0);
     EXPECT_EQ(newRecordsOf(second), expected) << second.out.toStdString();
 
@@ -315,9 +333,12 @@ TEST(CollectE2e, FailuresShowInReadsAndFirstOnTheStatusPage)
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
     const QByteArray pdfBytes = out.readAll();
     EXPECT_TRUE(pdfBytes.startsWith("%PDF"));
-    // A4 in points: 595 × 842.
-    EXPECT_TRUE(pdfBytes.contains("/MediaBox [0 0 594.96 841.92]") || pdfBytes.contains("/MediaBox [0 0 595"))
-        << "not A4";
+    // A4 in points: 595 × 842 (Chromium writes 594.95996 841.91998).
+    const QRegularExpressionMatch box =
+        QRegularExpression(QStringLiteral("/MediaBox \\[0 0 ([0-9.]+) ([0-9.]+)\\]")).match(QString::fromLatin1(pdfBytes));
+    ASSERT_TRUE(box.hasMatch());
+    EXPECT_NEAR(box.captured(1).toDouble(), 595.0, 1.0);
+    EXPECT_NEAR(box.captured(2).toDouble(), 842.0, 1.0);
 }
 
 TEST(CollectE2e, ASecondCollectorOnTheSameDatabaseRefuses)

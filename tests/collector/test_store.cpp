@@ -46,7 +46,7 @@ ReadResult goodRead(const QString &meter, qint64 startedMs, int records)
         d.dEnergy[1] = 1;
         d.HasPrevious = i > 0;
         d.Err = QStringLiteral("0000");
-        r.records << RecordRow{2, 1, uint32_t(0x26120000 + i), i, 1700000000 + i * 86400, recordColumnValues(d)};
+        r.records << RecordRow{2, 1, uint32_t(0x26120000 + i), 1000 + i, i, 1700000000 + i * 86400, recordColumnValues(d)};
     }
     return r;
 }
@@ -122,6 +122,22 @@ TEST(Store, StoringTheSameRecordsTwiceInsertsThemOnce)
     const MeterState m = meterNamed(s, QStringLiteral("a"));
     EXPECT_EQ(m.serial, 12345678);
     EXPECT_EQ(m.nextDue, 200 + 24 * 3600);
+}
+
+TEST(Store, TwoRecordsUnderOneTimeStampAreBothKept)
+{
+    DbFixture f;
+    Store s;
+    ASSERT_TRUE(s.open(f.url) && s.migrate() > 0);
+    ASSERT_TRUE(upsertMeters(s, {tcpMeter(QStringLiteral("a"), 1)}, nullptr, nullptr));
+    ReadResult r = goodRead(QStringLiteral("a"), 1000, 3);
+    r.records[2].key = r.records[1].key; // the clock was set back an hour
+    int fresh = 0;
+    ASSERT_TRUE(storeRead(s, meterNamed(s, QStringLiteral("a")), r, 100, &fresh));
+    EXPECT_EQ(fresh, 3);
+    r.startedMs = 2000;
+    ASSERT_TRUE(storeRead(s, meterNamed(s, QStringLiteral("a")), r, 100, &fresh));
+    EXPECT_EQ(fresh, 0);
 }
 
 TEST(Store, FailedReadsBackOffAndTouchNoRecord)
