@@ -147,7 +147,21 @@ ReadResult readMeter(const ReadRequest &req, const QString &name, const CollectO
     if (res.ok()) {
         FileRecords fr;
         QString why;
-        if (decodeFileRecords(res.file, opt.archive, fr, &why)) {
+        // What is stored already need not be decoded nor handed over; the
+        // storing thread's insert ignores repeats in any case.
+        const KnownLookup lookup = [&opt](qint64 serial, int family, KnownRecords &known) {
+            Store s;
+            QList<StoreRow> rows;
+            if (!s.open(opt.url)
+                || !s.select(QStringLiteral("SELECT ring, system, rec_key, rec_hash FROM records WHERE serial = ? AND family = ?"),
+                             {serial, family}, rows))
+                return false;
+            known.reserve(rows.size());
+            for (const StoreRow &r : rows)
+                known.insert(RecordId{r[0].toInt(), r[1].toInt(), uint32_t(r[2].toLongLong()), r[3].toLongLong()});
+            return true;
+        };
+        if (decodeFileRecords(res.file, opt.archive, fr, &why, lookup)) {
             res.serial = fr.serial;
             res.family = fr.family;
             res.records = std::move(fr.rows);
@@ -198,6 +212,8 @@ bool Collector::runOnce(qint64 nowS, const std::function<void(const CollectProgr
     }
     if (result.total == 0)
         return true;
+    if (m_opt.url.engine == StoreUrl::None)
+        m_opt.url = m_store.url();
     QList<QList<MeterState>> lanes = lines.values();
     std::atomic<int> nextLane{0};
     ResultQueue queue;

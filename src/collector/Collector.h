@@ -32,6 +32,9 @@ struct CollectOptions
     QString modemInit;
     ArchiveOptions archive;
     std::atomic<bool> *stop = nullptr;    // polled by every session
+    // Workers open their own read connection to this database to leave out
+    // the records already stored (empty: the Store's own URL).
+    StoreUrl url;
 };
 
 struct CollectProgress

@@ -37,7 +37,13 @@ qint64 recordHash(const QByteArray &image, uint32_t ofs, int size)
 
 } // namespace
 
-bool decodeFileRecords(const QString &path, const ArchiveOptions &options, FileRecords &out, QString *error)
+size_t qHash(const RecordId &id, size_t seed)
+{
+    return ::qHash(qint64(id.key) << 8 | id.ring << 4 | id.system, seed) ^ ::qHash(id.hash, seed);
+}
+
+bool decodeFileRecords(const QString &path, const ArchiveOptions &options, FileRecords &out, QString *error,
+                       const KnownLookup &lookup)
 {
     out = FileRecords{};
     StatChild c;
@@ -58,6 +64,9 @@ bool decodeFileRecords(const QString &path, const ArchiveOptions &options, FileR
     }
     out.family = c.DevType;
     out.serial = DumpSerial(uint16_t(c.DevType), c.RTCBuff);
+    KnownRecords known;
+    if (lookup && !lookup(out.serial, out.family, known))
+        known.clear();
     const int size = RecordSize(c.DevType);
     for (int ring : {RecHour, RecDay, RecMonth}) {
         c.setArchiveKind(ring);
@@ -68,7 +77,7 @@ bool decodeFileRecords(const QString &path, const ArchiveOptions &options, FileR
                 continue;
             const qint64 hash = recordHash(c.StatBuff, rec.Ofs, size);
             for (int sys = 1; sys <= 8; ++sys) {
-                if (!c.DevInfo.Systems[sys].Present)
+                if (!c.DevInfo.Systems[sys].Present || known.contains(RecordId{ring, sys, rec.Key, hash}))
                     continue;
                 c.DecodeRecord(uint32_t(p), uint8_t(sys));
                 out.rows << RecordRow{ring, sys, rec.Key, hash, p, keyStamp(rec.Key, ring == RecHour),

@@ -5,6 +5,9 @@
 #include "archive/ArchiveOptions.h"
 #include "collector/CollectorDb.h"
 
+#include <QSet>
+#include <functional>
+
 namespace kelvo {
 
 struct FileRecords
@@ -14,7 +17,24 @@ struct FileRecords
     QList<RecordRow> rows;
 };
 
+// Records already stored: ring, system, key and the record's bytes' hash.
+struct RecordId
+{
+    int ring = 0, system = 0;
+    uint32_t key = 0;
+    qint64 hash = 0;
+    bool operator==(const RecordId &o) const { return ring == o.ring && system == o.system && key == o.key && hash == o.hash; }
+};
+size_t qHash(const RecordId &id, size_t seed = 0);
+using KnownRecords = QSet<RecordId>;
+// Given the file's serial and family, fills what is stored of that meter
+// already; false when it cannot tell (then nothing is skipped).
+using KnownLookup = std::function<bool(qint64 serial, int family, KnownRecords &known)>;
+
 // False with a Russian reason when the file cannot be opened or decoded.
-bool decodeFileRecords(const QString &path, const ArchiveOptions &options, FileRecords &out, QString *error);
+// Records `known` names are left out: an incremental read decodes and hands
+// over only what is new.
+bool decodeFileRecords(const QString &path, const ArchiveOptions &options, FileRecords &out, QString *error,
+                       const KnownLookup &known = {});
 
 } // namespace kelvo
