@@ -132,6 +132,22 @@ private:
     qint64 m_lastNew = 0;
 };
 
+// The collector stores the archives; events and current values asked for in
+// the list are not read yet, and that is said rather than passed over.
+void warnUnreadParts(Store &store)
+{
+    QList<MeterState> meters;
+    if (!loadMeters(store, meters))
+        return;
+    QStringList names;
+    for (const MeterState &m : meters)
+        if (m.entry.enabled && (m.entry.read.contains(QStringLiteral("events")) || m.entry.read.contains(QStringLiteral("current"))))
+            names << m.entry.name;
+    if (!names.isEmpty())
+        err() << "Предупреждение: события и текущие значения сборщик пока не читает, только архивы (счетчики: "
+              << names.join(QStringLiteral(", ")) << ")" << Qt::endl;
+}
+
 // Waits for the next due meter; false when a stop came first.
 bool waitUntil(qint64 dueS)
 {
@@ -172,6 +188,7 @@ int runCollect(const QStringList &argsIn)
     Store store;
     if (!openDb(store, url, DbUse::Write))
         return 1;
+    warnUnreadParts(store);
     Collector collector(store, optionsFromSettings(a));
     const CollectSignals signalsGuard;
     const QString pageFolder = QDir(reportsFolder()).filePath(QStringLiteral("collector"));

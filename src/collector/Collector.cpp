@@ -32,14 +32,18 @@ QString outcomeCode(ReadOutcome o)
     }
 }
 
-// Results handed from the workers to the storing thread.
+// Results handed from the workers to the storing thread. A full read hands
+// over a whole archive; workers wait while `limit` of them wait to be stored,
+// so memory stays bounded when reading outruns storing.
 class ResultQueue
 {
 public:
+    explicit ResultQueue(int limit) : m_limit(limit) {}
     void push(ReadResult r)
     {
         {
-            std::lock_guard<std::mutex> lock(m_mutex);
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_room.wait(lock, [this] { return m_items.size() < m_limit; });
             m_items.append(std::move(r));
         }
         m_cv.notify_one();
@@ -51,12 +55,14 @@ public:
         if (!m_cv.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return !m_items.isEmpty(); }))
             return false;
         r = m_items.takeFirst();
+        m_room.notify_one();
         return true;
     }
 
 private:
+    const qsizetype m_limit;
     std::mutex m_mutex;
-    std::condition_variable m_cv;
+    std::condition_variable m_cv, m_room;
     QList<ReadResult> m_items;
 };
 
@@ -216,7 +222,8 @@ bool Collector::runOnce(qint64 nowS, const std::function<void(const CollectProgr
         m_opt.url = m_store.url();
     QList<QList<MeterState>> lanes = lines.values();
     std::atomic<int> nextLane{0};
-    ResultQueue queue;
+    const int threads = qBound(1, m_opt.workers, int(lanes.size()));
+    ResultQueue queue(threads);
     SessionStops stops;
     auto worker = [&] {
         for (int i = nextLane++; i < lanes.size(); i = nextLane++) {
@@ -232,7 +239,6 @@ bool Collector::runOnce(qint64 nowS, const std::function<void(const CollectProgr
             }
         }
     };
-    const int threads = qBound(1, m_opt.workers, int(lanes.size()));
     std::vector<std::thread> pool;
     for (int i = 0; i < threads; ++i)
         pool.emplace_back(worker);
