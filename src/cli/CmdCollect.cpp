@@ -104,6 +104,10 @@ public:
     explicit CollectProgressOut(bool terminal) : m_terminal(terminal) {}
     void show(const CollectProgress &p)
     {
+        if (!p.last) {
+            err() << "Счетчиков к опросу: " << p.total << Qt::endl;
+            return;
+        }
         const ReadResult &r = *p.last;
         if (!r.ok() || !m_terminal) {
             clear();

@@ -220,6 +220,8 @@ bool Collector::runOnce(qint64 nowS, const std::function<void(const CollectProgr
         return true;
     if (m_opt.url.engine == StoreUrl::None)
         m_opt.url = m_store.url();
+    if (progress)
+        progress(result); // the pass begins: last is null
     QList<QList<MeterState>> lanes = lines.values();
     std::atomic<int> nextLane{0};
     const int threads = qBound(1, m_opt.workers, int(lanes.size()));

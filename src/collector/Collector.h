@@ -41,7 +41,7 @@ struct CollectProgress
 {
     int total = 0, done = 0, failed = 0;
     qint64 newRecords = 0;
-    const ReadResult *last = nullptr;     // the read just stored
+    const ReadResult *last = nullptr;     // the read just stored; null when the pass begins
 };
 
 class Collector

@@ -18,6 +18,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <csignal>
 #include <gtest/gtest.h>
 
 using namespace kelvo;
@@ -339,6 +340,36 @@ TEST(CollectE2e, FailuresShowInReadsAndFirstOnTheStatusPage)
     ASSERT_TRUE(box.hasMatch());
     EXPECT_NEAR(box.captured(1).toDouble(), 595.0, 1.0);
     EXPECT_NEAR(box.captured(2).toDouble(), 842.0, 1.0);
+}
+
+TEST(CollectE2e, AStopSignalEndsTheReadsAndStoresNothingHalf)
+{
+    Home h;
+    Farm farm;
+    QString why;
+    // Paced like slow lines: the reads are still running when the signal comes.
+    ASSERT_TRUE(farm.start({QStringLiteral("--count"), QStringLiteral("4"), QStringLiteral("--synth"), QStringLiteral("386-long"),
+                            QStringLiteral("--baud"), QStringLiteral("9600"), QStringLiteral("--tcp"),
+                            QStringLiteral("127.0.0.1:0"), QStringLiteral("--meters-csv"), h.csv(),
+                            QStringLiteral("--idle-exit"), QStringLiteral("300")},
+                           &why))
+        << why.toStdString();
+    ASSERT_EQ(h.cli({QStringLiteral("meters"), QStringLiteral("import"), h.csv()}).rc, 0);
+    kelvotest::CliProcess run({QStringLiteral("--home"), h.dir.path(), QStringLiteral("collect"), QStringLiteral("--once")});
+    ASSERT_TRUE(run.waitForErr(QStringLiteral("Счетчиков к опросу: 4")));
+    ASSERT_TRUE(run.signal(SIGTERM));
+    const CliRun r = run.finish(60000);
+    EXPECT_EQ(r.rc, 4) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Сбор остановлен"))) << r.err.toStdString();
+
+    Store s;
+    ASSERT_TRUE(s.open(sqliteStoreUrl(h.db())));
+    QList<StoreRow> rows;
+    ASSERT_TRUE(s.select(QStringLiteral("SELECT outcome FROM reads"), {}, rows));
+    for (const StoreRow &row : rows)
+        EXPECT_EQ(row[0].toString(), QStringLiteral("stopped"));
+    ASSERT_TRUE(s.select(QStringLiteral("SELECT COUNT(*) FROM records"), {}, rows));
+    EXPECT_EQ(rows.value(0).value(0).toInt(), 0);
 }
 
 TEST(CollectE2e, ASecondCollectorOnTheSameDatabaseRefuses)
