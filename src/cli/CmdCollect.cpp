@@ -180,7 +180,13 @@ int runCollect(const QStringList &argsIn)
         QDir().mkpath(QFileInfo(url.path).absolutePath());
         lock = std::make_unique<QLockFile>(url.path + QStringLiteral(".collect.lock"));
         lock->setStaleLockTime(0);
-        if (!lock->tryLock(0)) {
+        if (!lock->tryLock(0) && lock->error() != QLockFile::LockFailedError) {
+            err() << "Невозможно создать файл блокировки " << QDir::toNativeSeparators(url.path + QStringLiteral(".collect.lock"))
+                  << (lock->error() == QLockFile::PermissionError ? ": нет прав на запись в папку базы данных" : "")
+                  << Qt::endl;
+            return 1;
+        }
+        if (!lock->isLocked()) {
             qint64 pid = 0;
             QString host, app;
             lock->getLockInfo(&pid, &host, &app);

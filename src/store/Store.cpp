@@ -86,27 +86,27 @@ bool Store::open(const StoreUrl &url, int busyMs)
     m_url = url;
     m_error.clear();
     if (url.engine == StoreUrl::Postgres) {
-        m_error = QStringLiteral("база данных PostgreSQL в этой версии не поддерживается");
+        m_error = QStringLiteral("База данных PostgreSQL в этой версии не поддерживается");
         return false;
     }
     if (url.engine != StoreUrl::Sqlite) {
-        m_error = QStringLiteral("не задан адрес базы данных");
+        m_error = QStringLiteral("Не задан адрес базы данных");
         return false;
     }
     const QFileInfo fi(url.path);
     if (!QDir().mkpath(fi.absolutePath())) {
-        m_error = QStringLiteral("не удалось создать папку %1").arg(QDir::toNativeSeparators(fi.absolutePath()));
+        m_error = QStringLiteral("Не удалось создать папку %1").arg(QDir::toNativeSeparators(fi.absolutePath()));
         return false;
     }
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE"))) {
-        m_error = QStringLiteral("нет драйвера SQLite для Qt (пакет libqt6sql6-sqlite)");
+        m_error = QStringLiteral("Нет драйвера SQLite для Qt (пакет libqt6sql6-sqlite)");
         return false;
     }
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_conn);
     db.setDatabaseName(fi.absoluteFilePath());
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyMs));
     if (!db.open()) {
-        m_error = QStringLiteral("не удалось открыть базу данных %1: %2")
+        m_error = QStringLiteral("Не удалось открыть базу данных %1: %2")
                       .arg(QDir::toNativeSeparators(fi.absoluteFilePath()), sqlReason(db.lastError()));
         return false;
     }
@@ -124,13 +124,13 @@ bool Store::open(const StoreUrl &url, int busyMs)
 bool Store::prepare(QSqlQuery &q, const QString &sql, const QVariantList &bind)
 {
     if (!q.prepare(sql)) {
-        m_error = QStringLiteral("ошибка базы данных: %1").arg(sqlReason(q.lastError()));
+        m_error = QStringLiteral("Ошибка базы данных: %1").arg(sqlReason(q.lastError()));
         return false;
     }
     for (int i = 0; i < bind.size(); ++i)
         q.bindValue(i, bind.at(i));
     if (!q.exec()) {
-        m_error = QStringLiteral("ошибка базы данных: %1").arg(sqlReason(q.lastError()));
+        m_error = QStringLiteral("Ошибка базы данных: %1").arg(sqlReason(q.lastError()));
         return false;
     }
     return true;
@@ -150,7 +150,7 @@ bool Store::execBatch(const QString &sql, const QList<QVariantList> &rows, int *
 {
     QSqlQuery q(QSqlDatabase::database(m_conn, false));
     if (!q.prepare(sql)) {
-        m_error = QStringLiteral("ошибка базы данных: %1").arg(sqlReason(q.lastError()));
+        m_error = QStringLiteral("Ошибка базы данных: %1").arg(sqlReason(q.lastError()));
         return false;
     }
     int sum = 0;
@@ -158,7 +158,7 @@ bool Store::execBatch(const QString &sql, const QList<QVariantList> &rows, int *
         for (int i = 0; i < bind.size(); ++i)
             q.bindValue(i, bind.at(i));
         if (!q.exec()) {
-            m_error = QStringLiteral("ошибка базы данных: %1").arg(sqlReason(q.lastError()));
+            m_error = QStringLiteral("Ошибка базы данных: %1").arg(sqlReason(q.lastError()));
             return false;
         }
         sum += q.numRowsAffected();
@@ -192,7 +192,7 @@ bool Store::transaction(const std::function<bool()> &work)
     // BEGIN IMMEDIATE would be SQLite only; the first write takes the lock and
     // the busy wait covers it.
     if (!db.transaction()) {
-        m_error = QStringLiteral("ошибка базы данных: %1").arg(sqlReason(db.lastError()));
+        m_error = QStringLiteral("Ошибка базы данных: %1").arg(sqlReason(db.lastError()));
         return false;
     }
     if (!work()) {
@@ -200,7 +200,7 @@ bool Store::transaction(const std::function<bool()> &work)
         return false;
     }
     if (!db.commit()) {
-        m_error = QStringLiteral("ошибка базы данных: %1").arg(sqlReason(db.lastError()));
+        m_error = QStringLiteral("Ошибка базы данных: %1").arg(sqlReason(db.lastError()));
         db.rollback();
         return false;
     }
@@ -225,7 +225,7 @@ int Store::migrate()
         return -1;
     const QList<QStringList> &steps = storeMigrations();
     if (have > steps.size()) {
-        m_error = QStringLiteral("база данных новее программы (версия схемы %1, программа знает %2)")
+        m_error = QStringLiteral("База данных новее программы (версия схемы %1, программа знает %2)")
                       .arg(have)
                       .arg(steps.size());
         return -1;

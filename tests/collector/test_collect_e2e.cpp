@@ -387,6 +387,35 @@ TEST(CollectE2e, ASecondCollectorOnTheSameDatabaseRefuses)
     EXPECT_TRUE(free.out.contains(QStringLiteral("Опрошено 0 из 0"))) << free.out.toStdString();
 }
 
+TEST(CollectE2e, ADatabaseThatCannotBeUsedIsAnErrorWithItsReason)
+{
+    Home h;
+    const QString missing = h.dir.filePath(QStringLiteral("none.sqlite"));
+    struct Case
+    {
+        QStringList args;
+        int rc;
+        const char *message;
+    } cases[] = {
+        // /proc takes no files, whoever runs the test
+        {{QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--db"), QStringLiteral("sqlite:/proc/kelvo.sqlite")},
+         1, "Не удалось открыть базу данных /proc/kelvo.sqlite"},
+        {{QStringLiteral("collect"), QStringLiteral("--once"), QStringLiteral("--db"), QStringLiteral("sqlite:/proc/kelvo.sqlite")},
+         1, "Невозможно создать файл блокировки"},
+        {{QStringLiteral("db"), QStringLiteral("records"), QStringLiteral("--meter"), QStringLiteral("1"), QStringLiteral("--kind"),
+          QStringLiteral("day"), QStringLiteral("--system"), QStringLiteral("1"), QStringLiteral("--db"), QStringLiteral("sqlite:") + missing},
+         1, "Нет базы данных"},
+        {{QStringLiteral("meters"), QStringLiteral("list"), QStringLiteral("--db"), QStringLiteral("mysql://x/y")}, 2,
+         "kelvostat-cli: неверный адрес базы данных"},
+    };
+    for (const Case &c : cases) {
+        const CliRun r = h.cli(c.args);
+        EXPECT_EQ(r.rc, c.rc) << c.args.join(u' ').toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(missing)); // a read never creates a database
+}
+
 TEST(CollectE2e, ABadMeterListIsRefusedWithItsLineAndChangesNothing)
 {
     Home h;

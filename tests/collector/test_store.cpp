@@ -192,7 +192,7 @@ TEST(Store, ALockedDatabaseFailsClearlyAndKeepsEverything)
     ASSERT_TRUE(a.exec(QStringLiteral("BEGIN IMMEDIATE")));
     int fresh = -1;
     EXPECT_FALSE(storeRead(b, m, goodRead(QStringLiteral("a"), 1000, 3), 100, &fresh));
-    EXPECT_TRUE(b.error().contains(QStringLiteral("ошибка базы данных"))) << b.error().toStdString();
+    EXPECT_TRUE(b.error().contains(QStringLiteral("Ошибка базы данных"))) << b.error().toStdString();
     ASSERT_TRUE(a.exec(QStringLiteral("COMMIT")));
     EXPECT_EQ(count(a, QStringLiteral("SELECT COUNT(*) FROM records")), 0);
     EXPECT_EQ(count(a, QStringLiteral("SELECT COUNT(*) FROM reads")), 0);
