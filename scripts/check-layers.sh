@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Fails when a source file includes a header of a higher layer:
-#   base < core (link, archive, reading, reports, current, adapter, diagnostics)
+#   base < core (link, archive, reading, reports, current, adapter, diagnostics, store, collector)
 #   < options < widgets < windows (*/ui) < app < programs (gui, cli, sim).
 # The windowless programs (cli, sim) never include widgets, windows or app
 # (the one drawing the cli does offscreen, widgets/ChartPicture.h, excepted),
@@ -15,7 +15,7 @@ rank_of() {   # path relative to src/ -> rank, or empty for no layer
     case "$1" in
         base/*) echo 0 ;;
         */ui/*) echo 4 ;;
-        link/* | archive/* | reading/* | reports/* | current/* | adapter/* | diagnostics/*) echo 1 ;;
+        link/* | archive/* | reading/* | reports/* | current/* | adapter/* | diagnostics/* | store/* | collector/*) echo 1 ;;
         options/*) echo 2 ;;
         widgets/*) echo 3 ;;
         app/*) echo 5 ;;

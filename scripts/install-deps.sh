@@ -9,6 +9,8 @@ PKGS=(
   qt6-charts-dev  # the statistics window's chart (and kelvostat-cli chart)
   libqt6opengl6-dev  # Qt6Charts' CMake files need Qt6OpenGL's
   qt6-svg-dev  # SVG export of the chart (QSvgGenerator)
+  libqt6sql6-sqlite  # the collector's embedded database (Qt SQL driver)
+  libqt6sql6-psql  # the collector's shared database (Qt SQL driver)
   libzip-dev libpugixml-dev libxlsxwriter-dev
   libgtest-dev libgmock-dev
   clang libclang-rt-dev

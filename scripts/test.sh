@@ -31,6 +31,6 @@ if [ "${KELVO_SKIP_SANITIZERS:-0}" != "1" ]; then
 
   cmake -S . -B build-fuzz -G Ninja "${unity[@]}" -DKELVO_FUZZ=ON -DKELVO_GUI=OFF -DKELVO_BENCH=OFF \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-  cmake --build build-fuzz -j "$jobs" --target fuzz_decode fuzz_receive fuzz_record fuzz_settings fuzz_verify kelvostat-sim
+  cmake --build build-fuzz -j "$jobs" --target fuzz_decode fuzz_meters fuzz_receive fuzz_record fuzz_settings fuzz_verify kelvostat-sim
   (cd build-fuzz && ctest --output-on-failure -R '_smoke$')
 fi

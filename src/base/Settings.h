@@ -115,6 +115,9 @@ struct Settings
     QString HashKey = QStringLiteral("K5V7S2T9Q4R1M8H3P6D0"); // our own: key appended to the HTML protocol digest
     QString WorkbookPassword = QStringLiteral("QUIBLOX"); // our own: sheet and workbook protection of workbook reports
 
+    // ---- [Collector] (our own)
+    QString CollectorDatabase;   // key Database: sqlite:PATH or postgresql://...; empty: Data/kelvostat.sqlite
+
     // ---- [SystemNames], [SystemClass], [Templates386], [Templates386ZDK], [Templates382]
     std::array<QString, 16> SystemNames386 = standardKindNames(StandardKindNames386);
     std::array<QString, 16> SystemNames382 = standardKindNames(StandardKindNames382);

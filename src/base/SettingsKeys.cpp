@@ -196,6 +196,12 @@ void buildReports(TableBuilder &b)
     b.secret();
 }
 
+void buildCollector(TableBuilder &b)
+{
+    b.section("Collector");
+    b.add("Database", T::String, [](Settings &s) { return &s.CollectorDatabase; });
+}
+
 using KindArray = std::array<QString, 16> Settings::*;
 
 void addKinds(TableBuilder &b, const char *prefix, KindArray names)
@@ -236,6 +242,7 @@ QList<SettingKey> buildTable()
     buildRecommended(b);
     buildReports(b);
     buildNamesAndTemplates(b);
+    buildCollector(b);
     return keys;
 }
 

@@ -28,6 +28,9 @@ const QList<Command> &commands()
         cmdSettings,
         cmdSetup,
         cmdVerifyReport,
+        cmdDb,
+        cmdMeters,
+        cmdCollect,
     };
     return table;
 }

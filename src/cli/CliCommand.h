@@ -22,6 +22,7 @@ struct Command
 extern const Command cmdAdapter, cmdBundle, cmdCurrent, cmdDays, cmdEvents, cmdExport, cmdInfo,
     cmdPorts, cmdPorttest, cmdJob, cmdRead, cmdRecords, cmdReport, cmdScan, cmdSend, cmdSettings,
     cmdSetup, cmdVerifyReport;
+extern const Command cmdCollect, cmdDb, cmdMeters;
 extern const Command cmdChart; // only where the widgets are built (KELVO_CLI_CHARTS)
 
 // Every command in the order of the help.

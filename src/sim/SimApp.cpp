@@ -2,6 +2,7 @@
 
 #include "base/OptionTable.h"
 #include "sim/AdapterApp.h"
+#include "sim/FarmApp.h"
 #include "sim/MeterDevice.h"
 #include "sim/MeterModel.h"
 #include "sim/ModemDevice.h"
@@ -213,9 +214,11 @@ QString usageText()
 int runSimulator(const QStringList &args)
 {
     if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
-        QTextStream(stdout) << usageText() << adapterUsageText();
+        QTextStream(stdout) << usageText() << farmUsageText() << adapterUsageText();
         return 0;
     }
+    if (args.value(0) == QLatin1String("farm"))
+        return runFarm(args.mid(1));
     if (args.value(0) == QLatin1String("adapter"))
         return runAdapterSimulator(args.mid(1));
     Args a;

@@ -107,7 +107,8 @@ bool SimServer::open(FILE *out, QString *error)
         socklen_t len = sizeof sa;
         getsockname(m_listen, reinterpret_cast<sockaddr *>(&sa), &len);
         setNonBlocking(m_listen);
-        fprintf(out, "LISTEN %u\n", unsigned(ntohs(sa.sin_port)));
+        m_boundPort = ntohs(sa.sin_port);
+        fprintf(out, "LISTEN %u\n", unsigned(m_boundPort));
     }
     fflush(out);
     return true;
@@ -117,7 +118,7 @@ void SimServer::schedule(const QList<OutChunk> &chunks, qint64 now)
 {
     // A byte is due when its last bit would have left a real line, counted from
     // a fixed start: no drift however many bytes follow.
-    const qint64 byteNs = (m_opt.pty && m_opt.baud > 0) ? 10000000000LL / m_opt.baud : 0;
+    const qint64 byteNs = ((m_opt.pty || m_opt.paceTcp) && m_opt.baud > 0) ? 10000000000LL / m_opt.baud : 0;
     for (const OutChunk &c : chunks) {
         const qint64 start = qMax(now, m_wireFree) + c.delayNs;
         qint64 due = start;
@@ -186,71 +187,86 @@ void SimServer::flushDue(qint64 now)
     }
 }
 
+bool SimServer::idleExpired(qint64 now) const
+{
+    return m_opt.idleExitS > 0 && m_queue.isEmpty() && now - m_lastActivity >= qint64(m_opt.idleExitS) * 1000000000;
+}
+
+pollfd SimServer::preparePoll(qint64 now, qint64 &wake)
+{
+    flushDue(now);
+    if (!m_queue.isEmpty())
+        m_lastActivity = now;
+    // POLLOUT only while a due byte waits for room, else it would spin.
+    const short wantOut = (!m_queue.isEmpty() && m_queue.first().due <= now) ? POLLOUT : 0;
+    pollfd fd;
+    if (m_opt.pty)
+        fd = {m_master, short(POLLIN | wantOut), 0};
+    else if (m_client >= 0)
+        fd = {m_client, short(POLLIN | wantOut), 0};
+    else
+        fd = {m_listen, POLLIN, 0};
+    if (!m_queue.isEmpty() && !wantOut)
+        wake = qMin(wake, m_queue.first().due);
+    if (m_dev.deadline() >= 0)
+        wake = qMin(wake, m_dev.deadline());
+    if (m_opt.idleExitS > 0)
+        wake = qMin(wake, m_lastActivity + qint64(m_opt.idleExitS) * 1000000000);
+    return fd;
+}
+
+void SimServer::service(short revents, qint64 t)
+{
+    char buf[4096];
+    QList<OutChunk> out;
+    if (m_dev.deadline() >= 0 && m_dev.deadline() <= t)
+        m_dev.tick(t, out);
+    if (revents & (POLLIN | POLLHUP | POLLERR)) {
+        if (!m_opt.pty && m_client < 0) {
+            const int c = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (c >= 0) {
+                const int one = 1;
+                setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+                m_client = c;
+                m_dev.reset();
+                m_lastActivity = t;
+            }
+        } else {
+            const ssize_t n = ::read(ioFd(), buf, sizeof buf);
+            if (n > 0) {
+                m_lastActivity = t;
+                m_dev.received(QByteArray(buf, int(n)), t, out);
+            } else if (!m_opt.pty && (n == 0 || (errno != EAGAIN && errno != EINTR))) {
+                m_lastActivity = t;
+                closeClient();
+            } else if (m_opt.pty && n < 0 && errno != EAGAIN && errno != EINTR) {
+                usleep(20000); // no slave side yet; try again shortly
+            }
+        }
+    }
+    schedule(out, t);
+}
+
+bool SimServer::stopRequested() { return g_stop != 0; }
+
 int SimServer::run()
 {
     m_lastActivity = nowNs();
-    char buf[4096];
     while (!g_stop) {
         const qint64 now = nowNs();
-        flushDue(now);
-        if (!m_queue.isEmpty())
-            m_lastActivity = now;
-        if (m_opt.idleExitS > 0 && m_queue.isEmpty() && now - m_lastActivity >= qint64(m_opt.idleExitS) * 1000000000)
-            return 0;
-
-        // POLLOUT only while a due byte waits for room, else it would spin.
-        const short wantOut = (!m_queue.isEmpty() && m_queue.first().due <= now) ? POLLOUT : 0;
-        pollfd fds[1];
-        const int nfds = 1;
-        if (m_opt.pty)
-            fds[0] = {m_master, short(POLLIN | wantOut), 0};
-        else if (m_client >= 0)
-            fds[0] = {m_client, short(POLLIN | wantOut), 0};
-        else
-            fds[0] = {m_listen, POLLIN, 0};
         qint64 wake = now + 200000000; // also the pace at which a stop request is seen
-        if (!m_queue.isEmpty() && !wantOut)
-            wake = qMin(wake, m_queue.first().due);
-        if (m_dev.deadline() >= 0)
-            wake = qMin(wake, m_dev.deadline());
-        if (m_opt.idleExitS > 0)
-            wake = qMin(wake, m_lastActivity + qint64(m_opt.idleExitS) * 1000000000);
+        pollfd fds[1] = {preparePoll(now, wake)};
+        if (idleExpired(now))
+            return 0;
         const qint64 waitNs = qMax<qint64>(0, wake - now);
         timespec ts{time_t(waitNs / 1000000000), long(waitNs % 1000000000)};
-        const int r = ppoll(fds, nfds, &ts, nullptr);
+        const int r = ppoll(fds, 1, &ts, nullptr);
         if (r < 0) {
             if (errno == EINTR)
                 continue;
             return 1;
         }
-        const qint64 t = nowNs();
-        QList<OutChunk> out;
-        if (m_dev.deadline() >= 0 && m_dev.deadline() <= t)
-            m_dev.tick(t, out);
-        if (r > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
-            if (!m_opt.pty && m_client < 0) {
-                const int c = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-                if (c >= 0) {
-                    const int one = 1;
-                    setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-                    m_client = c;
-                    m_dev.reset();
-                    m_lastActivity = t;
-                }
-            } else {
-                const ssize_t n = ::read(ioFd(), buf, sizeof buf);
-                if (n > 0) {
-                    m_lastActivity = t;
-                    m_dev.received(QByteArray(buf, int(n)), t, out);
-                } else if (!m_opt.pty && (n == 0 || (errno != EAGAIN && errno != EINTR))) {
-                    m_lastActivity = t;
-                    closeClient();
-                } else if (m_opt.pty && n < 0 && errno != EAGAIN && errno != EINTR) {
-                    usleep(20000); // no slave side yet; try again shortly
-                }
-            }
-        }
-        schedule(out, t);
+        service(r > 0 ? fds[0].revents : 0, nowNs());
     }
     return 0;
 }

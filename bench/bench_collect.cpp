@@ -1,0 +1,180 @@
+// Collector figures: a farm of simulated meters paced like modems on slow
+// lines, read incrementally H hours after a full collection, with 1, 8 and 32
+// workers. Prints per run the wall time, the sum of the single reads' times,
+// the efficiency sum / (wall × workers) (goal at 32 workers: 0.9 or more), and
+// the collecting process's CPU time and peak memory.
+//   bench_collect [--count N] [--baud N] [--hours H] [--workers 1,8,32]
+#include "store/Store.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+extern char **environ;
+
+using namespace kelvo;
+
+namespace {
+
+struct Child
+{
+    int rc = -1;
+    double cpuS = 0;
+    long maxRssKb = 0;
+};
+
+// Runs a program to its end with its output dropped; its own CPU time and
+// peak memory from wait4.
+Child runMeasured(const QString &program, const QStringList &args)
+{
+    Child c;
+    QList<QByteArray> store{QFile::encodeName(program)};
+    for (const QString &a : args)
+        store << a.toUtf8();
+    std::vector<char *> argv;
+    for (QByteArray &s : store)
+        argv.push_back(s.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0)
+        return c;
+    posix_spawn_file_actions_destroy(&fa);
+    int status = 0;
+    rusage ru{};
+    wait4(pid, &status, 0, &ru);
+    c.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    c.cpuS = ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+    c.maxRssKb = ru.ru_maxrss;
+    return c;
+}
+
+QString cliPath() { return QCoreApplication::applicationDirPath() + QStringLiteral("/kelvostat-cli"); }
+
+// Starts a farm and waits for its READY line; false when it does not come.
+bool startFarm(QProcess &farm, const QStringList &args)
+{
+    farm.start(QStringLiteral(KELVO_SIM), QStringList{QStringLiteral("farm")} + args);
+    QByteArray out;
+    while (!out.contains("READY")) {
+        if (!farm.waitForReadyRead(600000))
+            return false;
+        out += farm.readAllStandardOutput();
+    }
+    return true;
+}
+
+void stopFarm(QProcess &farm)
+{
+    farm.terminate();
+    if (!farm.waitForFinished(10000))
+        farm.kill();
+}
+
+// Sum of the single reads' times and the count of good ones since startedMs.
+void readTimes(const QString &db, qint64 startedMs, double &sumS, int &good, int &all)
+{
+    Store s;
+    QList<StoreRow> rows;
+    sumS = 0;
+    good = all = 0;
+    if (!s.open(sqliteStoreUrl(db))
+        || !s.select(QStringLiteral("SELECT ended_ms - started_ms, outcome FROM reads WHERE started_ms >= ?"), {startedMs}, rows))
+        return;
+    for (const StoreRow &r : rows) {
+        sumS += r[0].toDouble() / 1000;
+        good += r[1].toString() == QLatin1String("ok");
+        ++all;
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    int count = 200, baud = 9600, hours = 24;
+    QList<int> workers{1, 8, 32};
+    const QStringList a = app.arguments();
+    for (int i = 1; i + 1 < a.size(); i += 2) {
+        if (a[i] == QLatin1String("--count"))
+            count = a[i + 1].toInt();
+        else if (a[i] == QLatin1String("--baud"))
+            baud = a[i + 1].toInt();
+        else if (a[i] == QLatin1String("--hours"))
+            hours = a[i + 1].toInt();
+        else if (a[i] == QLatin1String("--workers")) {
+            workers.clear();
+            for (const QString &w : a[i + 1].split(u','))
+                workers << w.toInt();
+        }
+    }
+    QTemporaryDir dir;
+    const QString home = dir.path();
+    const QString csv = dir.filePath(QStringLiteral("meters.csv"));
+    const QString baseDb = dir.filePath(QStringLiteral("Data/kelvostat.sqlite"));
+    QStringList names{QStringLiteral("collect"), QStringLiteral("--once"), QStringLiteral("--only")};
+    for (int i = 1; i <= count; ++i)
+        names << QStringLiteral("farm-%1").arg(i, 3, 10, QLatin1Char('0'));
+    const QStringList farmBase{QStringLiteral("--count"), QString::number(count), QStringLiteral("--synth"),
+                               QStringLiteral("386-long,386-short,382,102"), QStringLiteral("--seed"), QStringLiteral("1"),
+                               QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--meters-csv"), csv};
+    const QStringList homeArgs{QStringLiteral("--home"), home};
+
+    // The full reads the incremental ones start from, unpaced.
+    {
+        QProcess farm;
+        if (!startFarm(farm, farmBase)) {
+            fprintf(stderr, "bench_collect: the farm did not start\n");
+            return 1;
+        }
+        runMeasured(cliPath(), homeArgs + QStringList{QStringLiteral("meters"), QStringLiteral("import"), csv});
+        QElapsedTimer t;
+        t.start();
+        const Child full = runMeasured(cliPath(), homeArgs + QStringList{QStringLiteral("collect"), QStringLiteral("--once"),
+                                                                        QStringLiteral("--workers"), QStringLiteral("32")});
+        printf("full reads of %d meters, unpaced, 32 workers: %.1f s (exit %d)\n", count, t.nsecsElapsed() / 1e9, full.rc);
+        stopFarm(farm);
+    }
+
+    QProcess farm;
+    if (!startFarm(farm, farmBase + QStringList{QStringLiteral("--advance"), QString::number(hours), QStringLiteral("--baud"),
+                                                QString::number(baud)})) {
+        fprintf(stderr, "bench_collect: the farm did not start\n");
+        return 1;
+    }
+    printf("incremental reads %d h later, replies paced at %d bit/s\n", hours, baud);
+    printf("%8s %10s %12s %10s %9s %10s %8s\n", "workers", "wall s", "sum reads s", "efficiency", "CPU s", "peak MiB", "good");
+    for (int w : workers) {
+        const QString db = dir.filePath(QStringLiteral("run-%1.sqlite").arg(w));
+        QFile::remove(db);
+        QFile::copy(baseDb, db);
+        const QStringList dbArgs{QStringLiteral("--db"), QStringLiteral("sqlite:") + db};
+        runMeasured(cliPath(), homeArgs + QStringList{QStringLiteral("meters"), QStringLiteral("import"), csv} + dbArgs);
+        const qint64 started = QDateTime::currentMSecsSinceEpoch();
+        QElapsedTimer t;
+        t.start();
+        const Child c = runMeasured(cliPath(), homeArgs + names + QStringList{QStringLiteral("--workers"), QString::number(w)} + dbArgs);
+        const double wall = t.nsecsElapsed() / 1e9;
+        double sum = 0;
+        int good = 0, all = 0;
+        readTimes(db, started, sum, good, all);
+        printf("%8d %10.1f %12.1f %10.3f %9.2f %10.1f %5d/%d\n", w, wall, sum, sum / (wall * w), c.cpuS,
+               c.maxRssKb / 1024.0, good, all);
+        fflush(stdout);
+    }
+    stopFarm(farm);
+    return 0;
+}

@@ -1,0 +1,244 @@
+// kelvostat-cli collect [--once] [--workers N] [--db URL] [--only NAME...]:
+// reads every due meter into the database and rewrites the status page.
+#include "base/ProgramFolders.h"
+#include "base/Settings.h"
+#include "cli/CliCommand.h"
+#include "cli/DbOption.h"
+#include "cli/LinkOptions.h"
+#include "collector/Collector.h"
+#include "collector/StatusPage.h"
+#include "options/FromSettings.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QLockFile>
+#include <QThread>
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+using namespace kelvo;
+using namespace kelvo::cli;
+
+// Set by Ctrl+C, kill and a closed terminal: running reads end as the Stop
+// command ends them, and no new read begins.
+std::atomic<bool> collectStop{false};
+
+void onCollectSignal(int) { collectStop.store(true); }
+
+class CollectSignals
+{
+public:
+    CollectSignals()
+    {
+        for (size_t i = 0; i < std::size(kSignals); ++i)
+            m_previous[i] = std::signal(kSignals[i], onCollectSignal);
+    }
+    ~CollectSignals()
+    {
+        for (size_t i = 0; i < std::size(kSignals); ++i)
+            std::signal(kSignals[i], m_previous[i]);
+    }
+
+private:
+    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+    void (*m_previous[std::size(kSignals)])(int) = {};
+};
+
+struct CollectArgs
+{
+    bool once = false;
+    int workers = 8;
+    QStringList only;
+};
+
+QString parseCollectArgs(QStringList args, CollectArgs &a)
+{
+    while (!args.isEmpty()) {
+        const QString opt = args.takeFirst();
+        if (opt == QLatin1String("--once")) {
+            a.once = true;
+        } else if (opt == QLatin1String("--workers")) {
+            bool ok = false;
+            a.workers = args.isEmpty() ? 0 : args.takeFirst().toInt(&ok);
+            if (!ok || a.workers < 1 || a.workers > 256)
+                return QStringLiteral("--workers ожидает число 1..256");
+        } else if (opt == QLatin1String("--only")) {
+            while (!args.isEmpty() && !args.first().startsWith(QLatin1String("--")))
+                a.only << args.takeFirst();
+            if (a.only.isEmpty())
+                return QStringLiteral("--only ожидает имена счетчиков");
+        } else {
+            return QStringLiteral("collect: неверный аргумент %1").arg(opt);
+        }
+    }
+    return QString();
+}
+
+CollectOptions optionsFromSettings(const CollectArgs &a)
+{
+    const Settings &st = settings();
+    CollectOptions o;
+    o.workers = a.workers;
+    o.only = a.only;
+    // A single pass over named meters reads them now; a running collector
+    // keeps to their schedule.
+    o.ignoreDue = a.once && !a.only.isEmpty();
+    for (ConnectMode m : {ConnectMode::Serial, ConnectMode::Modem, ConnectMode::Tcp})
+        o.session[int(m)] = sessionOptionsFromSettings(m);
+    o.packetSize = uint32_t(qMax(0, st.PacketSize));
+    o.retryCount = uint8_t(qBound(0, st.Reconnects, 255));
+    o.serialBaud = LinkOptions{}.baudRate();
+    o.modemPulse = !st.Tone;
+    o.modemInit = st.InitString;
+    o.archive = archiveOptionsFromSettings();
+    o.stop = &collectStop;
+    return o;
+}
+
+// One line per stored read, or a progress line on a terminal.
+class CollectProgressOut
+{
+public:
+    explicit CollectProgressOut(bool terminal) : m_terminal(terminal) {}
+    void show(const CollectProgress &p)
+    {
+        if (!p.last) {
+            err() << "Счетчиков к опросу: " << p.total << Qt::endl;
+            return;
+        }
+        const ReadResult &r = *p.last;
+        if (!r.ok() || !m_terminal) {
+            clear();
+            if (r.ok())
+                err() << r.meter << ": прочитан, новых записей " << (p.newRecords - m_lastNew) << Qt::endl;
+            else
+                err() << r.meter << ": ошибка (" << r.outcome << "): " << r.error << Qt::endl;
+        }
+        m_lastNew = p.newRecords;
+        if (m_terminal) {
+            err() << "\rОпрошено " << p.done << " из " << p.total << ", ошибок " << p.failed << "   ";
+            err().flush();
+            m_shown = true;
+        }
+    }
+    void clear()
+    {
+        if (m_shown)
+            err() << "\r\033[K";
+        m_shown = false;
+    }
+
+private:
+    bool m_terminal;
+    bool m_shown = false;
+    qint64 m_lastNew = 0;
+};
+
+// The collector stores the archives; events and current values asked for in
+// the list are not read yet, and that is said rather than passed over.
+void warnUnreadParts(Store &store)
+{
+    QList<MeterState> meters;
+    if (!loadMeters(store, meters))
+        return;
+    QStringList names;
+    for (const MeterState &m : meters)
+        if (m.entry.enabled && (m.entry.read.contains(QStringLiteral("events")) || m.entry.read.contains(QStringLiteral("current"))))
+            names << m.entry.name;
+    if (!names.isEmpty())
+        err() << "Предупреждение: события и текущие значения сборщик пока не читает, только архивы (счетчики: "
+              << names.join(QStringLiteral(", ")) << ")" << Qt::endl;
+}
+
+// Waits for the next due meter; false when a stop came first.
+bool waitUntil(qint64 dueS)
+{
+    while (!collectStop.load()) {
+        if (QDateTime::currentSecsSinceEpoch() >= dueS)
+            return true;
+        QThread::msleep(200);
+    }
+    return false;
+}
+
+int runCollect(const QStringList &argsIn)
+{
+    QStringList args = argsIn;
+    StoreUrl url;
+    if (const QString bad = takeDbOption(args, url); !bad.isEmpty())
+        return usageError(bad);
+    CollectArgs a;
+    if (const QString bad = parseCollectArgs(args, a); !bad.isEmpty())
+        return usageError(bad);
+
+    // One collector per database file: a second one would read the same
+    // meters at the same time.
+    std::unique_ptr<QLockFile> lock;
+    if (url.engine == StoreUrl::Sqlite) {
+        QDir().mkpath(QFileInfo(url.path).absolutePath());
+        lock = std::make_unique<QLockFile>(url.path + QStringLiteral(".collect.lock"));
+        lock->setStaleLockTime(0);
+        if (!lock->tryLock(0) && lock->error() != QLockFile::LockFailedError) {
+            err() << "Невозможно создать файл блокировки " << QDir::toNativeSeparators(url.path + QStringLiteral(".collect.lock"))
+                  << (lock->error() == QLockFile::PermissionError ? ": нет прав на запись в папку базы данных" : "")
+                  << Qt::endl;
+            return 1;
+        }
+        if (!lock->isLocked()) {
+            qint64 pid = 0;
+            QString host, app;
+            lock->getLockInfo(&pid, &host, &app);
+            err() << "База данных " << dbName(url) << " занята другим сбором (процесс " << pid
+                  << "); дождитесь его окончания" << Qt::endl;
+            return 1;
+        }
+    }
+    Store store;
+    if (!openDb(store, url, DbUse::Write))
+        return 1;
+    warnUnreadParts(store);
+    Collector collector(store, optionsFromSettings(a));
+    const CollectSignals signalsGuard;
+    const QString pageFolder = QDir(reportsFolder()).filePath(QStringLiteral("collector"));
+    CollectProgressOut progress(isatty(STDERR_FILENO) != 0);
+    int rc = 0;
+    do {
+        CollectProgress result;
+        const bool ok = collector.runOnce(QDateTime::currentSecsSinceEpoch(),
+                                          [&](const CollectProgress &p) { progress.show(p); }, result);
+        progress.clear();
+        QString pagePath, why;
+        if (!writeStatusPage(store, pageFolder, QDateTime::currentSecsSinceEpoch(), &pagePath, &why))
+            err() << "Страница состояния не записана: " << why << Qt::endl;
+        if (!ok) {
+            err() << "Ошибка сбора: " << collector.error() << Qt::endl;
+            return 1;
+        }
+        out() << "Опрошено " << result.done << " из " << result.total << ", ошибок " << result.failed
+              << ", новых записей " << result.newRecords << "; база данных " << dbName(url) << Qt::endl;
+        if (!pagePath.isEmpty())
+            out() << "Страница состояния: " << QDir::toNativeSeparators(pagePath) << Qt::endl;
+        rc = (result.failed > 0 || result.done < result.total) ? 4 : 0;
+        if (collectStop.load()) {
+            err() << "Сбор остановлен" << Qt::endl;
+            return rc;
+        }
+        if (a.once)
+            break;
+        const qint64 due = collector.nextDue();
+        if (due == 0) {
+            err() << "В списке нет включенных счетчиков" << Qt::endl;
+            return 1;
+        }
+        if (!waitUntil(due))
+            break;
+    } while (true);
+    return rc;
+}
+
+} // namespace
+
+const kelvo::cli::Command kelvo::cli::cmdCollect = {
+    "collect", "collect [--once] [--workers N] [--db URL] [--only NAME...]", &runCollect};

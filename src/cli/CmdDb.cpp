@@ -1,0 +1,145 @@
+// kelvostat-cli db init | db records: the collector's database.
+#include "archive/ArchiveRings.h"
+#include "archive/RecordFields.h"
+#include "cli/CliCommand.h"
+#include "cli/DbOption.h"
+#include "cli/JsonOut.h"
+#include "cli/RecordsOut.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QJsonArray>
+
+namespace {
+
+using namespace kelvo;
+using namespace kelvo::cli;
+
+int dbInit(QStringList args)
+{
+    StoreUrl url;
+    if (const QString bad = takeDbOption(args, url); !bad.isEmpty())
+        return usageError(bad);
+    if (!args.isEmpty())
+        return usageError(QStringLiteral("db init: неверный аргумент %1").arg(args.first()));
+    Store store;
+    if (!openDb(store, url, DbUse::Write))
+        return 1;
+    out() << "База данных " << dbName(url) << ": схема версии " << store.schemaVersion() << Qt::endl;
+    return 0;
+}
+
+// "YYYY-MM-DD" → the stamp of its first second; false when it is no date.
+bool dateStamp(const QString &text, qint64 &stamp)
+{
+    const QDate d = QDate::fromString(text, Qt::ISODate);
+    if (!d.isValid())
+        return false;
+    stamp = QDateTime(d, QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
+    return true;
+}
+
+struct RecordsQuery
+{
+    qint64 serial = -1;
+    int kind = 0, system = 0;
+    qint64 from = 0, to = std::numeric_limits<qint64>::max();
+    bool json = false, csv = false;
+};
+
+QString parseRecordsArgs(QStringList args, RecordsQuery &q)
+{
+    while (!args.isEmpty()) {
+        const QString a = args.takeFirst();
+        if (a == QLatin1String("--json")) {
+            q.json = true;
+            continue;
+        }
+        if (a == QLatin1String("--csv")) {
+            q.csv = true;
+            continue;
+        }
+        if (args.isEmpty())
+            return QStringLiteral("db records: неверный аргумент %1").arg(a);
+        const QString v = args.takeFirst();
+        bool ok = true;
+        if (a == QLatin1String("--meter"))
+            q.serial = v.toLongLong(&ok);
+        else if (a == QLatin1String("--kind"))
+            ok = (q.kind = recTypeFromName(v)) != 0;
+        else if (a == QLatin1String("--system"))
+            ok = (q.system = v.toInt()) >= 1 && q.system <= 8;
+        else if (a == QLatin1String("--from"))
+            ok = dateStamp(v, q.from);
+        else if (a == QLatin1String("--to")) {
+            ok = dateStamp(v, q.to);
+            q.to += 86400 - 1; // the whole last day
+        } else
+            return QStringLiteral("db records: неверный аргумент %1").arg(a);
+        if (!ok)
+            return QStringLiteral("db records: неверное значение %1 %2").arg(a, v);
+    }
+    if (q.serial < 0)
+        return QStringLiteral("db records: не задан --meter ЗАВОДСКОЙ_НОМЕР");
+    if (q.kind == 0)
+        return QStringLiteral("db records: --kind должен быть hour, day или month");
+    if (q.system == 0)
+        return QStringLiteral("db records: --system должен быть от 1 до 8");
+    if (q.json && q.csv)
+        return QStringLiteral("db records: --json и --csv вместе не допускаются");
+    return QString();
+}
+
+int dbRecords(QStringList args)
+{
+    StoreUrl url;
+    if (const QString bad = takeDbOption(args, url); !bad.isEmpty())
+        return usageError(bad);
+    RecordsQuery q;
+    if (const QString bad = parseRecordsArgs(args, q); !bad.isEmpty())
+        return usageError(bad);
+    Store store;
+    if (!openDb(store, url, DbUse::Read))
+        return 1;
+    QList<StoreRow> rows;
+    const QString sql = QStringLiteral("SELECT rec_index, rec_key, %1 FROM records WHERE serial = ? AND ring = ? AND system = ? "
+                                       "AND stamp >= ? AND stamp <= ? ORDER BY rec_key, rec_index")
+                            .arg(recordColumns().join(QStringLiteral(", ")));
+    if (!store.select(sql, {q.serial, q.kind, q.system, q.from, q.to}, rows)) {
+        err() << store.error() << Qt::endl;
+        return 1;
+    }
+    QJsonArray arr;
+    if (q.csv)
+        out() << recordCsvHeader() << '\n';
+    TRecData r;
+    for (const StoreRow &row : rows) {
+        recordFromColumnValues(row.mid(2), r);
+        const uint32_t index = row[0].toUInt(), key = uint32_t(row[1].toLongLong());
+        if (q.json)
+            arr.append(recordJson(index, key, r));
+        else if (q.csv)
+            out() << recordCsvRow(index, key, r) << '\n';
+        else
+            out() << recordTextLine(index, key, r, q.kind == RecHour) << '\n';
+    }
+    if (q.json)
+        printJson(arr);
+    return 0;
+}
+
+int runDb(const QStringList &args)
+{
+    const QString sub = args.value(0);
+    if (sub == QLatin1String("init"))
+        return dbInit(args.mid(1));
+    if (sub == QLatin1String("records"))
+        return dbRecords(args.mid(1));
+    return usageError(QStringLiteral("db: ожидается init или records"));
+}
+
+} // namespace
+
+const kelvo::cli::Command kelvo::cli::cmdDb = {
+    "db", "db init [--db URL] | db records --meter SERIAL --kind hour|day|month --system N [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--json|--csv] [--db URL]",
+    &runDb};

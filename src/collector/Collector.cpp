@@ -1,0 +1,286 @@
+#include "collector/Collector.h"
+
+#include "collector/CollectHost.h"
+#include "collector/FileRecords.h"
+#include "link/Umod07.h"
+#include "reading/UReadThread.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QMap>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace kelvo {
+
+void CollectHost::AddLogEvent(const QString &text) { m_log << text; }
+
+namespace {
+
+QString outcomeCode(ReadOutcome o)
+{
+    switch (o) {
+    case ReadOutcome::Success: return QStringLiteral("ok");
+    case ReadOutcome::SaveFailed: return QStringLiteral("save");
+    case ReadOutcome::Stopped: return QStringLiteral("stopped");
+    case ReadOutcome::LinkFailed: return QStringLiteral("link");
+    case ReadOutcome::OpenFailed: return QStringLiteral("open");
+    case ReadOutcome::NotIdentified: return QStringLiteral("ident");
+    case ReadOutcome::Refused: return QStringLiteral("refused");
+    default: return QStringLiteral("link");
+    }
+}
+
+// Results handed from the workers to the storing thread. A full read hands
+// over a whole archive; workers wait while `limit` of them wait to be stored,
+// so memory stays bounded when reading outruns storing.
+class ResultQueue
+{
+public:
+    explicit ResultQueue(int limit) : m_limit(limit) {}
+    void push(ReadResult r)
+    {
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_room.wait(lock, [this] { return m_items.size() < m_limit; });
+            m_items.append(std::move(r));
+        }
+        m_cv.notify_one();
+    }
+    // Waits up to waitMs; false when nothing came.
+    bool pop(ReadResult &r, int waitMs)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (!m_cv.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return !m_items.isEmpty(); }))
+            return false;
+        r = m_items.takeFirst();
+        m_room.notify_one();
+        return true;
+    }
+
+private:
+    const qsizetype m_limit;
+    std::mutex m_mutex;
+    std::condition_variable m_cv, m_room;
+    QList<ReadResult> m_items;
+};
+
+// The stop flags of the running sessions. A session clears its own flag when
+// it starts and when it has stopped, so each gets a flag of its own and the
+// collector's stop request is passed on to every one until they have ended.
+class SessionStops
+{
+public:
+    void add(std::atomic<bool> *f)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_flags.append(f);
+    }
+    void remove(std::atomic<bool> *f)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_flags.removeOne(f);
+    }
+    void raiseAll()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (std::atomic<bool> *f : m_flags)
+            f->store(true);
+    }
+
+private:
+    std::mutex m_mutex;
+    QList<std::atomic<bool> *> m_flags;
+};
+
+qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
+
+} // namespace
+
+ReadRequest Collector::requestFor(const MeterState &m) const
+{
+    ReadRequest r;
+    const MeterLink &l = m.entry.link;
+    r.connectMode = l.kind == MeterLink::Tcp ? ConnectMode::Tcp : l.kind == MeterLink::Modem ? ConnectMode::Modem
+                                                                                            : ConnectMode::Serial;
+    r.winsockIP = l.host;
+    r.winsockPort = l.port;
+    r.serialDevice = l.device;
+    r.phoneNo = l.phone;
+    r.modemPulse = m_opt.modemPulse;
+    r.modemInit = m_opt.modemInit;
+    r.serialBaudRate = m_opt.serialBaud;
+    r.packetSize = m_opt.packetSize;
+    r.retryCount = m_opt.retryCount;
+    r.devAddr = uint8_t(m.entry.addr);
+    r.session = m_opt.session[int(r.connectMode)];
+    r.session.save.autoSave = true;
+    r.readAll = r.rHour = r.rDay = r.rMonth = true;
+    r.forceSave = true;
+    // Only what the meter wrote since its last good file; the whole memory
+    // the first time or when that file no longer serves.
+    if (!m.lastFile.isEmpty() && QFileInfo::exists(m.lastFile)) {
+        r.sinceFile = m.lastFile;
+        r.sinceFallback = SinceFallback::FullRead;
+    }
+    return r;
+}
+
+namespace {
+
+ReadResult readMeter(const ReadRequest &req, const QString &name, const CollectOptions &opt, SessionStops &stops)
+{
+    ReadResult res;
+    res.meter = name;
+    res.startedMs = nowMs();
+    CollectHost host;
+    {
+        TReadThread s;
+        s.setRequest(req);
+        s.setHost(&host);
+        std::atomic<bool> stop{false};
+        s.setStopFlag(&stop);
+        stops.add(&stop);
+        s.Execute();
+        stops.remove(&stop);
+        res.outcome = outcomeCode(s.Outcome());
+        res.file = s.SavedFile();
+        res.family = s.DevType();
+        if (!res.ok())
+            res.error = host.lastError();
+    }
+    if (res.ok()) {
+        FileRecords fr;
+        QString why;
+        // What is stored already need not be decoded nor handed over; the
+        // storing thread's insert ignores repeats in any case.
+        const KnownLookup lookup = [&opt](qint64 serial, int family, KnownRecords &known) {
+            Store s;
+            QList<StoreRow> rows;
+            if (!s.open(opt.url)
+                || !s.select(QStringLiteral("SELECT ring, system, rec_key, rec_hash FROM records WHERE serial = ? AND family = ?"),
+                             {serial, family}, rows))
+                return false;
+            known.reserve(rows.size());
+            for (const StoreRow &r : rows)
+                known.insert(RecordId{r[0].toInt(), r[1].toInt(), uint32_t(r[2].toLongLong()), r[3].toLongLong()});
+            return true;
+        };
+        if (decodeFileRecords(res.file, opt.archive, fr, &why, lookup)) {
+            res.serial = fr.serial;
+            res.family = fr.family;
+            res.records = std::move(fr.rows);
+        } else {
+            res.outcome = QStringLiteral("decode");
+            res.error = why;
+        }
+    }
+    if (res.ok() && res.file.isEmpty()) {
+        res.outcome = QStringLiteral("save");
+        res.error = QStringLiteral("файл статистики не сохранен");
+    }
+    res.endedMs = nowMs();
+    return res;
+}
+
+} // namespace
+
+bool Collector::runOnce(qint64 nowS, const std::function<void(const CollectProgress &)> &progress,
+                        CollectProgress &result)
+{
+    result = CollectProgress{};
+    QList<MeterState> all;
+    if (!loadMeters(m_store, all)) {
+        m_error = m_store.error();
+        return false;
+    }
+    for (const QString &n : m_opt.only) {
+        bool known = false;
+        for (const MeterState &m : all)
+            known = known || m.entry.name == n;
+        if (!known) {
+            m_error = QStringLiteral("нет счетчика с именем %1").arg(n);
+            return false;
+        }
+    }
+    // Meters by line, each line read one meter after another.
+    QMap<QString, QList<MeterState>> lines;
+    QMap<QString, MeterState> byName;
+    for (const MeterState &m : all) {
+        const bool named = m_opt.only.isEmpty() || m_opt.only.contains(m.entry.name);
+        const bool chosen = named && (m_opt.ignoreDue || (m.entry.enabled && m.nextDue <= nowS));
+        if (!chosen)
+            continue;
+        lines[m.entry.link.lineKey()] << m;
+        byName.insert(m.entry.name, m);
+        ++result.total;
+    }
+    if (result.total == 0)
+        return true;
+    if (m_opt.url.engine == StoreUrl::None)
+        m_opt.url = m_store.url();
+    if (progress)
+        progress(result); // the pass begins: last is null
+    QList<QList<MeterState>> lanes = lines.values();
+    std::atomic<int> nextLane{0};
+    const int threads = qBound(1, m_opt.workers, int(lanes.size()));
+    ResultQueue queue(threads);
+    SessionStops stops;
+    auto worker = [&] {
+        for (int i = nextLane++; i < lanes.size(); i = nextLane++) {
+            for (const MeterState &m : lanes.at(i)) {
+                if (m_opt.stop && m_opt.stop->load()) {
+                    ReadResult r;
+                    r.meter = m.entry.name;
+                    r.outcome = QStringLiteral("skipped");
+                    queue.push(std::move(r));
+                    continue;
+                }
+                queue.push(readMeter(requestFor(m), m.entry.name, m_opt, stops));
+            }
+        }
+    };
+    std::vector<std::thread> pool;
+    for (int i = 0; i < threads; ++i)
+        pool.emplace_back(worker);
+    bool ok = true;
+    for (int n = 0; n < result.total; ++n) {
+        ReadResult r;
+        while (!queue.pop(r, 50))
+            if (m_opt.stop && m_opt.stop->load())
+                stops.raiseAll();
+        if (r.outcome == QLatin1String("skipped") || !ok)
+            continue; // stopped before it began: not read, nothing stored
+        int fresh = 0;
+        if (!storeRead(m_store, byName.value(r.meter), r, QDateTime::currentSecsSinceEpoch(), &fresh)) {
+            m_error = m_store.error();
+            ok = false;
+            if (m_opt.stop)
+                m_opt.stop->store(true); // no point reading what cannot be stored
+            continue;
+        }
+        ++result.done;
+        if (!r.ok())
+            ++result.failed;
+        result.newRecords += fresh;
+        r.records.clear();
+        result.last = &r;
+        if (progress)
+            progress(result);
+        result.last = nullptr;
+    }
+    for (std::thread &t : pool)
+        t.join();
+    return ok;
+}
+
+qint64 Collector::nextDue()
+{
+    QList<StoreRow> rows;
+    if (!m_store.select(QStringLiteral("SELECT MIN(next_due) FROM meters WHERE enabled = 1"), {}, rows))
+        return 0;
+    return rows.value(0).value(0).toLongLong();
+}
+
+} // namespace kelvo

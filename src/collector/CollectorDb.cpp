@@ -1,0 +1,141 @@
+#include "collector/CollectorDb.h"
+
+#include "archive/RecordFields.h"
+
+namespace kelvo {
+
+namespace {
+
+QVariantList meterValues(const MeterEntry &e)
+{
+    return {e.link.text(), e.addr, e.read.join(u','), e.periodH * 3600, e.enabled ? 1 : 0, e.name};
+}
+
+QString insertRecordSql()
+{
+    const QStringList cols = recordColumns();
+    QStringList marks;
+    for (int i = 0; i < cols.size() + 8; ++i)
+        marks << QStringLiteral("?");
+    // ON CONFLICT DO NOTHING: SQLite 3.24+ and PostgreSQL 9.5+ both accept it.
+    return QStringLiteral("INSERT INTO records (serial, family, ring, system, rec_key, rec_hash, rec_index, stamp, %1) "
+                          "VALUES (%2) ON CONFLICT DO NOTHING")
+        .arg(cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+}
+
+} // namespace
+
+qint64 retryDelayS(bool ok, int failures, int periodH)
+{
+    static const qint64 backoff[] = {60, 300, 1800};
+    if (!ok && failures >= 1 && failures <= 3)
+        return backoff[failures - 1];
+    return qint64(periodH) * 3600;
+}
+
+bool upsertMeters(Store &s, const QList<MeterEntry> &entries, int *added, int *updated)
+{
+    int a = 0, u = 0;
+    const bool ok = s.transaction([&] {
+        for (const MeterEntry &e : entries) {
+            int n = 0;
+            if (!s.exec(QStringLiteral("UPDATE meters SET link = ?, addr = ?, read_what = ?, period_s = ?, enabled = ? "
+                                       "WHERE name = ?"),
+                        meterValues(e), &n))
+                return false;
+            if (n > 0) {
+                ++u;
+                continue;
+            }
+            if (!s.exec(QStringLiteral("INSERT INTO meters (link, addr, read_what, period_s, enabled, name) "
+                                       "VALUES (?, ?, ?, ?, ?, ?)"),
+                        meterValues(e)))
+                return false;
+            ++a;
+        }
+        return true;
+    });
+    if (ok) {
+        if (added)
+            *added = a;
+        if (updated)
+            *updated = u;
+    }
+    return ok;
+}
+
+bool removeMeter(Store &s, const QString &name, bool *found)
+{
+    int n = 0;
+    if (!s.exec(QStringLiteral("DELETE FROM meters WHERE name = ?"), {name}, &n))
+        return false;
+    *found = n > 0;
+    return true;
+}
+
+bool loadMeters(Store &s, QList<MeterState> &meters)
+{
+    meters.clear();
+    QList<StoreRow> rows;
+    if (!s.select(QStringLiteral("SELECT name, link, addr, read_what, period_s, enabled, serial, family, next_due, "
+                                 "failures, last_file, replaced_serial FROM meters ORDER BY name"),
+                  {}, rows))
+        return false;
+    for (const StoreRow &r : rows) {
+        MeterState m;
+        m.entry.name = r[0].toString();
+        if (const QString bad = parseMeterLink(r[1].toString(), m.entry.link); !bad.isEmpty()) {
+            s.failWith(QStringLiteral("счетчик %1 в базе данных: %2").arg(m.entry.name, bad));
+            return false;
+        }
+        m.entry.addr = r[2].toInt();
+        parseReadWhat(r[3].toString(), m.entry.read);
+        m.entry.periodH = qMax(1, r[4].toInt() / 3600);
+        m.entry.enabled = r[5].toInt() != 0;
+        m.serial = r[6].toLongLong();
+        m.family = r[7].toInt();
+        m.nextDue = r[8].toLongLong();
+        m.failures = r[9].toInt();
+        m.lastFile = r[10].toString();
+        m.replacedSerial = r[11].toLongLong();
+        meters << m;
+    }
+    return true;
+}
+
+bool storeRead(Store &s, const MeterState &m, const ReadResult &r, qint64 nowS, int *newRecords)
+{
+    int fresh = 0;
+    const bool ok = s.transaction([&] {
+        if (r.ok()) {
+            const QString sql = insertRecordSql();
+            QList<QVariantList> rows;
+            rows.reserve(r.records.size());
+            for (const RecordRow &x : r.records)
+                rows << (QVariantList{r.serial, r.family, x.ring, x.system, qint64(x.key), x.hash, x.index, x.stamp} + x.values);
+            if (!s.execBatch(sql, rows, &fresh))
+                return false;
+        }
+        if (!s.exec(QStringLiteral("INSERT INTO reads (meter, started_ms, ended_ms, outcome, bytes, file, error, serial, "
+                                   "records_new) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                    {r.meter, r.startedMs, r.endedMs, r.outcome, r.bytes, r.file, r.error,
+                     r.serial ? QVariant(r.serial) : QVariant(), fresh}))
+            return false;
+        const int failures = r.ok() ? 0 : m.failures + 1;
+        const qint64 due = nowS + retryDelayS(r.ok(), failures, m.entry.periodH);
+        if (!r.ok())
+            return s.exec(QStringLiteral("UPDATE meters SET next_due = ?, failures = ? WHERE name = ?"),
+                          {due, failures, m.entry.name});
+        // A new serial on the same link: a replaced meter. Its data stays
+        // under the old serial; the list remembers which one it was.
+        const qint64 replaced = (m.serial && m.serial != r.serial) ? m.serial : m.replacedSerial;
+        return s.exec(QStringLiteral("UPDATE meters SET next_due = ?, failures = 0, serial = ?, family = ?, last_file = ?, "
+                                     "replaced_serial = ? WHERE name = ?"),
+                      {due, r.serial, r.family, r.file, replaced ? QVariant(replaced) : QVariant(), m.entry.name});
+    });
+    if (ok && newRecords)
+        *newRecords = fresh;
+    return ok;
+}
+
+} // namespace kelvo

@@ -1,0 +1,67 @@
+#pragma once
+// The collector's reads and writes of the database: meters, reads and
+// records. Each function is one transaction of the Store (see Store.h): on
+// failure nothing of it is stored and store.error() says why.
+#include "collector/MeterList.h"
+#include "store/Store.h"
+
+#include <QList>
+#include <QVariantList>
+
+namespace kelvo {
+
+// A meter row: its list entry and what the collector learned of it.
+struct MeterState
+{
+    MeterEntry entry;
+    qint64 serial = 0;        // 0: not read yet
+    int family = 0;
+    qint64 nextDue = 0;       // seconds since 1970 (UTC)
+    int failures = 0;         // failed reads since the last good one
+    QString lastFile;         // statistics file of the last good read
+    qint64 replacedSerial = 0;// the serial before a meter was replaced
+};
+
+// One record of one ring and system, ready to be stored.
+struct RecordRow
+{
+    int ring = 0;        // RecHour, RecDay, RecMonth
+    int system = 0;
+    uint32_t key = 0;    // BCD key, the ring's order
+    // A meter may write two records with the same time stamp (clock set
+    // back, a power failure); the record's bytes tell them apart.
+    qint64 hash = 0;
+    int index = 0;       // position in the sorted ring of the file it came from
+    qint64 stamp = 0;    // the key's local time as seconds since 1970
+    QVariantList values; // recordColumnValues()
+};
+
+// A reading session's result, filled by the worker.
+struct ReadResult
+{
+    QString meter;
+    qint64 startedMs = 0, endedMs = 0;
+    QString outcome;      // ok, stopped, link, open, ident, refused, save, decode
+    QString error;        // Russian, empty when ok
+    QString file;         // the saved statistics file
+    qint64 bytes = 0;
+    qint64 serial = 0;
+    int family = 0;
+    QList<RecordRow> records;
+    bool ok() const { return outcome == QLatin1String("ok"); }
+};
+
+bool upsertMeters(Store &s, const QList<MeterEntry> &entries, int *added, int *updated);
+bool removeMeter(Store &s, const QString &name, bool *found);
+bool loadMeters(Store &s, QList<MeterState> &meters);
+
+// Stores a read: the reads row, its new records (a repeat inserts nothing) and
+// the meter's next due time, serial and failure count, in one transaction.
+// newRecords gets how many records were new.
+bool storeRead(Store &s, const MeterState &m, const ReadResult &r, qint64 nowS, int *newRecords);
+
+// Seconds after `now` a meter is due again: after a good read its period;
+// after the 1st, 2nd, 3rd failure 1, 5, 30 minutes, then its period.
+qint64 retryDelayS(bool ok, int failures, int periodH);
+
+} // namespace kelvo

@@ -1,0 +1,64 @@
+#include "store/Migrations.h"
+
+#include "archive/RecordFields.h"
+
+namespace kelvo {
+
+namespace {
+
+// Every decoded value of a record is a column; names as in the records output.
+QString recordValueColumns()
+{
+    QStringList cols;
+    for (const QString &c : recordColumns()) {
+        const bool text = c == QLatin1String("Err") || c.startsWith(QLatin1String("ErrQ")) || c.startsWith(QLatin1String("ErrG"))
+                          || c.startsWith(QLatin1String("ErrT")) || c.startsWith(QLatin1String("ErrP"));
+        const bool whole = c.startsWith(QLatin1String("Shkap"));
+        cols << QStringLiteral("%1 %2").arg(c, text ? QStringLiteral("TEXT") : whole ? QStringLiteral("INTEGER")
+                                                                                     : QStringLiteral("DOUBLE PRECISION"));
+    }
+    return cols.join(QStringLiteral(", "));
+}
+
+QList<QStringList> buildMigrations()
+{
+    // Times are seconds since 1970 (UTC) in BIGINT: the same in both engines.
+    QStringList v1{
+        QStringLiteral("CREATE TABLE meters ("
+                       "name TEXT PRIMARY KEY, link TEXT NOT NULL, addr INTEGER NOT NULL DEFAULT 0, "
+                       "read_what TEXT NOT NULL DEFAULT 'archive', period_s INTEGER NOT NULL DEFAULT 86400, "
+                       "enabled INTEGER NOT NULL DEFAULT 1, serial BIGINT, family INTEGER, "
+                       "next_due BIGINT NOT NULL DEFAULT 0, failures INTEGER NOT NULL DEFAULT 0, "
+                       "last_file TEXT, replaced_serial BIGINT)"),
+        QStringLiteral("CREATE TABLE reads ("
+                       "meter TEXT NOT NULL, started_ms BIGINT NOT NULL, ended_ms BIGINT NOT NULL, "
+                       "outcome TEXT NOT NULL, bytes BIGINT NOT NULL DEFAULT 0, file TEXT, error TEXT, "
+                       "serial BIGINT, records_new INTEGER NOT NULL DEFAULT 0, "
+                       "PRIMARY KEY (meter, started_ms))"),
+        QStringLiteral("CREATE TABLE records ("
+                       "serial BIGINT NOT NULL, family INTEGER NOT NULL, ring INTEGER NOT NULL, "
+                       "system INTEGER NOT NULL, rec_key BIGINT NOT NULL, rec_hash BIGINT NOT NULL, rec_index INTEGER NOT NULL, "
+                       "stamp BIGINT NOT NULL, %1, "
+                       "PRIMARY KEY (serial, family, ring, system, rec_key, rec_hash))")
+            .arg(recordValueColumns()),
+        QStringLiteral("CREATE TABLE events ("
+                       "serial BIGINT NOT NULL, family INTEGER NOT NULL, ev_index INTEGER NOT NULL, "
+                       "stamp BIGINT NOT NULL, code INTEGER NOT NULL, text TEXT, "
+                       "PRIMARY KEY (serial, family, stamp, ev_index))"),
+        QStringLiteral("CREATE TABLE current_values ("
+                       "serial BIGINT NOT NULL, read_at BIGINT NOT NULL, name TEXT NOT NULL, value TEXT, "
+                       "PRIMARY KEY (serial, read_at, name))"),
+        QStringLiteral("CREATE INDEX reads_by_time ON reads (started_ms)"),
+    };
+    return {v1};
+}
+
+} // namespace
+
+const QList<QStringList> &storeMigrations()
+{
+    static const QList<QStringList> steps = buildMigrations();
+    return steps;
+}
+
+} // namespace kelvo

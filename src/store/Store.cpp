@@ -1,0 +1,248 @@
+#include "store/Store.h"
+
+#include "store/Migrations.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUrl>
+#include <atomic>
+
+namespace kelvo {
+
+namespace {
+
+QString connectionName()
+{
+    static std::atomic<int> n{0};
+    return QStringLiteral("kelvostore-%1").arg(++n);
+}
+
+QString sqlReason(const QSqlError &e)
+{
+    const QString t = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+    return t.trimmed();
+}
+
+} // namespace
+
+StoreUrl sqliteStoreUrl(const QString &path)
+{
+    StoreUrl u;
+    u.engine = StoreUrl::Sqlite;
+    u.path = path;
+    return u;
+}
+
+QString parseStoreUrl(const QString &text, StoreUrl &url)
+{
+    url = StoreUrl{};
+    if (text.startsWith(QLatin1String("sqlite:"))) {
+        url.engine = StoreUrl::Sqlite;
+        url.path = text.mid(7);
+        if (url.path.isEmpty())
+            return QStringLiteral("в адресе базы данных не задан файл (sqlite:ПУТЬ)");
+        return QString();
+    }
+    if (text.startsWith(QLatin1String("postgresql://"))) {
+        const QUrl u(text);
+        if (!u.isValid() || u.host().isEmpty() || u.path().size() < 2)
+            return QStringLiteral("неверный адрес базы данных %1 (postgresql://ПОЛЬЗОВАТЕЛЬ@УЗЕЛ:ПОРТ/БАЗА)").arg(text);
+        url.engine = StoreUrl::Postgres;
+        url.host = u.host();
+        url.port = u.port(5432);
+        url.user = u.userName();
+        url.password = u.password();
+        url.database = u.path().mid(1);
+        return QString();
+    }
+    return QStringLiteral("неверный адрес базы данных \"%1\" (sqlite:ПУТЬ или postgresql://…)").arg(text);
+}
+
+Store::Store() : m_conn(connectionName()) {}
+
+Store::~Store() { close(); }
+
+bool Store::isOpen() const { return QSqlDatabase::contains(m_conn) && QSqlDatabase::database(m_conn, false).isOpen(); }
+
+void Store::close()
+{
+    if (!QSqlDatabase::contains(m_conn))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_conn, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_conn);
+}
+
+bool Store::open(const StoreUrl &url, int busyMs)
+{
+    close();
+    m_url = url;
+    m_error.clear();
+    if (url.engine == StoreUrl::Postgres) {
+        m_error = QStringLiteral("База данных PostgreSQL в этой версии не поддерживается");
+        return false;
+    }
+    if (url.engine != StoreUrl::Sqlite) {
+        m_error = QStringLiteral("Не задан адрес базы данных");
+        return false;
+    }
+    const QFileInfo fi(url.path);
+    if (!QDir().mkpath(fi.absolutePath())) {
+        m_error = QStringLiteral("Не удалось создать папку %1").arg(QDir::toNativeSeparators(fi.absolutePath()));
+        return false;
+    }
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE"))) {
+        m_error = QStringLiteral("Нет драйвера SQLite для Qt (пакет libqt6sql6-sqlite)");
+        return false;
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_conn);
+    db.setDatabaseName(fi.absoluteFilePath());
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyMs));
+    if (!db.open()) {
+        m_error = QStringLiteral("Не удалось открыть базу данных %1: %2")
+                      .arg(QDir::toNativeSeparators(fi.absoluteFilePath()), sqlReason(db.lastError()));
+        return false;
+    }
+    // WAL: readers (the status page, db records) never wait for the collector.
+    QList<StoreRow> rows;
+    if (!select(QStringLiteral("PRAGMA journal_mode=WAL"), {}, rows) || !exec(QStringLiteral("PRAGMA foreign_keys=ON"))) {
+        const QString why = m_error;
+        close();
+        m_error = why;
+        return false;
+    }
+    return true;
+}
+
+bool Store::prepare(QSqlQuery &q, const QString &sql, const QVariantList &bind)
+{
+    if (!q.prepare(sql)) {
+        m_error = QStringLiteral("Ошибка базы данных: %1").arg(sqlReason(q.lastError()));
+        return false;
+    }
+    for (int i = 0; i < bind.size(); ++i)
+        q.bindValue(i, bind.at(i));
+    if (!q.exec()) {
+        m_error = QStringLiteral("Ошибка базы данных: %1").arg(sqlReason(q.lastError()));
+        return false;
+    }
+    return true;
+}
+
+bool Store::exec(const QString &sql, const QVariantList &bind, int *rowsAffected)
+{
+    QSqlQuery q(QSqlDatabase::database(m_conn, false));
+    if (!prepare(q, sql, bind))
+        return false;
+    if (rowsAffected)
+        *rowsAffected = q.numRowsAffected();
+    return true;
+}
+
+bool Store::execBatch(const QString &sql, const QList<QVariantList> &rows, int *rowsAffected)
+{
+    QSqlQuery q(QSqlDatabase::database(m_conn, false));
+    if (!q.prepare(sql)) {
+        m_error = QStringLiteral("Ошибка базы данных: %1").arg(sqlReason(q.lastError()));
+        return false;
+    }
+    int sum = 0;
+    for (const QVariantList &bind : rows) {
+        for (int i = 0; i < bind.size(); ++i)
+            q.bindValue(i, bind.at(i));
+        if (!q.exec()) {
+            m_error = QStringLiteral("Ошибка базы данных: %1").arg(sqlReason(q.lastError()));
+            return false;
+        }
+        sum += q.numRowsAffected();
+    }
+    if (rowsAffected)
+        *rowsAffected = sum;
+    return true;
+}
+
+bool Store::select(const QString &sql, const QVariantList &bind, QList<StoreRow> &rows)
+{
+    rows.clear();
+    QSqlQuery q(QSqlDatabase::database(m_conn, false));
+    q.setForwardOnly(true);
+    if (!prepare(q, sql, bind))
+        return false;
+    const int n = q.record().count();
+    while (q.next()) {
+        StoreRow r;
+        r.reserve(n);
+        for (int i = 0; i < n; ++i)
+            r << q.value(i);
+        rows << r;
+    }
+    return true;
+}
+
+bool Store::transaction(const std::function<bool()> &work)
+{
+    QSqlDatabase db = QSqlDatabase::database(m_conn, false);
+    // BEGIN IMMEDIATE would be SQLite only; the first write takes the lock and
+    // the busy wait covers it.
+    if (!db.transaction()) {
+        m_error = QStringLiteral("Ошибка базы данных: %1").arg(sqlReason(db.lastError()));
+        return false;
+    }
+    if (!work()) {
+        db.rollback();
+        return false;
+    }
+    if (!db.commit()) {
+        m_error = QStringLiteral("Ошибка базы данных: %1").arg(sqlReason(db.lastError()));
+        db.rollback();
+        return false;
+    }
+    return true;
+}
+
+int Store::schemaVersion()
+{
+    // The driver's table list: the same call for every engine.
+    if (!QSqlDatabase::database(m_conn, false).tables().contains(QStringLiteral("schema_version")))
+        return 0;
+    QList<StoreRow> rows;
+    if (!select(QStringLiteral("SELECT MAX(version) FROM schema_version"), {}, rows))
+        return -1;
+    return rows.value(0).value(0).toInt();
+}
+
+int Store::migrate()
+{
+    const int have = schemaVersion();
+    if (have < 0)
+        return -1;
+    const QList<QStringList> &steps = storeMigrations();
+    if (have > steps.size()) {
+        m_error = QStringLiteral("База данных новее программы (версия схемы %1, программа знает %2)")
+                      .arg(have)
+                      .arg(steps.size());
+        return -1;
+    }
+    for (int v = have + 1; v <= steps.size(); ++v) {
+        const bool ok = transaction([&] {
+            if (v == 1 && !exec(QStringLiteral("CREATE TABLE schema_version (version INTEGER PRIMARY KEY)")))
+                return false;
+            for (const QString &sql : steps.at(v - 1))
+                if (!exec(sql))
+                    return false;
+            return exec(QStringLiteral("INSERT INTO schema_version (version) VALUES (?)"), {v});
+        });
+        if (!ok)
+            return -1;
+    }
+    return int(steps.size());
+}
+
+} // namespace kelvo

@@ -1,0 +1,76 @@
+#pragma once
+// One connection to the collector's database: SQLite now, PostgreSQL later,
+// through Qt SQL with one code path (bound parameters only, SQL both engines
+// accept).
+//
+// Contract:
+// - A Store belongs to the thread that opened it; only that thread calls it
+//   (Qt SQL connections are per thread).
+// - Every call is one statement, or transaction() is one unit of work: on any
+//   failure it rolls back, so the database holds all of it or none of it, and
+//   error() says what failed and why (Russian, with the driver's reason).
+// - open() creates the SQLite file's folder, switches on WAL and a busy wait
+//   (another process writing makes a call wait up to busyMs, then fail).
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+class QSqlQuery;
+
+namespace kelvo {
+
+// Where the database is: "sqlite:PATH" or "postgresql://USER@HOST:PORT/DB".
+struct StoreUrl
+{
+    enum Engine { None, Sqlite, Postgres };
+    Engine engine = None;
+    QString path;     // SQLite file
+    QString host, user, password, database;
+    int port = 5432;
+};
+StoreUrl sqliteStoreUrl(const QString &path);
+// Parses text into url; an empty text on success, else what is wrong.
+QString parseStoreUrl(const QString &text, StoreUrl &url);
+
+using StoreRow = QList<QVariant>;
+
+class Store
+{
+public:
+    Store();
+    ~Store();
+    Store(const Store &) = delete;
+    Store &operator=(const Store &) = delete;
+
+    bool open(const StoreUrl &url, int busyMs = 5000);
+    void close();
+    bool isOpen() const;
+    const StoreUrl &url() const { return m_url; }
+    QString error() const { return m_error; }
+
+    // Creates or upgrades the schema; the version it has afterwards, -1 on failure.
+    int migrate();
+    // The schema version stored (0: none).
+    int schemaVersion();
+
+    // One statement with bound parameters; rowsAffected gets what it changed.
+    bool exec(const QString &sql, const QVariantList &bind = {}, int *rowsAffected = nullptr);
+    // One statement prepared once and run for each row of values;
+    // rowsAffected gets the sum.
+    bool execBatch(const QString &sql, const QList<QVariantList> &rows, int *rowsAffected = nullptr);
+    // A query's rows; false on failure (rows then empty).
+    bool select(const QString &sql, const QVariantList &bind, QList<StoreRow> &rows);
+    // Runs work inside BEGIN/COMMIT; work returns false (after setting
+    // failWith or calling a failing exec) to roll back.
+    bool transaction(const std::function<bool()> &work);
+    void failWith(const QString &text) { m_error = text; }
+
+private:
+    bool prepare(QSqlQuery &q, const QString &sql, const QVariantList &bind);
+    QString m_conn;
+    StoreUrl m_url;
+    QString m_error;
+};
+
+} // namespace kelvo

@@ -1,0 +1,234 @@
+// The collector's database: the schema comes from its migrations once,
+// storing a read twice inserts nothing twice, a failed read touches no
+// record, and a database that cannot be written says so and loses nothing.
+#include "archive/RecordFields.h"
+#include "collector/CollectorDb.h"
+#include "store/Migrations.h"
+#include "store/Store.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace kelvo;
+
+namespace {
+
+struct DbFixture
+{
+    QTemporaryDir dir;
+    StoreUrl url;
+    DbFixture() { url = sqliteStoreUrl(dir.filePath(QStringLiteral("sub/k.sqlite"))); }
+};
+
+MeterEntry tcpMeter(const QString &name, int port)
+{
+    MeterEntry e;
+    e.name = name;
+    parseMeterLink(QStringLiteral("tcp:127.0.0.1:%1").arg(port), e.link);
+    return e;
+}
+
+ReadResult goodRead(const QString &meter, qint64 startedMs, int records)
+{
+    ReadResult r;
+    r.meter = meter;
+    r.startedMs = startedMs;
+    r.endedMs = startedMs + 10;
+    r.outcome = QStringLiteral("ok");
+    r.serial = 12345678;
+    r.family = 386;
+    for (int i = 0; i < records; ++i) {
+        TRecData d;
+        d.Energy[1] = 100 + i;
+        d.dEnergy[1] = 1;
+        d.HasPrevious = i > 0;
+        d.Err = QStringLiteral("0000");
+        r.records << RecordRow{2, 1, uint32_t(0x26120000 + i), 1000 + i, i, 1700000000 + i * 86400, recordColumnValues(d)};
+    }
+    return r;
+}
+
+qint64 count(Store &s, const QString &sql)
+{
+    QList<StoreRow> rows;
+    EXPECT_TRUE(s.select(sql, {}, rows)) << s.error().toStdString();
+    return rows.value(0).value(0).toLongLong();
+}
+
+MeterState meterNamed(Store &s, const QString &name)
+{
+    QList<MeterState> all;
+    EXPECT_TRUE(loadMeters(s, all));
+    for (const MeterState &m : all)
+        if (m.entry.name == name)
+            return m;
+    return {};
+}
+
+} // namespace
+
+TEST(Store, MigratesOnceAndKeepsTheVersion)
+{
+    DbFixture f;
+    Store s;
+    ASSERT_TRUE(s.open(f.url)) << s.error().toStdString();
+    EXPECT_EQ(s.schemaVersion(), 0);
+    EXPECT_EQ(s.migrate(), int(storeMigrations().size()));
+    EXPECT_EQ(s.migrate(), int(storeMigrations().size()));
+    EXPECT_EQ(count(s, QStringLiteral("SELECT COUNT(*) FROM schema_version")), storeMigrations().size());
+    QList<StoreRow> mode;
+    ASSERT_TRUE(s.select(QStringLiteral("PRAGMA journal_mode"), {}, mode));
+    EXPECT_EQ(mode.value(0).value(0).toString(), QStringLiteral("wal"));
+}
+
+TEST(Store, ImportAddsAndUpdatesByName)
+{
+    DbFixture f;
+    Store s;
+    ASSERT_TRUE(s.open(f.url) && s.migrate() > 0);
+    int added = 0, updated = 0;
+    ASSERT_TRUE(upsertMeters(s, {tcpMeter(QStringLiteral("a"), 1), tcpMeter(QStringLiteral("b"), 2)}, &added, &updated));
+    EXPECT_EQ(added, 2);
+    EXPECT_EQ(updated, 0);
+    ASSERT_TRUE(upsertMeters(s, {tcpMeter(QStringLiteral("b"), 5), tcpMeter(QStringLiteral("c"), 3)}, &added, &updated));
+    EXPECT_EQ(added, 1);
+    EXPECT_EQ(updated, 1);
+    EXPECT_EQ(meterNamed(s, QStringLiteral("b")).entry.link.port, 5);
+    bool found = false;
+    ASSERT_TRUE(removeMeter(s, QStringLiteral("a"), &found));
+    EXPECT_TRUE(found);
+    ASSERT_TRUE(removeMeter(s, QStringLiteral("a"), &found));
+    EXPECT_FALSE(found);
+}
+
+TEST(Store, StoringTheSameRecordsTwiceInsertsThemOnce)
+{
+    DbFixture f;
+    Store s;
+    ASSERT_TRUE(s.open(f.url) && s.migrate() > 0);
+    ASSERT_TRUE(upsertMeters(s, {tcpMeter(QStringLiteral("a"), 1)}, nullptr, nullptr));
+    int fresh = -1;
+    ASSERT_TRUE(storeRead(s, meterNamed(s, QStringLiteral("a")), goodRead(QStringLiteral("a"), 1000, 5), 100, &fresh));
+    EXPECT_EQ(fresh, 5);
+    ASSERT_TRUE(storeRead(s, meterNamed(s, QStringLiteral("a")), goodRead(QStringLiteral("a"), 2000, 7), 200, &fresh));
+    EXPECT_EQ(fresh, 2); // only the two it had not seen
+    EXPECT_EQ(count(s, QStringLiteral("SELECT COUNT(*) FROM records")), 7);
+    // The oldest record has no base: its interval values are NULL, the others are not.
+    EXPECT_EQ(count(s, QStringLiteral("SELECT COUNT(*) FROM records WHERE dEnergy1 IS NULL")), 1);
+    EXPECT_EQ(count(s, QStringLiteral("SELECT COUNT(*) FROM records WHERE Energy1 IS NULL")), 0);
+    const MeterState m = meterNamed(s, QStringLiteral("a"));
+    EXPECT_EQ(m.serial, 12345678);
+    EXPECT_EQ(m.nextDue, 200 + 24 * 3600);
+}
+
+TEST(Store, TwoRecordsUnderOneTimeStampAreBothKept)
+{
+    DbFixture f;
+    Store s;
+    ASSERT_TRUE(s.open(f.url) && s.migrate() > 0);
+    ASSERT_TRUE(upsertMeters(s, {tcpMeter(QStringLiteral("a"), 1)}, nullptr, nullptr));
+    ReadResult r = goodRead(QStringLiteral("a"), 1000, 3);
+    r.records[2].key = r.records[1].key; // the clock was set back an hour
+    int fresh = 0;
+    ASSERT_TRUE(storeRead(s, meterNamed(s, QStringLiteral("a")), r, 100, &fresh));
+    EXPECT_EQ(fresh, 3);
+    r.startedMs = 2000;
+    ASSERT_TRUE(storeRead(s, meterNamed(s, QStringLiteral("a")), r, 100, &fresh));
+    EXPECT_EQ(fresh, 0);
+}
+
+TEST(Store, FailedReadsBackOffAndTouchNoRecord)
+{
+    DbFixture f;
+    Store s;
+    ASSERT_TRUE(s.open(f.url) && s.migrate() > 0);
+    ASSERT_TRUE(upsertMeters(s, {tcpMeter(QStringLiteral("a"), 1)}, nullptr, nullptr));
+    ASSERT_TRUE(storeRead(s, meterNamed(s, QStringLiteral("a")), goodRead(QStringLiteral("a"), 1000, 3), 100, nullptr));
+    ReadResult bad;
+    bad.meter = QStringLiteral("a");
+    bad.outcome = QStringLiteral("open");
+    bad.error = QStringLiteral("нет соединения");
+    const qint64 delays[] = {60, 300, 1800, 24 * 3600};
+    for (int i = 0; i < 4; ++i) {
+        bad.startedMs = 5000 + i;
+        ASSERT_TRUE(storeRead(s, meterNamed(s, QStringLiteral("a")), bad, 1000, nullptr));
+        EXPECT_EQ(meterNamed(s, QStringLiteral("a")).nextDue, 1000 + delays[i]) << i;
+    }
+    EXPECT_EQ(count(s, QStringLiteral("SELECT COUNT(*) FROM records")), 3);
+    EXPECT_EQ(count(s, QStringLiteral("SELECT COUNT(*) FROM reads WHERE outcome = 'open'")), 4);
+    EXPECT_EQ(meterNamed(s, QStringLiteral("a")).serial, 12345678);
+}
+
+TEST(Store, ANewSerialOnTheSameLinkKeepsTheOldOnesData)
+{
+    DbFixture f;
+    Store s;
+    ASSERT_TRUE(s.open(f.url) && s.migrate() > 0);
+    ASSERT_TRUE(upsertMeters(s, {tcpMeter(QStringLiteral("a"), 1)}, nullptr, nullptr));
+    ASSERT_TRUE(storeRead(s, meterNamed(s, QStringLiteral("a")), goodRead(QStringLiteral("a"), 1000, 3), 100, nullptr));
+    ReadResult other = goodRead(QStringLiteral("a"), 2000, 2);
+    other.serial = 87654321;
+    int fresh = 0;
+    ASSERT_TRUE(storeRead(s, meterNamed(s, QStringLiteral("a")), other, 200, &fresh));
+    EXPECT_EQ(fresh, 2);
+    const MeterState m = meterNamed(s, QStringLiteral("a"));
+    EXPECT_EQ(m.serial, 87654321);
+    EXPECT_EQ(m.replacedSerial, 12345678);
+    EXPECT_EQ(count(s, QStringLiteral("SELECT COUNT(*) FROM records WHERE serial = 12345678")), 3);
+}
+
+TEST(Store, ALockedDatabaseFailsClearlyAndKeepsEverything)
+{
+    DbFixture f;
+    Store a, b;
+    ASSERT_TRUE(a.open(f.url) && a.migrate() > 0);
+    ASSERT_TRUE(upsertMeters(a, {tcpMeter(QStringLiteral("a"), 1)}, nullptr, nullptr));
+    const MeterState m = meterNamed(a, QStringLiteral("a"));
+    ASSERT_TRUE(b.open(f.url, 200));
+    // a holds the write lock; b's whole transaction fails and leaves nothing.
+    ASSERT_TRUE(a.exec(QStringLiteral("BEGIN IMMEDIATE")));
+    int fresh = -1;
+    EXPECT_FALSE(storeRead(b, m, goodRead(QStringLiteral("a"), 1000, 3), 100, &fresh));
+    EXPECT_TRUE(b.error().contains(QStringLiteral("Ошибка базы данных"))) << b.error().toStdString();
+    ASSERT_TRUE(a.exec(QStringLiteral("COMMIT")));
+    EXPECT_EQ(count(a, QStringLiteral("SELECT COUNT(*) FROM records")), 0);
+    EXPECT_EQ(count(a, QStringLiteral("SELECT COUNT(*) FROM reads")), 0);
+    // Once free, the same read goes in whole.
+    ASSERT_TRUE(storeRead(b, m, goodRead(QStringLiteral("a"), 1000, 3), 100, &fresh)) << b.error().toStdString();
+    EXPECT_EQ(fresh, 3);
+}
+
+TEST(Store, AReadOnlyDatabaseRefusesWritesWithAReason)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root writes read-only files";
+    DbFixture f;
+    {
+        Store s;
+        ASSERT_TRUE(s.open(f.url) && s.migrate() > 0);
+    }
+    ASSERT_EQ(chmod(QFile::encodeName(f.url.path).constData(), 0444), 0);
+    Store s;
+    if (s.open(f.url)) {
+        int added = 0;
+        EXPECT_FALSE(upsertMeters(s, {tcpMeter(QStringLiteral("a"), 1)}, &added, nullptr));
+    }
+    EXPECT_FALSE(s.error().isEmpty());
+}
+
+TEST(StoreUrl, ParsesBothEnginesAndRefusesOthers)
+{
+    StoreUrl u;
+    EXPECT_TRUE(parseStoreUrl(QStringLiteral("sqlite:/tmp/x.sqlite"), u).isEmpty());
+    EXPECT_EQ(u.engine, StoreUrl::Sqlite);
+    EXPECT_EQ(u.path, QStringLiteral("/tmp/x.sqlite"));
+    EXPECT_TRUE(parseStoreUrl(QStringLiteral("postgresql://kelvo@db.local:5433/heat"), u).isEmpty());
+    EXPECT_EQ(u.engine, StoreUrl::Postgres);
+    EXPECT_EQ(u.port, 5433);
+    EXPECT_EQ(u.database, QStringLiteral("heat"));
+    for (const char *bad : {"sqlite:", "mysql://x/y", "/tmp/x.sqlite", "postgresql://"})
+        EXPECT_FALSE(parseStoreUrl(QString::fromLatin1(bad), u).isEmpty()) << bad;
+}
