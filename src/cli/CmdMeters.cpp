@@ -1,4 +1,5 @@
 // kelvostat-cli meters import|export|list|add|remove: the collector's meter list.
+#include "base/SafeFile.h"
 #include "cli/CliCommand.h"
 #include "cli/DbOption.h"
 #include "cli/JsonOut.h"
@@ -10,7 +11,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QSaveFile>
 
 namespace {
 
@@ -67,9 +67,8 @@ int metersExport(QStringList args, Store &store)
     for (const MeterState &m : meters)
         entries << m.entry;
     const QString path = args.first();
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(meterCsv(entries)) < 0 || !f.commit()) {
-        err() << "Ошибка записи файла " << QDir::toNativeSeparators(path) << ": " << f.errorString() << Qt::endl;
+    if (QString why; !WriteGivenFile(path, meterCsv(entries), &why)) {
+        err() << why << Qt::endl;
         return 1;
     }
     out() << "Счетчиков: " << entries.size() << ", файл "

@@ -69,7 +69,6 @@ bool decodeFileRecords(const QString &path, const ArchiveOptions &options, FileR
         known.clear();
     const int size = RecordSize(c.DevType);
     for (int ring : {RecHour, RecDay, RecMonth}) {
-        c.setArchiveKind(ring);
         const RingRange range = SortRing(c.DevType, c.FLongArchive, ring);
         for (int p = range.first; p <= range.last; ++p) {
             const TStatRecord &rec = c.Records[p];
@@ -79,9 +78,8 @@ bool decodeFileRecords(const QString &path, const ArchiveOptions &options, FileR
             for (int sys = 1; sys <= 8; ++sys) {
                 if (!c.DevInfo.Systems[sys].Present || known.contains(RecordId{ring, sys, rec.Key, hash}))
                     continue;
-                c.DecodeRecord(uint32_t(p), uint8_t(sys));
                 out.rows << RecordRow{ring, sys, rec.Key, hash, p, keyStamp(rec.Key, ring == RecHour),
-                                      recordColumnValues(c.RecData)};
+                                      recordColumnValues(c.DecodeRecord(ring, uint32_t(p), sys))};
             }
         }
     }

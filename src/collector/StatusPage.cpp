@@ -1,5 +1,8 @@
 #include "collector/StatusPage.h"
 
+#include "base/DateTexts.h"
+#include "base/SafeFile.h"
+
 #include "archive/ArchiveRings.h"
 #include "collector/CollectorDb.h"
 
@@ -7,7 +10,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QLocale>
-#include <QSaveFile>
 #include <cmath>
 
 namespace kelvo {
@@ -21,8 +23,7 @@ QString dateTimeText(qint64 secs)
 {
     if (secs <= 0)
         return QStringLiteral("—");
-    return QLocale(QLocale::Russian, QLocale::Russia)
-        .toString(QDateTime::fromSecsSinceEpoch(secs), QStringLiteral("dd.MM.yyyy HH:mm"));
+    return DateTexts().shortDateTime(QDateTime::fromSecsSinceEpoch(secs));
 }
 
 QString esc(const QString &s) { return s.toHtmlEscaped(); }
@@ -60,9 +61,9 @@ QString pageHead(const QString &title)
 
 bool savePage(const QString &path, const QString &html, QString *error)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(html.toUtf8()) < 0 || !f.commit()) {
-        *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), f.errorString());
+    SafeFile f(path, FileName::Own);
+    if (!f.open() || !f.write(html.toUtf8()) || !f.commit()) {
+        *error = f.error();
         return false;
     }
     return true;
@@ -179,8 +180,7 @@ bool meterPage(Store &s, const MeterView &v, qint64 nowS, QString &h)
         }
     }
     h += QStringLiteral("<h2>Тепловая энергия по суткам: %1 – %2</h2>\n")
-             .arg(QLocale(QLocale::Russian, QLocale::Russia).toString(first, QStringLiteral("dd.MM.yyyy")),
-                  QLocale(QLocale::Russian, QLocale::Russia).toString(last, QStringLiteral("dd.MM.yyyy")));
+             .arg(DateTexts().shortDate(first), DateTexts().shortDate(last));
     h += heatChartSvg(days, first);
     h += QStringLiteral("<h2>Последние опросы</h2>\n<table><tr><th>Начало</th><th>Окончание</th><th>Результат</th>"
                         "<th>Новых записей</th><th>Файл</th><th>Ошибка</th></tr>\n");

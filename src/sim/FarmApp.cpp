@@ -1,13 +1,13 @@
 #include "sim/FarmApp.h"
 
 #include "base/OptionTable.h"
+#include "base/SafeFile.h"
 #include "sim/MeterDevice.h"
 #include "sim/MeterModel.h"
 #include "sim/SimServer.h"
 #include "sim/Synth.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QTextStream>
 #include <arpa/inet.h>
 #include <cerrno>
@@ -200,9 +200,8 @@ int runFarm(const QStringList &args)
         csv += QStringLiteral("%1;tcp:%2:%3;%4;24h;archive\n").arg(name, a.server.host).arg(port).arg(a.addr);
     }
     if (!a.metersCsv.isEmpty()) {
-        QSaveFile f(a.metersCsv);
-        if (!f.open(QIODevice::WriteOnly) || f.write(csv.toUtf8()) < 0 || !f.commit()) {
-            farmFail(QStringLiteral("ошибка записи файла %1: %2").arg(a.metersCsv, f.errorString()));
+        if (QString why; !WriteGivenFile(a.metersCsv, csv.toUtf8(), &why)) {
+            farmFail(why);
             return 1;
         }
     }
