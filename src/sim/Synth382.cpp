@@ -10,7 +10,6 @@ namespace kelvo::sim::synth {
 
 namespace {
 
-constexpr quint32 kFlashBase = 0x200000;
 constexpr int kPage382 = 256;
 
 quint8 faultFlags382(quint8 f)

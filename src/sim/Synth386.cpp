@@ -11,7 +11,6 @@ namespace kelvo::sim::synth {
 
 namespace {
 
-constexpr quint32 kFlashBase = 0x200000;
 constexpr int kPage386 = 384;
 
 struct Variant386 {

@@ -32,6 +32,9 @@ inline double noise(Rng &r, double a) { return r.range(-a, a); }
 
 constexpr double kGcalPerMWh = 1.0 / 1.163;
 
+// The address the meters' ring pointers count from (386 and 382 alike).
+constexpr quint32 kFlashBase = 0x200000;
+
 // Hours since 2000-01-01 00:00 (meter time, no daylight saving).
 using Hour = qint64;
 
