@@ -32,22 +32,13 @@ namespace {
 struct GridHost : QObject, ReadHost
 {
     current::CurrentGrid grid{current::CurrentOptions{}};
-    void ShowPacketStats(uint32_t, uint32_t, uint32_t) override {}
     void AddLogEvent(const QString &t) override { last = t; }
-    void ShowErrorBox(const QString &) override {}
-    void ShowStatusText(const QString &) override {}
-    void UpdateProgressMax(TReadThread &, int) override {}
-    void UpdateProgressPos(TReadThread &, int) override {}
-    void DisableUI(TReadThread &) override {}
-    void EnableUI(TReadThread &) override {}
-    void HandOverStatistics(TReadThread &) override {}
     void HandOverCurrent(TReadThread &s) override
     {
         QMetaObject::invokeMethod(
             this, [&] { grid.UpdateInfo(s.RTCImage(), s.DevType(), current::CurrentOptions{}); },
             Qt::BlockingQueuedConnection);
     }
-    void ReleaseTekForm(TReadThread &) override {}
     QString last;
 };
 

@@ -11,17 +11,8 @@ namespace kelvo {
 class CollectHost : public ReadHost
 {
 public:
-    void ShowPacketStats(uint32_t, uint32_t, uint32_t) override {}
     void AddLogEvent(const QString &text) override;
     void ShowErrorBox(const QString &text) override { m_error = text; }
-    void ShowStatusText(const QString &) override {}
-    void UpdateProgressMax(TReadThread &, int) override {}
-    void UpdateProgressPos(TReadThread &, int) override {}
-    void DisableUI(TReadThread &) override {}
-    void EnableUI(TReadThread &) override {}
-    void HandOverStatistics(TReadThread &) override {}
-    void HandOverCurrent(TReadThread &) override {}
-    void ReleaseTekForm(TReadThread &) override {}
     // The incremental read falls back to a full read by its request.
     bool AskFullRead(TReadThread &, const QString &) override { return true; }
 

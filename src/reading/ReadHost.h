@@ -13,6 +13,8 @@ namespace kelvo {
 
 class TReadThread;
 
+// Every call has a default that does nothing (AskFullRead says no), so a host
+// writes out only what it shows.
 class ReadHost
 {
 public:
@@ -20,43 +22,38 @@ public:
 
     // Link counters; called only when the link's StatsEnabled is set.
     // GUI: caption "KelvoStat - Packets Sent S Received R Errors E".
-    virtual void ShowPacketStats(uint32_t sent, uint32_t received, uint32_t errors) = 0;
+    virtual void ShowPacketStats(uint32_t, uint32_t, uint32_t) {}
     // One message log line (the host adds the time stamp). Never empty.
-    virtual void AddLogEvent(const QString &text) = 0;
+    virtual void AddLogEvent(const QString &) {}
     // Modal box, caption "Ошибка", error icon. Never called in quiet mode.
-    virtual void ShowErrorBox(const QString &text) = 0;
+    virtual void ShowErrorBox(const QString &) {}
     // Status bar panel 0. Never called in quiet mode.
-    virtual void ShowStatusText(const QString &text) = 0;
+    virtual void ShowStatusText(const QString &) {}
 
     // Progress bar: the main window's, or in quiet mode (session.Verbose())
     // the current readings window's (session.TekForm(), may be null).
-    virtual void UpdateProgressMax(TReadThread &session, int max) = 0;
-    virtual void UpdateProgressPos(TReadThread &session, int pos) = 0;
+    virtual void UpdateProgressMax(TReadThread &, int) {}
+    virtual void UpdateProgressPos(TReadThread &, int) {}
 
     // Main window controls; also the current readings window's when
     // session.ReadCurr() && session.Verbose() && session.TekForm().
-    virtual void DisableUI(TReadThread &session) = 0;
-    virtual void EnableUI(TReadThread &session) = 0;
+    virtual void DisableUI(TReadThread &) {}
+    virtual void EnableUI(TReadThread &) {}
 
     // Statistics result: copy session.RTCImage() (8192 bytes) and
     // session.StatImage() (1,048,576 bytes), open a statistics window for
     // session.DevType() captioned session.Capt(). session.Outcome() and
     // session.SavedFile() tell whether the read was complete and where it went.
-    virtual void HandOverStatistics(TReadThread &session) = 0;
+    virtual void HandOverStatistics(TReadThread &) {}
     // Current values: quiet mode with a TekForm → that window takes the timer
     // image, refreshes, re-arms its timer; otherwise open a current readings
     // window. The session clears its TekForm afterwards.
-    virtual void HandOverCurrent(TReadThread &session) = 0;
+    virtual void HandOverCurrent(TReadThread &) {}
     // Quiet session ended without a result: let its window close or re-arm.
-    virtual void ReleaseTekForm(TReadThread &session) = 0;
+    virtual void ReleaseTekForm(TReadThread &) {}
     // An incremental read cannot use its file (reason, Russian): read everything
     // instead? GUI: a question box; a host that cannot ask says no.
-    virtual bool AskFullRead(TReadThread &session, const QString &reason)
-    {
-        (void)session;
-        (void)reason;
-        return false;
-    }
+    virtual bool AskFullRead(TReadThread &, const QString &) { return false; }
     // Where the statistics file goes, asked when it is saved: the desktop
     // program's menu items may change them while the session reads.
     // Default: those of the request (session.Request().session.save).

@@ -164,25 +164,17 @@ namespace {
 class CountingHost : public ReadHost
 {
 public:
-    void ShowPacketStats(uint32_t, uint32_t, uint32_t) override {}
     void AddLogEvent(const QString &text) override
     {
         QMutexLocker l(&m);
         log << text;
     }
     void ShowErrorBox(const QString &) override { boxes.fetch_add(1); }
-    void ShowStatusText(const QString &) override {}
-    void UpdateProgressMax(TReadThread &, int) override {}
-    void UpdateProgressPos(TReadThread &, int) override {}
-    void DisableUI(TReadThread &) override {}
-    void EnableUI(TReadThread &) override {}
-    void HandOverStatistics(TReadThread &) override {}
     void HandOverCurrent(TReadThread &s) override
     {
         QMutexLocker l(&m);
         images << s.RTCImage();
     }
-    void ReleaseTekForm(TReadThread &) override {}
 
     int handed()
     {

@@ -30,7 +30,6 @@ struct RecordingHost : ReadHost
     // Called with each status / log text; may request a stop or break the link.
     std::function<void(const QString &)> onStatus, onLog;
 
-    void ShowPacketStats(uint32_t, uint32_t, uint32_t) override {}
     void AddLogEvent(const QString &t) override
     {
         log << t;
@@ -44,8 +43,6 @@ struct RecordingHost : ReadHost
         if (onStatus)
             onStatus(t);
     }
-    void UpdateProgressMax(TReadThread &, int) override {}
-    void UpdateProgressPos(TReadThread &, int) override {}
     void DisableUI(TReadThread &) override { ++disables; }
     void EnableUI(TReadThread &) override { ++enables; }
     void HandOverStatistics(TReadThread &s) override

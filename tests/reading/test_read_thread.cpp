@@ -69,17 +69,7 @@ TEST(ReadThread, RunsAsAThread)
     struct Host : ReadHost
     {
         QStringList log;
-        void ShowPacketStats(uint32_t, uint32_t, uint32_t) override {}
         void AddLogEvent(const QString &t) override { log << t; }
-        void ShowErrorBox(const QString &) override {}
-        void ShowStatusText(const QString &) override {}
-        void UpdateProgressMax(TReadThread &, int) override {}
-        void UpdateProgressPos(TReadThread &, int) override {}
-        void DisableUI(TReadThread &) override {}
-        void EnableUI(TReadThread &) override {}
-        void HandOverStatistics(TReadThread &) override {}
-        void HandOverCurrent(TReadThread &) override {}
-        void ReleaseTekForm(TReadThread &) override {}
     } host;
     TReadThread s;
     s.setHost(&host);
