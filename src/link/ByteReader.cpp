@@ -53,6 +53,8 @@ int ByteReader::readRaw(uint8_t *dst, int max, int waitMs)
     const int n = m_t->read(dst, max, waitMs);
     if (n < 0)
         m_gone = true;
+    else
+        m_total += uint64_t(n);
     return n;
 }
 

@@ -36,6 +36,9 @@ public:
     bool gone() const { return m_gone; }
     void markGone() { m_gone = true; }
 
+    // Bytes taken from the transport since this reader was made.
+    uint64_t total() const { return m_total; }
+
     // Milliseconds from now until end (negative once it has passed).
     static int msLeft(Clock::time_point end);
 
@@ -44,6 +47,7 @@ private:
     std::array<uint8_t, 4096> m_buf{};
     int m_head = 0, m_tail = 0;
     bool m_gone = false;
+    uint64_t m_total = 0;
 };
 
 } // namespace kelvo

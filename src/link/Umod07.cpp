@@ -238,6 +238,14 @@ void Tmod07::ReceiveBytes(uint8_t *out, uint8_t BytesCount)
     }
 }
 
+int Tmod07::put(const uint8_t *data, int n, int waitMs)
+{
+    const int written = FTransport->write(data, n, waitMs);
+    if (written > 0)
+        FBytesOut += uint64_t(written);
+    return written;
+}
+
 void Tmod07::SendBytes(const uint8_t *data, uint8_t BytesCount)
 {
     FLastError = ErrOk;
@@ -245,7 +253,7 @@ void Tmod07::SendBytes(const uint8_t *data, uint8_t BytesCount)
         FLastError = FSocket ? ErrSocket : ErrSend;
         return;
     }
-    const int n = FTransport->write(data, BytesCount, int(wireMs(BytesCount)) + WriteSlackMs);
+    const int n = put(data, BytesCount, int(wireMs(BytesCount)) + WriteSlackMs);
     if (n != BytesCount)
         FLastError = ErrSend;
 }
@@ -266,7 +274,7 @@ void Tmod07::ModemSendCommand(const QString &cmd, uint8_t append)
     FTransport->purge();
     FRx.clear();
     forgetOwed();
-    const int n = FTransport->write(reinterpret_cast<const uint8_t *>(bytes.constData()),
+    const int n = put(reinterpret_cast<const uint8_t *>(bytes.constData()),
                                     int(bytes.size()), int(wireMs(int(bytes.size()))) + WriteSlackMs);
     FLastError = n == bytes.size() ? ErrOk : ErrTimeout;
     if (FTrace)

@@ -100,6 +100,9 @@ public:
     uint32_t PacketsSend() const { return FPacketsSend; }
     uint32_t PacketsReceived() const { return FPacketsReceived; }
     uint32_t PacketErrors() const { return FPacketErrors; }
+    // Bytes written to and read from the line since the link was made
+    // (modem commands included), counted whether or not StatsEnabled.
+    uint64_t BytesOnWire() const { return FBytesOut + FRx.total(); }
     QString SockIP() const { return FIP; }
     void SetSockIP(const QString &Value); // kept only when it contains a "."
     uint16_t SockPort() const { return FPort; }
@@ -168,6 +171,7 @@ private:
                   std::span<uint8_t> data, uint8_t Len);
     Rx receiveByteBy(uint8_t &b, uint32_t T, Clock::time_point cap);
     bool stopRequested() const { return FStop->load(std::memory_order_relaxed); }
+    int put(const uint8_t *data, int n, int waitMs); // a transport write, counted
     bool sleepInterruptible(uint32_t ms); // false when a stop request ended it
     bool openSerial(const QString &device, uint8_t index, uint32_t br);
     bool openTcp();
@@ -226,6 +230,7 @@ private:
     uint32_t FPacketsSend = 0;
     uint32_t FPacketsReceived = 0;
     uint32_t FPacketErrors = 0;
+    uint64_t FBytesOut = 0;
     uint32_t FTimeout_ByteReceive_ms = uint32_t(TimingSet{}.ByteConst);
     uint32_t FTimeout_PktReceive_ms = uint32_t(TimingSet{}.PacketConst);
     uint32_t FTimeout_RepeatCount = uint32_t(TimingSet{}.PacketRetry);

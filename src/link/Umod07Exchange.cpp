@@ -67,7 +67,7 @@ void Tmod07::SendPacket(uint8_t Count)
             FLastError = ErrSocket;
             return;
         }
-        const bool whole = FTransport->write(bufout.data(), Count, kTcpWriteMs) == Count;
+        const bool whole = put(bufout.data(), Count, kTcpWriteMs) == Count;
         if (FTrace)
             FTrace->sent(bufout.data(), Count);
         if (!whole) {
@@ -80,7 +80,7 @@ void Tmod07::SendPacket(uint8_t Count)
         int written = -1;
         if (FTransport) {
             const uint32_t wire = wireMs(Count);
-            written = FTransport->write(bufout.data(), Count, int(wire) + WriteSlackMs);
+            written = put(bufout.data(), Count, int(wire) + WriteSlackMs);
             // The bytes leave the line only after this; the meter's reply
             // deadline counts from the end of the frame.
             FSentWireMs = wire;
