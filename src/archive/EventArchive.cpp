@@ -1,5 +1,6 @@
 #include "archive/EventArchive.h"
 
+#include "base/BcdDate.h"
 #include "base/ByteOrder.h"
 #include "archive/DevInfo.h"
 #include "archive/Families.h"
@@ -98,6 +99,37 @@ QStringList EventRow(const QByteArray &rtc, int index)
     row[8] = doorText(r[Door2Byte]);
     row[9] = systemText(r[SystemByte]);
     return row;
+}
+
+EventFacts EventRecordFacts(const QByteArray &rtc, int index)
+{
+    EventFacts f;
+    const qsizetype at = EventArchive::Offset + qsizetype(index) * EventArchive::RecordSize;
+    if (index < 0 || index >= EventArchive::Count || !InBounds(rtc, at, EventArchive::RecordSize)
+        || !EventRecordValid(BytePtr(rtc, at)))
+        return f;
+    const uint8_t *r = BytePtr(rtc, at);
+    f.valid = true;
+    bool digits = true;
+    for (int k = 0; k < DateBytes; ++k)
+        digits = digits && (r[k] & 0x0F) <= 9 && (r[k] >> 4) <= 9;
+    const QDate d = BcdKeyToDate(MakeBcdKey(r[2], r[1], r[0]));
+    const QTime t(BcdToBin(r[3]), BcdToBin(r[4]), BcdToBin(r[5]));
+    if (digits && d.isValid() && t.isValid())
+        f.when = QDateTime(d, t, Qt::UTC); // the meter's clock, no zone
+    for (int k = FirstChannelByte; k < SystemByte; ++k)
+        f.code = (f.code << 8) | r[k];
+    f.code = (f.code << 8) | r[SystemByte];
+    const QStringList row = EventRow(rtc, index);
+    const QStringList head = EventHeader();
+    QStringList named;
+    for (int c = 2; c < EventArchive::Columns; ++c)
+        if (!row[c].trimmed().isEmpty())
+            named << head[c] + QLatin1Char(' ') + row[c].trimmed();
+    if (!f.when.isValid())
+        named.prepend(QStringLiteral("дата ") + row[1]);
+    f.text = named.join(QStringLiteral("; "));
+    return f;
 }
 
 QString EventColumnHint(int column)

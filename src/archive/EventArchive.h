@@ -3,6 +3,7 @@
 // of the timer image (a reading of all pages brings it), listed in memory
 // order as the event window's grid shows them.
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QStringList>
 #include <cstdint>
@@ -34,6 +35,19 @@ QStringList EventRow(const QByteArray &rtc, int index);
 QString EventCellHint(int column, const QString &text);
 // What a header cell's column holds.
 QString EventColumnHint(int column);
+
+// Record `index` for storing: valid when its check byte fits; `when` is the
+// meter's clock (invalid when its digits are no time), `code` the event bytes
+// (channels, doors, system) as one number, `text` the nonempty event columns
+// named by their header ("Tобрыв 7; Датч1 ОБР").
+struct EventFacts
+{
+    bool valid = false;
+    QDateTime when;
+    qint64 code = 0;
+    QString text;
+};
+EventFacts EventRecordFacts(const QByteArray &rtc, int index);
 
 // The whole grid: the header row and 256 record rows.
 QList<QStringList> EventGrid(const QByteArray &rtc);

@@ -1,5 +1,6 @@
 // kelvostat-cli collect [--once] [--workers N] [--db URL] [--only NAME...]:
 // reads every due meter into the database and rewrites the status page.
+#include "base/DateTexts.h"
 #include "base/ProgramFolders.h"
 #include "base/Settings.h"
 #include "cli/CliCommand.h"
@@ -93,6 +94,7 @@ CollectOptions optionsFromSettings(const CollectArgs &a)
     o.modemPulse = !st.Tone;
     o.modemInit = st.InitString;
     o.archive = archiveOptionsFromSettings();
+    o.current = currentOptionsFromSettings();
     o.stop = &collectStop;
     return o;
 }
@@ -135,22 +137,6 @@ private:
     bool m_shown = false;
     qint64 m_lastNew = 0;
 };
-
-// The collector stores the archives; events and current values asked for in
-// the list are not read yet, and that is said rather than passed over.
-void warnUnreadParts(Store &store)
-{
-    QList<MeterState> meters;
-    if (!loadMeters(store, meters))
-        return;
-    QStringList names;
-    for (const MeterState &m : meters)
-        if (m.entry.enabled && (m.entry.read.contains(QStringLiteral("events")) || m.entry.read.contains(QStringLiteral("current"))))
-            names << m.entry.name;
-    if (!names.isEmpty())
-        err() << "Предупреждение: события и текущие значения сборщик пока не читает, только архивы (счетчики: "
-              << names.join(QStringLiteral(", ")) << ")" << Qt::endl;
-}
 
 // Waits for the next due meter; false when a stop came first.
 bool waitUntil(qint64 dueS)
@@ -198,7 +184,6 @@ int runCollect(const QStringList &argsIn)
     Store store;
     if (!openDb(store, url, DbUse::Write))
         return 1;
-    warnUnreadParts(store);
     Collector collector(store, optionsFromSettings(a));
     const CollectSignals signalsGuard;
     const QString pageFolder = QDir(reportsFolder()).filePath(QStringLiteral("collector"));
@@ -210,7 +195,8 @@ int runCollect(const QStringList &argsIn)
                                           [&](const CollectProgress &p) { progress.show(p); }, result);
         progress.clear();
         QString pagePath, why;
-        if (!writeStatusPage(store, pageFolder, QDateTime::currentSecsSinceEpoch(), &pagePath, &why))
+        if (!writeStatusPage(store, pageFolder, QDateTime::currentSecsSinceEpoch(), DateTexts(settings().DateLocale), &pagePath,
+                             &why))
             err() << "Страница состояния не записана: " << why << Qt::endl;
         if (!ok) {
             err() << "Ошибка сбора: " << collector.error() << Qt::endl;

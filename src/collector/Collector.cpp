@@ -116,8 +116,14 @@ ReadRequest Collector::requestFor(const MeterState &m) const
     r.devAddr = uint8_t(m.entry.addr);
     r.session = m_opt.session[int(r.connectMode)];
     r.session.save.autoSave = true;
-    r.readAll = r.rHour = r.rDay = r.rMonth = true;
     r.forceSave = true;
+    if (!m.entry.read.contains(QStringLiteral("archive"))) {
+        // Events and current values are in the timer memory: that alone is
+        // read, into a file of its own that no incremental read takes.
+        r.readEvents = true;
+        return r;
+    }
+    r.readAll = r.rHour = r.rDay = r.rMonth = true;
     // Only what the meter wrote since its last good file; the whole memory
     // the first time or when that file no longer serves.
     if (!m.lastFile.isEmpty() && QFileInfo::exists(m.lastFile)) {
@@ -129,10 +135,11 @@ ReadRequest Collector::requestFor(const MeterState &m) const
 
 namespace {
 
-ReadResult readMeter(const ReadRequest &req, const QString &name, const CollectOptions &opt, SessionStops &stops)
+ReadResult readMeter(const ReadRequest &req, const MeterEntry &meter, const CollectOptions &opt, SessionStops &stops)
 {
     ReadResult res;
-    res.meter = name;
+    res.meter = meter.name;
+    res.archive = !req.readEvents;
     res.startedMs = nowMs();
     CollectHost host;
     {
@@ -147,6 +154,7 @@ ReadResult readMeter(const ReadRequest &req, const QString &name, const CollectO
         res.outcome = outcomeCode(s.Outcome());
         res.file = s.SavedFile();
         res.family = s.DevType();
+        res.bytes = qint64(s.link().BytesOnWire());
         if (!res.ok())
             res.error = host.lastError();
     }
@@ -167,10 +175,17 @@ ReadResult readMeter(const ReadRequest &req, const QString &name, const CollectO
                 known.insert(RecordId{r[0].toInt(), r[1].toInt(), uint32_t(r[2].toLongLong()), r[3].toLongLong()});
             return true;
         };
-        if (decodeFileRecords(res.file, opt.archive, fr, &why, lookup)) {
+        FileParts parts;
+        parts.archive = res.archive;
+        parts.events = meter.read.contains(QStringLiteral("events"));
+        parts.current = meter.read.contains(QStringLiteral("current"));
+        parts.currentOptions = opt.current;
+        if (decodeFileRecords(res.file, opt.archive, fr, &why, lookup, parts)) {
             res.serial = fr.serial;
             res.family = fr.family;
             res.records = std::move(fr.rows);
+            res.events = std::move(fr.events);
+            res.current = std::move(fr.current);
         } else {
             res.outcome = QStringLiteral("decode");
             res.error = why;
@@ -237,7 +252,7 @@ bool Collector::runOnce(qint64 nowS, const std::function<void(const CollectProgr
                     queue.push(std::move(r));
                     continue;
                 }
-                queue.push(readMeter(requestFor(m), m.entry.name, m_opt, stops));
+                queue.push(readMeter(requestFor(m), m.entry, m_opt, stops));
             }
         }
     };
@@ -265,6 +280,8 @@ bool Collector::runOnce(qint64 nowS, const std::function<void(const CollectProgr
             ++result.failed;
         result.newRecords += fresh;
         r.records.clear();
+        r.events.clear();
+        r.current.clear();
         result.last = &r;
         if (progress)
             progress(result);

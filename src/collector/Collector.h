@@ -11,6 +11,7 @@
 // the Stop command does; their reads are stored as stopped.
 #include "archive/ArchiveOptions.h"
 #include "collector/CollectorDb.h"
+#include "current/CurrentOptions.h"
 #include "reading/ReadRequest.h"
 
 #include <array>
@@ -31,6 +32,7 @@ struct CollectOptions
     bool modemPulse = false;
     QString modemInit;
     ArchiveOptions archive;
+    current::CurrentOptions current;      // how current values are named and shown
     std::atomic<bool> *stop = nullptr;    // polled by every session
     // Workers open their own read connection to this database to leave out
     // the records already stored (empty: the Store's own URL).

@@ -115,6 +115,21 @@ bool storeRead(Store &s, const MeterState &m, const ReadResult &r, qint64 nowS, 
                 rows << (QVariantList{r.serial, r.family, x.ring, x.system, qint64(x.key), x.hash, x.index, x.stamp} + x.values);
             if (!s.execBatch(sql, rows, &fresh))
                 return false;
+            rows.clear();
+            for (const StoredEvent &e : r.events)
+                rows << QVariantList{r.serial, r.family, e.index, e.stamp, e.code, e.text};
+            if (!s.execBatch(QStringLiteral("INSERT INTO events (serial, family, ev_index, stamp, code, text) "
+                                            "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT DO NOTHING"),
+                             rows))
+                return false;
+            rows.clear();
+            const qint64 readAt = r.startedMs / 1000;
+            for (const CurrentValue &v : r.current)
+                rows << QVariantList{r.serial, readAt, v.name, v.value};
+            if (!s.execBatch(QStringLiteral("INSERT INTO current_values (serial, read_at, name, value) "
+                                            "VALUES (?, ?, ?, ?) ON CONFLICT DO NOTHING"),
+                             rows))
+                return false;
         }
         if (!s.exec(QStringLiteral("INSERT INTO reads (meter, started_ms, ended_ms, outcome, bytes, file, error, serial, "
                                    "records_new) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
@@ -129,9 +144,12 @@ bool storeRead(Store &s, const MeterState &m, const ReadResult &r, qint64 nowS, 
         // A new serial on the same link: a replaced meter. Its data stays
         // under the old serial; the list remembers which one it was.
         const qint64 replaced = (m.serial && m.serial != r.serial) ? m.serial : m.replacedSerial;
+        // Only an archive read's file serves the next incremental read.
+        const QString lastFile = r.archive ? r.file : m.lastFile;
         return s.exec(QStringLiteral("UPDATE meters SET next_due = ?, failures = 0, serial = ?, family = ?, last_file = ?, "
                                      "replaced_serial = ? WHERE name = ?"),
-                      {due, r.serial, r.family, r.file, replaced ? QVariant(replaced) : QVariant(), m.entry.name});
+                      {due, r.serial, r.family, lastFile.isEmpty() ? QVariant() : QVariant(lastFile),
+                       replaced ? QVariant(replaced) : QVariant(), m.entry.name});
     });
     if (ok && newRecords)
         *newRecords = fresh;

@@ -36,6 +36,24 @@ struct RecordRow
     QVariantList values; // recordColumnValues()
 };
 
+// One valid record of the event archive (ФЛК-386). The index is its slot in
+// the archive, which a record keeps until it is overwritten.
+struct StoredEvent
+{
+    int index = 0;
+    qint64 stamp = 0;  // the meter's clock as seconds since 1970
+    qint64 code = 0;   // the record's event bytes (channels, doors, system), nonzero
+    QString text;      // "Tобрыв 7; Датч1 ОБР", as the event window names them
+};
+
+// One value cell of the current readings grid: "Q, Гкал / система 1" and
+// the text the window shows.
+struct CurrentValue
+{
+    QString name;
+    QString value;
+};
+
 // A reading session's result, filled by the worker.
 struct ReadResult
 {
@@ -47,7 +65,10 @@ struct ReadResult
     qint64 bytes = 0;
     qint64 serial = 0;
     int family = 0;
+    bool archive = true;  // the archive was read (its file serves a later incremental read)
     QList<RecordRow> records;
+    QList<StoredEvent> events;
+    QList<CurrentValue> current;
     bool ok() const { return outcome == QLatin1String("ok"); }
 };
 
@@ -55,8 +76,9 @@ bool upsertMeters(Store &s, const QList<MeterEntry> &entries, int *added, int *u
 bool removeMeter(Store &s, const QString &name, bool *found);
 bool loadMeters(Store &s, QList<MeterState> &meters);
 
-// Stores a read: the reads row, its new records (a repeat inserts nothing) and
-// the meter's next due time, serial and failure count, in one transaction.
+// Stores a read: the reads row, its new records and events (a repeat inserts
+// nothing), its current values, and the meter's next due time, serial and
+// failure count, in one transaction.
 // newRecords gets how many records were new.
 bool storeRead(Store &s, const MeterState &m, const ReadResult &r, qint64 nowS, int *newRecords);
 

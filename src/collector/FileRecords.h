@@ -1,9 +1,11 @@
 #pragma once
-// Every record of a saved statistics file as rows for the database: each
-// valid record of the hourly, daily and monthly rings, decoded for each
-// system the passport lists. Pure: reads the file, touches nothing else.
+// What a saved statistics file holds, as rows for the database: each valid
+// record of the hourly, daily and monthly rings, decoded for each system the
+// passport lists; the event archive's valid records; the current values of
+// its timer image. Pure: reads the file, touches nothing else.
 #include "archive/ArchiveOptions.h"
 #include "collector/CollectorDb.h"
+#include "current/CurrentOptions.h"
 
 #include <QSet>
 #include <functional>
@@ -15,6 +17,15 @@ struct FileRecords
     qint64 serial = 0;
     int family = 0;
     QList<RecordRow> rows;
+    QList<StoredEvent> events;
+    QList<CurrentValue> current;
+};
+
+// What to take from the file (the meter list's "archive,events,current").
+struct FileParts
+{
+    bool archive = true, events = false, current = false;
+    current::CurrentOptions currentOptions; // units and rows of the current values
 };
 
 // Records already stored: ring, system, key and the record's bytes' hash.
@@ -35,6 +46,6 @@ using KnownLookup = std::function<bool(qint64 serial, int family, KnownRecords &
 // Records `known` names are left out: an incremental read decodes and hands
 // over only what is new.
 bool decodeFileRecords(const QString &path, const ArchiveOptions &options, FileRecords &out, QString *error,
-                       const KnownLookup &known = {});
+                       const KnownLookup &known = {}, FileParts parts = {});
 
 } // namespace kelvo

@@ -18,12 +18,11 @@ namespace {
 
 constexpr int ChartDays = 31;
 
-// Dates are Russian whatever the process locale.
-QString dateTimeText(qint64 secs)
+QString dateTimeText(const DateTexts &dates, qint64 secs)
 {
     if (secs <= 0)
         return QStringLiteral("—");
-    return DateTexts().shortDateTime(QDateTime::fromSecsSinceEpoch(secs));
+    return dates.shortDateTime(QDateTime::fromSecsSinceEpoch(secs));
 }
 
 QString esc(const QString &s) { return s.toHtmlEscaped(); }
@@ -115,14 +114,14 @@ bool loadViews(Store &s, QList<MeterView> &views)
     return true;
 }
 
-QString indexPage(const QList<MeterView> &views, qint64 nowS)
+QString indexPage(const QList<MeterView> &views, qint64 nowS, const DateTexts &dates)
 {
     int failed = 0;
     for (const MeterView &v : views)
         failed += v.lastOutcome != QLatin1String("ok");
     QString h = pageHead(QStringLiteral("Сбор данных: состояние счетчиков"));
     h += QStringLiteral("<p>Обновлено %1. Счетчиков: %2, с ошибкой последнего опроса: %3.</p>\n")
-             .arg(dateTimeText(nowS))
+             .arg(dateTimeText(dates, nowS))
              .arg(views.size())
              .arg(failed);
     h += QStringLiteral("<table><tr><th>Счетчик</th><th>Заводской номер</th><th>Последнее успешное чтение</th>"
@@ -135,15 +134,15 @@ QString indexPage(const QList<MeterView> &views, qint64 nowS)
         h += QStringLiteral("<tr%1><td><a href=\"%2\">%3</a></td><td>%4</td><td>%5</td><td>%6</td><td>%7</td>"
                             "<td>%8</td><td class=\"n\">%9</td></tr>\n")
                  .arg(fail ? QStringLiteral(" class=\"fail\"") : QString(), v.page, esc(v.m.entry.name), serial,
-                      dateTimeText(v.lastGood), esc(outcomeText(v.lastOutcome)), esc(v.lastError),
-                      v.m.entry.enabled ? dateTimeText(v.m.nextDue) : QStringLiteral("отключен"),
+                      dateTimeText(dates, v.lastGood), esc(outcomeText(v.lastOutcome)), esc(v.lastError),
+                      v.m.entry.enabled ? dateTimeText(dates, v.m.nextDue) : QStringLiteral("отключен"),
                       QString::number(v.records));
     }
     h += QStringLiteral("</table>\n</body></html>\n");
     return h;
 }
 
-bool meterPage(Store &s, const MeterView &v, qint64 nowS, QString &h)
+bool meterPage(Store &s, const MeterView &v, qint64 nowS, const DateTexts &dates, QString &h)
 {
     h = pageHead(QStringLiteral("Счетчик %1").arg(v.m.entry.name));
     h += QStringLiteral("<p><a href=\"index.html\">Все счетчики</a></p>\n<p>Связь: %1. Заводской номер: %2.</p>\n")
@@ -180,7 +179,7 @@ bool meterPage(Store &s, const MeterView &v, qint64 nowS, QString &h)
         }
     }
     h += QStringLiteral("<h2>Тепловая энергия по суткам: %1 – %2</h2>\n")
-             .arg(DateTexts().shortDate(first), DateTexts().shortDate(last));
+             .arg(dates.shortDate(first), dates.shortDate(last));
     h += heatChartSvg(days, first);
     h += QStringLiteral("<h2>Последние опросы</h2>\n<table><tr><th>Начало</th><th>Окончание</th><th>Результат</th>"
                         "<th>Новых записей</th><th>Файл</th><th>Ошибка</th></tr>\n");
@@ -192,7 +191,7 @@ bool meterPage(Store &s, const MeterView &v, qint64 nowS, QString &h)
     for (const StoreRow &r : reads)
         h += QStringLiteral("<tr%1><td>%2</td><td>%3</td><td>%4</td><td class=\"n\">%5</td><td>%6</td><td>%7</td></tr>\n")
                  .arg(r[2].toString() == QLatin1String("ok") ? QString() : QStringLiteral(" class=\"fail\""),
-                      dateTimeText(r[0].toLongLong() / 1000), dateTimeText(r[1].toLongLong() / 1000),
+                      dateTimeText(dates, r[0].toLongLong() / 1000), dateTimeText(dates, r[1].toLongLong() / 1000),
                       esc(outcomeText(r[2].toString())), r[3].toString(), esc(QDir::toNativeSeparators(r[4].toString())),
                       esc(r[5].toString()));
     h += QStringLiteral("</table>\n</body></html>\n");
@@ -252,7 +251,8 @@ QString heatChartSvg(const QList<double> &dayValues, const QDate &firstDay)
     return s;
 }
 
-bool writeStatusPage(Store &store, const QString &folder, qint64 nowS, QString *path, QString *error)
+bool writeStatusPage(Store &store, const QString &folder, qint64 nowS, const DateTexts &dates, QString *path,
+                     QString *error)
 {
     if (!QDir().mkpath(folder)) {
         *error = QStringLiteral("не удалось создать папку %1").arg(QDir::toNativeSeparators(folder));
@@ -266,7 +266,7 @@ bool writeStatusPage(Store &store, const QString &folder, qint64 nowS, QString *
     const QDir dir(folder);
     for (const MeterView &v : views) {
         QString html;
-        if (!meterPage(store, v, nowS, html)) {
+        if (!meterPage(store, v, nowS, dates, html)) {
             *error = store.error();
             return false;
         }
@@ -274,7 +274,7 @@ bool writeStatusPage(Store &store, const QString &folder, qint64 nowS, QString *
             return false;
     }
     const QString index = dir.filePath(QStringLiteral("index.html"));
-    if (!savePage(index, indexPage(views, nowS), error))
+    if (!savePage(index, indexPage(views, nowS, dates), error))
         return false;
     *path = index;
     return true;

@@ -13,8 +13,6 @@ namespace kelvo::current {
 
 namespace {
 
-const QString kEmpty = QStringLiteral("---");
-
 // Labels of rows r + 5 .. r + 28, in order.
 const char *const kValueLabels[] = {
     "M1, тонн", "M2, тонн", "M3, тонн", "T1, град.", "T2, град.", "T3, град.",
@@ -111,7 +109,7 @@ void CurrentGrid::clearValues()
     // Rows 1..r+28 hold "---"; the counters' row below them starts empty.
     for (int row = 1; row <= rowOf(RowErrors); ++row)
         for (int c = 1; c < ColCount; ++c)
-            setText(row, c, kEmpty);
+            setText(row, c, EmptyCellText);
     for (int c = 1; c < ColCount; ++c) {
         setText(rowOf(RowCounters), c, QString());
         setText(0, c, QString::number(c));

@@ -12,6 +12,9 @@
 
 namespace kelvo::current {
 
+// The text of a value cell that has no value.
+inline const QString EmptyCellText = QStringLiteral("---");
+
 class CurrentGrid
 {
 public:

@@ -275,6 +275,118 @@ TEST(CollectE2e, FarmRecordsEqualTheFilesAndLaterRunsStoreOnlyWhatIsNew)
     EXPECT_EQ(newRecordsOf(third), 0) << third.out.toStdString();
 }
 
+// The meter list's "read" column of every row: name → what to read.
+void setReadColumn(const QString &csv, const QMap<QString, QString> &what)
+{
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n');
+    f.close();
+    for (QString &line : lines) {
+        QStringList cells = line.split(u';');
+        if (cells.size() >= 5 && what.contains(cells[0]))
+            cells[4] = what.value(cells[0]);
+        line = cells.join(u';');
+    }
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(lines.join(u'\n').toUtf8());
+}
+
+TEST(CollectE2e, EventsAndCurrentValuesAreStoredAsTheFileShowsThem)
+{
+    Home h;
+    Farm farm;
+    QString why;
+    ASSERT_TRUE(farm.start({QStringLiteral("--count"), QStringLiteral("3"), QStringLiteral("--synth"),
+                            QStringLiteral("386-long,382,386-short"), QStringLiteral("--seed"), QStringLiteral("40"),
+                            QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--meters-csv"), h.csv(),
+                            QStringLiteral("--idle-exit"), QStringLiteral("300")},
+                           &why))
+        << why.toStdString();
+    // farm-003 asks for no archive: only its timer memory is read.
+    setReadColumn(h.csv(), {{QStringLiteral("farm-001"), QStringLiteral("archive,events,current")},
+                            {QStringLiteral("farm-002"), QStringLiteral("archive,events,current")},
+                            {QStringLiteral("farm-003"), QStringLiteral("events,current")}});
+    ASSERT_EQ(h.cli({QStringLiteral("meters"), QStringLiteral("import"), h.csv()}).rc, 0);
+    const QStringList again = QStringList{QStringLiteral("collect"), QStringLiteral("--once"), QStringLiteral("--only")} + meterNames(3);
+    for (int pass = 1; pass <= 2; ++pass) {
+        const CliRun r = h.cli(again);
+        ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(QStringLiteral("Предупреждение"))) << r.err.toStdString();
+    }
+
+    Store s;
+    ASSERT_TRUE(s.open(sqliteStoreUrl(h.db())));
+    QList<StoreRow> reads;
+    ASSERT_TRUE(s.select(QStringLiteral("SELECT r.meter, r.file, r.bytes, r.started_ms, m.serial, m.last_file FROM reads r "
+                                        "JOIN meters m ON m.name = r.meter WHERE r.outcome = 'ok' ORDER BY r.meter, r.started_ms"),
+                         {}, reads));
+    ASSERT_EQ(reads.size(), 6);
+    for (int i = 0; i < reads.size(); i += 2) {
+        const QString name = reads[i][0].toString();
+        const QString file = reads[i + 1][1].toString();
+        const qint64 serial = reads[i][4].toLongLong();
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_GT(reads[i][2].toLongLong(), 0);
+        QList<StoreRow> n;
+        ASSERT_TRUE(s.select(QStringLiteral("SELECT COUNT(*) FROM records WHERE serial = ?"), {serial}, n));
+        if (name == QLatin1String("farm-003")) {
+            EXPECT_TRUE(file.contains(QStringLiteral(".events"))) << file.toStdString();
+            EXPECT_TRUE(reads[i][5].isNull()); // no file for an incremental read
+            EXPECT_EQ(n.value(0).value(0).toInt(), 0);
+        } else {
+            EXPECT_GT(n.value(0).value(0).toInt(), 0);
+            // The second read is incremental: fewer bytes on the wire.
+            EXPECT_LT(reads[i + 1][2].toLongLong(), reads[i][2].toLongLong());
+        }
+
+        // Events: each record the event window lists with an event, once.
+        const QJsonArray cells = QJsonDocument::fromJson(h.cli({QStringLiteral("events"), file, QStringLiteral("--json")}).outBytes)
+                                     .object().value(QStringLiteral("Cells")).toArray();
+        QMap<int, QStringList> expected;
+        for (qsizetype k = 1; k < cells.size(); ++k) {
+            const QJsonArray row = cells[k].toArray();
+            QStringList events;
+            for (qsizetype c = 2; c < row.size(); ++c)
+                if (!row[c].toString().trimmed().isEmpty())
+                    events << row[c].toString().trimmed();
+            if (row[1].toString() != QLatin1String("---") && !events.isEmpty())
+                expected.insert(row[0].toString().toInt(), events);
+        }
+        EXPECT_EQ(expected.isEmpty(), name == QLatin1String("farm-002")) << "the 382 keeps no event archive";
+        QList<StoreRow> events;
+        ASSERT_TRUE(s.select(QStringLiteral("SELECT ev_index, text, stamp FROM events WHERE serial = ? ORDER BY ev_index"), {serial}, events));
+        ASSERT_EQ(events.size(), expected.size());
+        for (const StoreRow &e : events) {
+            ASSERT_TRUE(expected.contains(e[0].toInt()));
+            for (const QString &code : expected.value(e[0].toInt()))
+                EXPECT_TRUE(e[1].toString().contains(code)) << e[1].toString().toStdString();
+            EXPECT_GT(e[2].toLongLong(), 0);
+        }
+
+        // Current values: every value cell of the grid (not the dash of no value), as the window
+        // shows it, for each read.
+        const QJsonArray grid = QJsonDocument::fromJson(h.cli({QStringLiteral("current"), file, QStringLiteral("--json")}).outBytes)
+                                    .object().value(QStringLiteral("Cells")).toArray();
+        QStringList shown;
+        for (qsizetype r = 1; r < grid.size(); ++r)
+            for (qsizetype c = 1; c < grid[r].toArray().size(); ++c)
+                if (const QString v = grid[r].toArray()[c].toString().trimmed();
+                    !grid[r].toArray()[0].toString().trimmed().isEmpty() && !v.isEmpty() && v != QLatin1String("---"))
+                    shown << v;
+        ASSERT_FALSE(shown.isEmpty());
+        QList<StoreRow> values;
+        ASSERT_TRUE(s.select(QStringLiteral("SELECT value FROM current_values WHERE serial = ? AND read_at = ? ORDER BY rowid"),
+                             {serial, reads[i + 1][3].toLongLong() / 1000}, values));
+        QStringList stored;
+        for (const StoreRow &v : values)
+            stored << v[0].toString();
+        EXPECT_EQ(stored, shown);
+        ASSERT_TRUE(s.select(QStringLiteral("SELECT COUNT(DISTINCT read_at) FROM current_values WHERE serial = ?"), {serial}, n));
+        EXPECT_EQ(n.value(0).value(0).toInt(), 2);
+    }
+}
+
 TEST(CollectE2e, FailuresShowInReadsAndFirstOnTheStatusPage)
 {
     Home h;
@@ -340,6 +452,56 @@ TEST(CollectE2e, FailuresShowInReadsAndFirstOnTheStatusPage)
     ASSERT_TRUE(box.hasMatch());
     EXPECT_NEAR(box.captured(1).toDouble(), 595.0, 1.0);
     EXPECT_NEAR(box.captured(2).toDouble(), 842.0, 1.0);
+}
+
+TEST(CollectE2e, ADiskThatFillsFailsTheReadAndKeepsTheDatabaseWhole)
+{
+    Home h;
+    QString why;
+    const QStringList farmArgs{QStringLiteral("--count"), QStringLiteral("1"), QStringLiteral("--synth"), QStringLiteral("386-short"),
+                               QStringLiteral("--seed"), QStringLiteral("55"), QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"),
+                               QStringLiteral("--meters-csv"), h.csv(), QStringLiteral("--idle-exit"), QStringLiteral("300")};
+    const QStringList collect{QStringLiteral("--home"), h.dir.path(), QStringLiteral("collect"), QStringLiteral("--once"),
+                              QStringLiteral("--only"), QStringLiteral("farm-001")};
+    auto count = [&h](const QString &sql) {
+        Store s;
+        QList<StoreRow> rows;
+        EXPECT_TRUE(s.open(sqliteStoreUrl(h.db())));
+        EXPECT_TRUE(s.select(sql, {}, rows));
+        return rows.value(0).value(0).toLongLong();
+    };
+    {
+        Farm farm;
+        ASSERT_TRUE(farm.start(farmArgs, &why)) << why.toStdString();
+        ASSERT_EQ(h.cli({QStringLiteral("meters"), QStringLiteral("import"), h.csv()}).rc, 0);
+        ASSERT_EQ(h.cli(collect.mid(2)).rc, 0);
+    }
+    const qint64 stored = count(QStringLiteral("SELECT COUNT(*) FROM records"));
+    ASSERT_GT(stored, 0);
+
+    // A day later the disk is full: no file may grow past 512 KiB (the
+    // statistics file needs 1 MiB). The ignored signal makes a write fail as
+    // on a full disk instead of ending the program.
+    Farm later;
+    ASSERT_TRUE(later.start(farmArgs + QStringList{QStringLiteral("--advance"), QStringLiteral("24")}, &why)) << why.toStdString();
+    ASSERT_EQ(h.cli({QStringLiteral("meters"), QStringLiteral("import"), h.csv()}).rc, 0);
+    const CliRun full = kelvotest::runProcess(
+        QStringLiteral("/bin/bash"),
+        QStringList{QStringLiteral("-c"), QStringLiteral("trap '' XFSZ; ulimit -f 512; exec \"$0\" \"$@\""), kelvotest::cliPath()} + collect);
+    EXPECT_EQ(full.rc, 4) << full.out.toStdString() << full.err.toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM records")), stored);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM reads WHERE outcome = 'save' AND error LIKE '%файла статистики%'")), 1);
+
+    // Room again: the database is whole and the next pass stores the new records.
+    const CliRun next = h.cli(collect.mid(2));
+    EXPECT_EQ(next.rc, 0) << next.err.toStdString();
+    Store s;
+    ASSERT_TRUE(s.open(sqliteStoreUrl(h.db())));
+    QList<StoreRow> rows;
+    ASSERT_TRUE(s.select(QStringLiteral("PRAGMA integrity_check"), {}, rows));
+    EXPECT_EQ(rows.value(0).value(0).toString(), QStringLiteral("ok"));
+    s.close();
+    EXPECT_GT(count(QStringLiteral("SELECT COUNT(*) FROM records")), stored);
 }
 
 TEST(CollectE2e, AStopSignalEndsTheReadsAndStoresNothingHalf)
