@@ -28,6 +28,7 @@ public:
     void setEndDate(const QDate &d) override { end = d; }
     void beginDateChanged() override { rows = PeriodRows(stat, kind, begin, end); }
     QList<int> selectedRows() const override { return rows; }
+    void logLine(const QString &) override {}
     StatChild &stat;
     int kind;
     int sys = 1;

@@ -6,7 +6,8 @@
 # (the one drawing the cli does offscreen, widgets/ChartPicture.h, excepted),
 # and no library includes a program's header. Core code gets its settings as
 # option structs (filled in options/): it fails when it includes
-# base/Settings.h or calls settings(), or names the process-wide StopRequested.
+# base/Settings.h or calls settings(), or names process-wide state (the stop
+# request, the message log, the reports folder, the report clock).
 # Each core folder includes only the folders of the DEPS of its CMake list.
 set -euo pipefail
 cd "$(dirname "$0")/../src"
@@ -28,7 +29,7 @@ name_of() {
                  4) echo windows ;; 5) echo app ;; 6) echo programs ;; esac
 }
 
-core_dirs="link archive reading reports current adapter diagnostics"
+core_dirs="link archive reading reports current adapter diagnostics store collector"
 bad=0
 while IFS= read -r -d '' file; do
     from=$(rank_of "$file")
@@ -62,10 +63,12 @@ while IFS= read -r -d '' file; do
 done < <(find . -name '*.h' -o -name '*.cpp' | sed 's#^\./##' | tr '\n' '\0')
 
 # Process-wide state a core file must not reach: the stop request travels with
-# the session and its link configuration.
-core_globals='StopRequested'
+# the session, log lines go through the session's or report's host, the
+# reports folder and the report date come in the report options.
+core_globals='StopRequested|messageLog|setReportClock|ReportToday|reportsFolder'
 while IFS= read -r hit; do
-    echo "layer check: src/${hit%%:*}: \"$core_globals\" is process-wide state; pass the session's stop flag instead" >&2
+    name=$(grep -owE "$core_globals" "$hit" | head -1)
+    echo "layer check: src/$hit: \"$name\" is process-wide state; pass it in through the host or the option struct" >&2
     bad=1
 done < <(for d in $core_dirs; do
              find "$d" -path '*/ui' -prune -o \( -name '*.h' -o -name '*.cpp' \) -print

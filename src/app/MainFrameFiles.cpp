@@ -1,6 +1,7 @@
 // Statistics files in TMainFrm: open, drop, command line and save.
 #include "app/MainFrame.h"
 
+#include "base/MessageLog.h"
 #include "base/ProgramFolders.h"
 #include "base/Settings.h"
 #include "widgets/StatWindow.h"
@@ -130,6 +131,7 @@ public:
     {
         QMessageBox::critical(&m_main, QStringLiteral("Ошибка"), text);
     }
+    void logLine(const QString &text) override { messageLog().AddEvent(text); }
 
 private:
     struct NoReports final : JobWindow

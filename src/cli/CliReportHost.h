@@ -3,6 +3,7 @@
 // and the period given by the caller, the list rows the period selects, the
 // file as the destination. Used by "report" and by "job".
 #include "archive/StatChild.h"
+#include "base/MessageLog.h"
 #include "options/FromSettings.h"
 #include "reports/ReportLaunch.h"
 #include "reports/ReportPeriod.h"
@@ -29,6 +30,7 @@ public:
         m_rows = PeriodRows(m_stat, m_recType, m_begin, m_end);
     }
     QList<int> selectedRows() const override { return m_rows; }
+    void logLine(const QString &text) override { messageLog().AddEvent(text); }
 
     void setKind(int recType) { m_recType = recType; }
     void setSystem(int sys) { m_sys = sys; }

@@ -7,6 +7,7 @@
 #include "cli/CmdExport.h"
 #include "cli/JsonOut.h"
 #include "reports/EventExport.h"
+#include "base/ProgramFolders.h"
 #include "reports/ReportPaths.h"
 
 #include <QDateTime>
@@ -78,7 +79,7 @@ int runExportEvents(const QStringList &args)
     const uint32_t devNum = c.DevInfo.DevNumber;
     const FileName how = outPath.isEmpty() ? FileName::New : FileName::Given;
     if (outPath.isEmpty())
-        outPath = EventExportPath(devNum, QDateTime(ReportToday(), QTime::currentTime()));
+        outPath = EventExportPath(reportsFolder(), devNum, QDateTime::currentDateTime());
     QString error;
     if (!ExportEvents(EventGrid(c.RTCBuff), devNum, outPath, &error, how, &outPath)) {
         err() << error << Qt::endl;

@@ -60,6 +60,7 @@ public:
         return window.get();
     }
     void showMessage(const QString &) override {} // runJob prints JobResult::problem
+    void logLine(const QString &text) override { messageLog().AddEvent(text); }
 };
 
 int runJob(const QStringList &args)

@@ -1,6 +1,5 @@
 #include "current/CurrentCycle.h"
 
-#include "base/MessageLog.h"
 
 namespace kelvo::current {
 
@@ -59,7 +58,8 @@ bool CurrentCycle::readNow()
     m_timer.stop();
     CurrentSession *s = makeSession ? makeSession() : nullptr;
     if (!s) {
-        messageLog().AddRawLine(QStringLiteral("Ошибка: Невозможно создать поток чтения статистики"));
+        if (logRaw)
+            logRaw(QStringLiteral("Ошибка: Невозможно создать поток чтения статистики"));
         emit stateChanged(state());
         return false;
     }

@@ -33,6 +33,8 @@ public:
     std::function<CurrentSession *()> makeSession;
     // True while any other reading session uses the link.
     std::function<bool()> linkBusy;
+    // A line for the message log as it stands (a session that could not be made).
+    std::function<void(const QString &)> logRaw;
 
     // The toggle: on arms the timer (unless a read runs), off disarms it; a
     // read in progress goes on either way.

@@ -2,6 +2,7 @@
 // Settings the current readings decode with, taken at the moment of use.
 #include "archive/DevInfo.h"
 
+#include <QString>
 #include <cstdint>
 
 namespace kelvo::current {
@@ -15,6 +16,7 @@ struct CurrentOptions
     // The passport as the statistics window decodes it, but never with
     // Combine382 or Old386, and never writing into the image.
     DevInfoOptions devInfo;
+    QString ReportsFolder; // where an export goes when no file is named
 };
 
 } // namespace kelvo::current

@@ -248,9 +248,9 @@ bool BuildCurrentSheet(const QByteArray &rtc, int devType, const CurrentOptions 
     return true;
 }
 
-QString CurrentExportPath(uint32_t devNumber, const QDateTime &now)
+QString CurrentExportPath(const QString &reportsBase, uint32_t devNumber, const QDateTime &now)
 {
-    return ReportFolder(devNumber, now.date()) + QStringLiteral("current-")
+    return ReportFolder(reportsBase, devNumber, now.date()) + QStringLiteral("current-")
            + now.toString(QStringLiteral("HHmmss")) + QStringLiteral(".xlsx");
 }
 
@@ -262,7 +262,7 @@ CurrentExport ExportCurrent(const QByteArray &rtc, int devType, const CurrentOpt
     if (!BuildCurrentSheet(rtc, devType, o, sheet, &r.error))
         return r;
     const uint32_t number = CurrentDevInfo(rtc, devType, o).info.DevNumber;
-    const QString wanted = QFileInfo(outPath.isEmpty() ? CurrentExportPath(number, now) : outPath).absoluteFilePath();
+    const QString wanted = QFileInfo(outPath.isEmpty() ? CurrentExportPath(o.ReportsFolder, number, now) : outPath).absoluteFilePath();
     r.path = wanted;
     r.ok = sheet.save(wanted, &r.error, outPath.isEmpty() ? FileName::New : FileName::Given, &r.path);
     return r;

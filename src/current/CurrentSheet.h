@@ -22,9 +22,9 @@ constexpr int SheetMaxSystems = 7;
 bool BuildCurrentSheet(const QByteArray &rtc, int devType, const CurrentOptions &o,
                        SheetWriter &sheet, QString *error);
 
-// Where the window saves an export made at `now`: the reports folder of the
-// device, "current-HHMMSS.xlsx".
-QString CurrentExportPath(uint32_t devNumber, const QDateTime &now);
+// Where the window saves an export made at `now`: the report folder of the
+// device under reportsBase, "current-HHMMSS.xlsx".
+QString CurrentExportPath(const QString &reportsBase, uint32_t devNumber, const QDateTime &now);
 
 struct CurrentExport
 {
@@ -33,7 +33,7 @@ struct CurrentExport
     QString error; // Russian reason when !ok
 };
 
-// Builds the sheet and saves it to outPath (empty: CurrentExportPath).
+// Builds the sheet and saves it to outPath (empty: CurrentExportPath under o.ReportsFolder).
 CurrentExport ExportCurrent(const QByteArray &rtc, int devType, const CurrentOptions &o,
                             const QString &outPath, const QDateTime &now);
 

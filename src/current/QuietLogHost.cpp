@@ -11,11 +11,11 @@ void QuietLogHost::endRead(bool keep)
         QMutexLocker lock(&m_mutex);
         lines.swap(m_held);
     }
-    if (!keep)
+    if (!keep || !m_rawLog)
         return;
     for (const auto &[when, text] : lines)
         for (const QString &line : MessageLog::FormatLine(when, text).split(QLatin1Char('\n')))
-            messageLog().AddRawLine(line);
+            m_rawLog(line);
 }
 
 void QuietLogHost::AddLogEvent(const QString &text)

@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QMutex>
+#include <functional>
 #include <utility>
 
 namespace kelvo::current {
@@ -18,7 +19,11 @@ namespace kelvo::current {
 class QuietLogHost : public ReadHost
 {
 public:
-    explicit QuietLogHost(ReadHost *inner) : m_inner(inner) {}
+    // rawLog takes a kept line as the log shows it (with its own time stamp).
+    QuietLogHost(ReadHost *inner, std::function<void(const QString &)> rawLog)
+        : m_inner(inner), m_rawLog(std::move(rawLog))
+    {
+    }
 
     // Writes the held lines to the log (keep) or drops them.
     void endRead(bool keep);
@@ -38,6 +43,7 @@ public:
 
 private:
     ReadHost *m_inner;
+    std::function<void(const QString &)> m_rawLog;
     QMutex m_mutex;
     QList<std::pair<QDateTime, QString>> m_held;
 };

@@ -1,5 +1,6 @@
 #include "options/FromSettings.h"
 
+#include "base/ProgramFolders.h"
 #include "base/Settings.h"
 #include "options/ReportSettings.h"
 
@@ -73,6 +74,7 @@ ReportOptions reportOptionsFromSettings()
     o.SystemClass386 = s.SystemClass386;
     o.SystemClass382 = s.SystemClass382;
     o.HashKey = s.HashKey;
+    o.ReportsFolder = reportsFolder();
     o.DateLocale = s.DateLocale;
     o.Zdk09Consumption = s.Zdk09Consumption;
     o.Zdk09Predst = s.Zdk09Predst;
@@ -96,6 +98,7 @@ current::CurrentOptions currentOptionsFromSettings()
     o.devInfo = devInfoOptionsFromSettings();
     o.devInfo.Combine382 = false;
     o.devInfo.Old386 = false;
+    o.ReportsFolder = reportsFolder();
     return o;
 }
 

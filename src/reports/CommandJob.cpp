@@ -1,7 +1,6 @@
 #include "reports/CommandJob.h"
 
 #include "base/DateTexts.h"
-#include "base/MessageLog.h"
 #include "archive/RecordIndex.h"
 #include "reports/ReportTypes.h"
 
@@ -138,7 +137,7 @@ JobResult RunCommandJob(const JobParams &p, JobHost &host)
             host.showMessage(r.problem);
             return r;
         }
-        messageLog().AddEvent(QString::number(fi.size()));
+        host.logLine(QString::number(fi.size()));
         if (status == StatLoadStatus::WrongSize) {
             r.problem = WrongSizeMessage(fi.absoluteFilePath(), true);
             if (p.DoExit)
@@ -159,7 +158,7 @@ JobResult RunCommandJob(const JobParams &p, JobHost &host)
     } catch (const std::exception &e) {
         if (!p.DoExit)
             throw;
-        messageLog().AddEvent(ReportErrorText(QString::fromLocal8Bit(e.what())));
+        host.logLine(ReportErrorText(QString::fromLocal8Bit(e.what())));
         r.exit = true;
         r.code = JobExitError;
         return r;

@@ -54,6 +54,8 @@ public:
     virtual JobWindow *openStatWindow(const QString &path, StatLoadStatus &status) = 0;
     // A message box in the desktop program, stderr in kelvostat-cli.
     virtual void showMessage(const QString &text) = 0;
+    // One line of the message log (the file size, an escaped error).
+    virtual void logLine(const QString &text) = 0;
 };
 
 // The outcome: exit with `code` when `exit`, else the program goes on.
@@ -69,7 +71,7 @@ struct JobResult
     QStringList notWritten;
 };
 // Runs the job. Log lines (the file size, each report's outcome) go to the
-// message log. With DoExit an escaping error ends in JobExitError.
+// host's log. With DoExit an escaping error ends in JobExitError.
 JobResult RunCommandJob(const JobParams &p, JobHost &host);
 
 } // namespace kelvo

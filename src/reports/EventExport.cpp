@@ -23,9 +23,9 @@ SheetWriter EventSheet(const QList<QStringList> &grid, uint32_t devNum)
     return s;
 }
 
-QString EventExportPath(uint32_t devNum, const QDateTime &now)
+QString EventExportPath(const QString &reportsBase, uint32_t devNum, const QDateTime &now)
 {
-    return ReportFolder(devNum, now.date()) + now.time().toString(QStringLiteral("'events-'HHmmss'.xlsx'"));
+    return ReportFolder(reportsBase, devNum, now.date()) + now.time().toString(QStringLiteral("'events-'HHmmss'.xlsx'"));
 }
 
 bool ExportEvents(const QList<QStringList> &grid, uint32_t devNum, const QString &path, QString *error,

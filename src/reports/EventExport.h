@@ -18,7 +18,7 @@ constexpr int EventSheetCols = 11;
 SheetWriter EventSheet(const QList<QStringList> &grid, uint32_t devNum);
 
 // "events-HHMMSS.xlsx" in the report folder of devNum for that moment.
-QString EventExportPath(uint32_t devNum, const QDateTime &now);
+QString EventExportPath(const QString &reportsBase, uint32_t devNum, const QDateTime &now);
 
 // Writes the sheet to `path` (temporary file and rename); false with a
 // Russian reason, nothing written then.

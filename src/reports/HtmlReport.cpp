@@ -1,6 +1,5 @@
 #include "reports/HtmlReport.h"
 
-#include "base/MessageLog.h"
 #include "base/ProgramFolders.h"
 #include "base/SafeFile.h"
 #include "archive/Families.h"
@@ -31,13 +30,13 @@ public:
 constexpr qint64 MaxHtmlPartBytes = 16 * 1024 * 1024;
 
 // Reads html/NAME; logs the expected path when it is missing.
-std::optional<QStringList> readPart(const QString &name)
+std::optional<QStringList> readPart(ReportJob &job, const QString &name)
 {
     const QString path = findResource(QStringLiteral("html/") + name);
     QByteArray bytes;
     if (path.isEmpty() || !LoadFile(path, MaxHtmlPartBytes, bytes, nullptr)) {
         const QString expected = path.isEmpty() ? QDir(htmlFolder()).filePath(name) : path;
-        messageLog().AddEvent(FileOpenErrorText(QDir::toNativeSeparators(expected)));
+        JobLog(job, FileOpenErrorText(QDir::toNativeSeparators(expected)));
         return std::nullopt;
     }
     return TextLines(bytes);
@@ -56,10 +55,10 @@ std::optional<Parts> prepare(ReportJob &job)
     if (job.Host)
         job.DateB = job.Host->beginDate();
     Parts p;
-    auto footer = readPart(QStringLiteral("footer.txt"));
+    auto footer = readPart(job, QStringLiteral("footer.txt"));
     if (!footer)
         return std::nullopt;
-    auto header = readPart(QStringLiteral("header.txt"));
+    auto header = readPart(job, QStringLiteral("header.txt"));
     if (!header)
         return std::nullopt;
     p.footer = *footer;
@@ -72,12 +71,12 @@ bool save(ReportJob &job, const Parts &parts, const HtmlProtocol &proto, const Q
     QString path = JobFolder(job) + fileName;
     QString error;
     if (!SaveReportFile(path, HtmlReportBytes(parts.header, proto.lines(), parts.footer), &error, &path)) {
-        messageLog().AddEvent(ReportErrorText(error));
+        LogReportError(job, error);
         RunProgressEnd(job);
         return false;
     }
     job.SavedPath = path;
-    messageLog().AddEvent(ReportDoneText(path));
+    JobLog(job, ReportDoneText(path));
     if (open && job.Host)
         job.Host->openDocument(path);
     RunProgressEnd(job);

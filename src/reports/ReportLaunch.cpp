@@ -1,10 +1,10 @@
 #include "reports/ReportLaunch.h"
 
-#include "base/MessageLog.h"
 #include "base/BcdDate.h"
 #include "base/ByteOrder.h"
 #include "archive/Families.h"
 #include "archive/StatChild.h"
+#include "reports/ReportRun.h"
 
 #include <exception>
 
@@ -84,7 +84,7 @@ bool TReportLaunch::ButtonMakeReportClick(Button sender)
 {
     ReportExporter *exporter = sender == Button::Excel ? excelExporter : htmlExporter;
     if (sender == Button::Excel && !exporter) {
-        messageLog().AddEvent(QStringLiteral("Создание отчета невозможно (не найден Microsoft Excel)"));
+        m_host.logLine(QStringLiteral("Создание отчета невозможно (не найден Microsoft Excel)"));
         return false;
     }
     if (fBusy || !exporter)
@@ -130,18 +130,14 @@ bool TReportLaunch::ButtonMakeReportClick(Button sender)
     if (recType == RecHour && rows.first() >= 0 && size_t(rows.first()) < stat.ListEntries.size())
         job.EntryText = stat.ListEntries[size_t(rows.first())].Text;
     bool ok = false;
-    QString lastLine; // the reason of a failure, as the exporter logged it
-    const QMetaObject::Connection watch = QObject::connect(&messageLog(), &MessageLog::lineAdded,
-                                                           [&lastLine](const QString &l) { lastLine = l; });
     try {
         ok = recType == RecHour  ? exporter->ExportHourData(job)
              : recType == RecDay ? exporter->ExportDayData(job)
                                  : exporter->ExportMonthData(job);
     } catch (const std::exception &e) {
-        messageLog().AddEvent(ReportErrorText(QString::fromLocal8Bit(e.what())));
+        LogReportError(job, QString::fromLocal8Bit(e.what()));
         ok = false;
     }
-    QObject::disconnect(watch);
     DateB = job.DateB;
     if (!job.SavedPath.isEmpty()) {
         m_last = {ReportResult::Kind::Written, job.SavedPath, {}};
@@ -149,18 +145,20 @@ bool TReportLaunch::ButtonMakeReportClick(Button sender)
         m_last = {ReportResult::Kind::NothingToReport, {}, job.NotMadeReason};
         m_host.reportNotMade(job.NotMadeReason);
     } else {
+        // The reason of a failure, as the exporter logged it.
+        const QString &lastLine = job.LastLogLine;
         const qsizetype text = lastLine.indexOf(QLatin1String("]  "));
         m_last = {ReportResult::Kind::Failed, {}, text < 0 ? lastLine : lastLine.mid(text + 3)};
     }
     if (!ok)
-        messageLog().AddEvent(sender == Button::Html ? QStringLiteral("Невозможно создать отчет HTML")
-                                                     : QStringLiteral("Невозможно передать данные в Excel"));
+        m_host.logLine(sender == Button::Html ? QStringLiteral("Невозможно создать отчет HTML")
+                                              : QStringLiteral("Невозможно передать данные в Excel"));
     return true;
 }
 
 ReportResult TReportLaunch::noRecords()
 {
-    messageLog().AddEvent(NoRecordsText());
+    m_host.logLine(NoRecordsText());
     m_last = {ReportResult::Kind::NothingToReport, {}, NoRecordsText()};
     m_host.reportNotMade(NoRecordsText());
     return m_last;

@@ -38,6 +38,9 @@ public:
     // Selected list rows (as the list shows them), ascending; hourly: at most one.
     virtual QList<int> selectedRows() const = 0;
 
+    // One line of the message log (a report's outcome, its errors).
+    virtual void logLine(const QString &text) = 0;
+
     // The main window's progress bar and status panel 0.
     virtual void progressStart(int maximum) { Q_UNUSED(maximum); }
     virtual void progressStep() {}

@@ -5,6 +5,7 @@
 // sensors, "HideFirst") travel with the image, in StatChild::Options.
 #include "reports/WorkbookTemplates.h"
 
+#include <QDate>
 #include <QString>
 #include <array>
 
@@ -34,6 +35,8 @@ struct ReportOptions
     // Class labels of the system kinds in the HTML protocol.
     std::array<QString, 16> SystemClass386, SystemClass382;
     QString HashKey; // appended to the HTML protocol digest
+    QString ReportsFolder; // where report folders are made (the program's reports folder)
+    QDate Today;           // the date of the report folder; invalid: the computer's today
     QString DateLocale; // the setting DateLocale: dates in the reports (empty: Russian)
     // Workbook reports.
     QString Zdk09Consumption, Zdk09Predst; // texts of the ЖДК-09.07 reports

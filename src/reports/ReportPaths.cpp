@@ -1,6 +1,5 @@
 #include "reports/ReportPaths.h"
 
-#include "base/ProgramFolders.h"
 #include "base/SafeFile.h"
 
 #include <QDir>
@@ -8,27 +7,9 @@
 
 namespace kelvo {
 
-namespace {
-std::function<QDate()> &clockFn()
+QString ReportFolder(const QString &reportsBase, uint32_t devNumber, const QDate &today)
 {
-    static std::function<QDate()> fn;
-    return fn;
-}
-} // namespace
-
-QDate ReportToday()
-{
-    return clockFn() ? clockFn()() : QDate::currentDate();
-}
-
-void setReportClock(std::function<QDate()> clock)
-{
-    clockFn() = std::move(clock);
-}
-
-QString ReportFolder(uint32_t devNumber, const QDate &today)
-{
-    QString base = reportsFolder();
+    QString base = reportsBase;
     if (!base.endsWith(QLatin1Char('/')))
         base += QLatin1Char('/');
     return base + QString::number(devNumber) + QLatin1Char('/')

@@ -4,7 +4,6 @@
 #include <QDate>
 #include <QString>
 #include <cstdint>
-#include <functional>
 
 namespace kelvo {
 
@@ -12,16 +11,12 @@ namespace kelvo {
 // workbook), so that it never replaces the daily report of the same dates.
 enum class ReportFileKind { HourExcel, HourHtml, DayExcel, DayHtml, MonthExcel, MonthHtml };
 
-// The folder of a report made today: reports folder, device number in
+// The folder of a report made today: the reports folder, device number in
 // decimal, today's date as "YYYY-MM-DD"; ends with "/".
-QString ReportFolder(uint32_t devNumber, const QDate &today);
+QString ReportFolder(const QString &reportsBase, uint32_t devNumber, const QDate &today);
 // File name by system number (1-based) and the report dates (the end date
 // counts for the daily and monthly kinds only).
 QString ReportFileName(ReportFileKind kind, int systemNo, const QDate &begin, const QDate &end);
-
-// Today as the computer's clock tells it; tests pin it.
-QDate ReportToday();
-void setReportClock(std::function<QDate()> clock);
 
 // Writes bytes to path (SafeFile, FileName::Own: the folder with its parents;
 // an earlier report of that name is replaced, a link there is replaced and

@@ -1,6 +1,5 @@
 #include "reports/ReportRun.h"
 
-#include "base/MessageLog.h"
 #include "archive/StatChild.h"
 #include "reports/ReportLaunch.h"
 #include "reports/ReportPaths.h"
@@ -40,26 +39,34 @@ void RunStatus(ReportJob &job, const QString &text)
 QString JobFolder(const ReportJob &job)
 {
     if (job.Folder.isEmpty())
-        return ReportFolder(job.Stat->DevInfo.DevNumber, ReportToday());
+        return ReportFolder(job.Options.ReportsFolder, job.Stat->DevInfo.DevNumber,
+                            job.Options.Today.isValid() ? job.Options.Today : QDate::currentDate());
     return job.Folder.endsWith(QLatin1Char('/')) ? job.Folder : job.Folder + QLatin1Char('/');
 }
 
-bool ValidJobSystem(const ReportJob &job)
+bool ValidJobSystem(ReportJob &job)
 {
     if (job.SystemNo >= 1 && job.SystemNo <= 8)
         return true;
-    LogReportError(QStringLiteral("неверный номер системы %1").arg(job.SystemNo));
+    LogReportError(job, QStringLiteral("неверный номер системы %1").arg(job.SystemNo));
     return false;
 }
 
-void LogReportError(const QString &message)
+void JobLog(ReportJob &job, const QString &text)
 {
-    messageLog().AddEvent(ReportErrorText(message));
+    job.LastLogLine = text;
+    if (job.Host)
+        job.Host->logLine(text);
+}
+
+void LogReportError(ReportJob &job, const QString &message)
+{
+    JobLog(job, ReportErrorText(message));
 }
 
 bool NothingToReport(ReportJob &job, const QString &logLine, const QString &reason)
 {
-    messageLog().AddEvent(logLine);
+    JobLog(job, logLine);
     job.NotMadeReason = reason;
     RunProgressEnd(job);
     return true;

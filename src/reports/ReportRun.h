@@ -17,9 +17,11 @@ void RunStatus(ReportJob &job, const QString &text);
 QString JobFolder(const ReportJob &job);
 
 // False (and a log line) for a system number outside 1..8.
-bool ValidJobSystem(const ReportJob &job);
+bool ValidJobSystem(ReportJob &job);
 
-void LogReportError(const QString &message); // "Ошибка: [E]" + message
+// A log line through the job's host (none without one); kept as the job's last line.
+void JobLog(ReportJob &job, const QString &text);
+void LogReportError(ReportJob &job, const QString &message); // "Ошибка: [E]" + message
 
 // Nothing to report (no records, a system kind without templates): logs
 // logLine, keeps the reason in the job, hides the bar; nothing is written.
@@ -33,7 +35,7 @@ bool GuardedRun(ReportJob &job, F body)
     try {
         return body();
     } catch (const std::exception &e) {
-        LogReportError(QString::fromLocal8Bit(e.what()));
+        LogReportError(job, QString::fromLocal8Bit(e.what()));
         RunProgressEnd(job);
         return false;
     }

@@ -39,6 +39,7 @@ struct ReportJob
     QString SavedPath;
     int RecordCount = 0;
     QString NotMadeReason;
+    QString LastLogLine; // the last line logged for it (a failure's reason)
 };
 
 // How one report ended, for the callers that count them (command line, jobs).

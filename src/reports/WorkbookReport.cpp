@@ -1,6 +1,5 @@
 #include "reports/WorkbookReport.h"
 
-#include "base/MessageLog.h"
 #include "archive/StatChild.h"
 #include "reports/DaySheet.h"
 #include "reports/HourSheet.h"
@@ -26,10 +25,6 @@ public:
     bool ExportMonthData(ReportJob &job) override { return ExportMonthDataToExcel(job); }
 };
 
-void log(const QString &text)
-{
-    messageLog().AddEvent(text);
-}
 
 } // namespace
 
@@ -80,7 +75,7 @@ bool RunWorkbookReport(ReportJob &job, const WorkbookRun &run)
         if (templ.isEmpty())
             templ = FindTemplate(names.second);
         if (templ.isEmpty()) {
-            log(QStringLiteral("Ошибка открытия файла шаблона \"%1\"!").arg(ExpectedTemplatePath(names.second)));
+            JobLog(job, QStringLiteral("Ошибка открытия файла шаблона \"%1\"!").arg(ExpectedTemplatePath(names.second)));
             RunProgressEnd(job);
             return true;
         }
@@ -92,13 +87,13 @@ bool RunWorkbookReport(ReportJob &job, const WorkbookRun &run)
         WorkbookFile book;
         QString error;
         if (!book.open(templ, &error)) {
-            LogReportError(error);
+            LogReportError(job, error);
             RunProgressEnd(job);
             return false;
         }
         book.setTitle(QStringLiteral("Отчёт - прибор №%1").arg(stat.DevInfo.DevNumber));
         if (!book.hasDataSheet()) {
-            log(QStringLiteral("Ошибка запуска MS Excel (QueryInterface)"));
+            JobLog(job, QStringLiteral("Ошибка запуска MS Excel (QueryInterface)"));
             RunProgressEnd(job);
             return false;
         }
@@ -120,17 +115,17 @@ bool RunWorkbookReport(ReportJob &job, const WorkbookRun &run)
         QString path = JobFolder(job) + run.fileName;
         if (!book.save(path, &error, &path)) {
             // The line the users know, with the reason after it.
-            log(QStringLiteral("Невозможно сохранить отчет в файл ") + error);
+            JobLog(job, QStringLiteral("Невозможно сохранить отчет в файл ") + error);
             RunProgressEnd(job);
             return true;
         }
         job.SavedPath = path;
         if (job.Destination == ReportDestination::Printer && !PrintWorkbook(path, &error)) {
-            LogReportError(error);
+            LogReportError(job, error);
             RunProgressEnd(job);
             return false;
         }
-        log(ReportDoneText(path));
+        JobLog(job, ReportDoneText(path));
         if (job.Destination == ReportDestination::Screen && job.Host)
             job.Host->openDocument(path);
         RunProgressEnd(job);

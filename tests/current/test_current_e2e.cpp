@@ -318,10 +318,12 @@ TEST(CurrentCycle, IntervalSettingIsClamped)
 TEST(CurrentCycle, NoSessionLogsTheLineAndStaysOff)
 {
     current::CurrentCycle cycle;
+    QStringList log;
     cycle.makeSession = [] { return nullptr; };
+    cycle.logRaw = [&log](const QString &line) { log << line; };
     cycle.setInterval(50);
     cycle.setCyclic(true);
     waitFor([] { return false; }, 300);
     EXPECT_EQ(cycle.state(), current::CurrentCycle::State::Idle);
-    EXPECT_TRUE(messageLog().Lines().contains(QStringLiteral("Ошибка: Невозможно создать поток чтения статистики")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Ошибка: Невозможно создать поток чтения статистики")));
 }

@@ -202,9 +202,8 @@ TEST_F(CurrentSheetTest, CountsAndUnwritableTargets)
 TEST_F(CurrentSheetTest, DefaultPathIsTheReportFolder)
 {
     const QDateTime at(QDate(2025, 3, 4), QTime(5, 6, 7));
-    const QString p = current::CurrentExportPath(42, at);
-    EXPECT_TRUE(p.endsWith(QStringLiteral("/current-050607.xlsx"))) << p.toStdString();
-    EXPECT_TRUE(p.contains(QStringLiteral("42"))) << p.toStdString();
+    const QString p = current::CurrentExportPath(QStringLiteral("/srv/Reports"), 42, at);
+    EXPECT_EQ(p, QStringLiteral("/srv/Reports/42/2025-03-04/current-050607.xlsx"));
 }
 
 // LibreOffice reads the stored numbers the window shows, system by system.

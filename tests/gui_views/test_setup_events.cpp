@@ -13,6 +13,7 @@
 #include "base/ByteOrder.h"
 #include "archive/EventArchive.h"
 #include "archive/SetupTable.h"
+#include "base/ProgramFolders.h"
 #include "reports/ReportPaths.h"
 #include "support/XlsxRead.h"
 #include "views/ui/EventForm.h"
@@ -231,7 +232,6 @@ private slots:
 
     void eventPrintWritesTheWorkbook()
     {
-        setReportClock([] { return QDate(2024, 2, 3); });
         const sim::SynthImage img = statfix::synth(QStringLiteral("386-short"));
         TEvtForm w;
         w.setAttribute(Qt::WA_DeleteOnClose, false);
@@ -243,7 +243,7 @@ private slots:
         w.now = [] { return QDateTime(QDate(2024, 2, 3), QTime(14, 5, 9)); };
         w.LoadData(img.timer, 42);
         w.TBPrintClick();
-        const QString path = ReportFolder(42, QDate(2024, 2, 3)) + QStringLiteral("events-140509.xlsx");
+        const QString path = ReportFolder(reportsFolder(), 42, QDate(2024, 2, 3)) + QStringLiteral("events-140509.xlsx");
         QCOMPARE(opened, QStringList{path});
         QCOMPARE(w.lastExportPath(), path);
         QVERIFY(messageLog().Lines().last().endsWith(QStringLiteral("Создание отчета успешно завершено: ") + path));
@@ -256,7 +256,7 @@ private slots:
         QCOMPARE(x.title, std::string("Архив событий - прибор № 42"));
 
         // The folder cannot be made: the error in the log, no file, nothing opened.
-        QFile blocker(ReportFolder(43, QDate(2024, 2, 3)).chopped(1));
+        QFile blocker(ReportFolder(reportsFolder(), 43, QDate(2024, 2, 3)).chopped(1));
         QVERIFY(QDir().mkpath(QFileInfo(blocker.fileName()).path()));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
@@ -274,8 +274,7 @@ private slots:
         w.TBPrintClick();
         QVERIFY(opened.isEmpty());
         QVERIFY(messageLog().Lines().last().endsWith(QStringLiteral("]  В файле нет архива событий: его область пуста")));
-        QVERIFY(!QDir(ReportFolder(44, QDate(2024, 2, 3))).exists());
-        setReportClock({});
+        QVERIFY(!QDir(ReportFolder(reportsFolder(), 44, QDate(2024, 2, 3))).exists());
     }
 
     void mainWindowOpensBothOnTheActiveStatistics()

@@ -27,7 +27,13 @@ namespace kelvotest {
 using namespace kelvo;
 
 // A program folder of its own with the installation's html parts, the
-// message log cleared and a fixed "today".
+// message log cleared and a fixed "today" for the reports of FakeHost.
+inline QDate &fixtureToday()
+{
+    static QDate today;
+    return today;
+}
+
 struct ReportHome
 {
     QTemporaryDir dir;
@@ -43,9 +49,9 @@ struct ReportHome
             writePart(QStringLiteral("footer.txt"), "</body></html>\n");
         }
         messageLog().Clear();
-        setReportClock([today] { return today; });
+        fixtureToday() = today;
     }
-    ~ReportHome() { setReportClock({}); }
+    ~ReportHome() { fixtureToday() = QDate(); }
     void writePart(const QString &name, const QByteArray &text)
     {
         QDir(dir.path()).mkpath(QStringLiteral("html"));
@@ -147,7 +153,12 @@ public:
     int recType() const override { return kind; }
     int systemNo() const override { return sys; }
     ReportDestination destination() const override { return dest; }
-    ReportOptions reportOptions() const override { return reportOptionsFromSettings(); }
+    ReportOptions reportOptions() const override
+    {
+        ReportOptions o = reportOptionsFromSettings();
+        o.Today = fixtureToday();
+        return o;
+    }
     QDate beginDate() const override { return begin; }
     QDate endDate() const override { return end; }
     void setEndDate(const QDate &d) override
@@ -161,6 +172,7 @@ public:
             rows = PeriodRows(stat, kind, begin, end);
     }
     QList<int> selectedRows() const override { return rows; }
+    void logLine(const QString &text) override { messageLog().AddEvent(text); }
     void progressStart(int max) override { progressMax = max; }
     void progressStep() override { ++steps; }
     void progressEnd() override { ++ends; }

@@ -42,10 +42,10 @@ TEST(ReportNames, FileNamesByKind)
 TEST(ReportNames, FolderIsDeviceThenToday)
 {
     ReportHome home;
-    EXPECT_EQ(ReportFolder(123456, QDate(2021, 3, 5)), home.path() + QStringLiteral("/Reports/123456/2021-03-05/"));
+    EXPECT_EQ(ReportFolder(reportOptionsFromSettings().ReportsFolder, 123456, QDate(2021, 3, 5)), home.path() + QStringLiteral("/Reports/123456/2021-03-05/"));
     settings().AltPathR = home.path() + QStringLiteral("/alt");
     settings().UseAltPathR = true;
-    EXPECT_EQ(ReportFolder(7, QDate(2021, 3, 5)), home.path() + QStringLiteral("/alt/7/2021-03-05/"));
+    EXPECT_EQ(ReportFolder(reportOptionsFromSettings().ReportsFolder, 7, QDate(2021, 3, 5)), home.path() + QStringLiteral("/alt/7/2021-03-05/"));
     settings().UseAltPathR = false;
 }
 

@@ -59,6 +59,7 @@ TTekForm::TTekForm(int devType, const QByteArray &rtc, int devAddr, const TekCon
     build(true);
     m_cycle->setInterval(CurrentCycle::intervalFromSetting(settings().CycleInterval));
     m_cycle->linkBusy = m_ctx.linkBusy;
+    m_cycle->logRaw = [](const QString &line) { messageLog().AddRawLine(line); };
     m_cycle->makeSession = [this]() -> current::CurrentSession * {
         current::CurrentSession *s = nullptr;
         try {
@@ -68,7 +69,7 @@ TTekForm::TTekForm(int devType, const QByteArray &rtc, int devAddr, const TekCon
         } catch (const std::exception &) {
             return nullptr;
         }
-        auto *log = new current::QuietLogHost(m_ctx.host);
+        auto *log = new current::QuietLogHost(m_ctx.host, [](const QString &line) { messageLog().AddRawLine(line); });
         connect(s, &QObject::destroyed, [log] { delete log; });
         m_readLog = log;
         s->setHost(log);

@@ -7,6 +7,7 @@
 #include "archive/EventArchive.h"
 #include "archive/Families.h"
 #include "reports/EventExport.h"
+#include "base/ProgramFolders.h"
 #include "reports/ReportPaths.h"
 #include "reports/ReportTypes.h"
 
@@ -30,7 +31,7 @@ constexpr int RowHeight = 18;
 TEvtForm::TEvtForm(QWidget *parent)
     : QWidget(parent)
     , openFile([](const QString &path, QWidget *w) { return openDocument(path, w); })
-    , now([] { return QDateTime(ReportToday(), QTime::currentTime()); })
+    , now([] { return QDateTime::currentDateTime(); })
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("EvtForm"));
@@ -121,7 +122,7 @@ void TEvtForm::TBPrintClick()
         messageLog().AddEvent(why);
         return;
     }
-    QString path = EventExportPath(DevNum, now());
+    QString path = EventExportPath(reportsFolder(), DevNum, now());
     QString error;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool ok = ExportEvents(m_cells, DevNum, path, &error, FileName::New, &path);

@@ -1,5 +1,6 @@
 #include "views/ui/StatChildFrm.h"
 
+#include "base/MessageLog.h"
 #include "base/Settings.h"
 #include "widgets/ChildHost.h"
 #include "widgets/OpenDocument.h"
@@ -408,6 +409,8 @@ void TStatChildFrm::BegDatePickerChange()
     }
     m_quiet = was;
 }
+
+void TStatChildFrm::logLine(const QString &text) { messageLog().AddEvent(text); }
 
 QList<int> TStatChildFrm::selectedRows() const
 {

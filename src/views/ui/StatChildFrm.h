@@ -52,6 +52,7 @@ public:
     void setEndDate(const QDate &date) override;
     void beginDateChanged() override { BegDatePickerChange(); }
     QList<int> selectedRows() const override;
+    void logLine(const QString &text) override;
     void progressStart(int maximum) override;
     void progressStep() override;
     void progressEnd() override;
