@@ -47,6 +47,7 @@ Run runSession(const QString &statFile, bool pty, int baud, bool last, const QSt
     QuietHost host;
     TReadThread s;
     ReadRequest req;
+    req.session.save.dataFolder = dataFolder();
     s.setHost(&host);
     linkToBenchMeter(req, first, pty ? baud : 0);
     if (last) {

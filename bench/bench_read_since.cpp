@@ -43,6 +43,7 @@ Run session(int hours, int baud, const QString &since, const QString &out, const
     QuietHost host;
     TReadThread s;
     ReadRequest req;
+    req.session.save.dataFolder = dataFolder();
     s.setHost(&host);
     linkToBenchMeter(req, first, baud);
     req.readAll = req.rHour = req.rDay = req.rMonth = true;

@@ -7,7 +7,7 @@
 # and no library includes a program's header. Core code gets its settings as
 # option structs (filled in options/): it fails when it includes
 # base/Settings.h or calls settings(), or names process-wide state (the stop
-# request, the message log, the reports folder, the report clock).
+# request, the message log, the data and reports folders, the report clock).
 # Each core folder includes only the folders of the DEPS of its CMake list.
 set -euo pipefail
 cd "$(dirname "$0")/../src"
@@ -63,9 +63,10 @@ while IFS= read -r -d '' file; do
 done < <(find . -name '*.h' -o -name '*.cpp' | sed 's#^\./##' | tr '\n' '\0')
 
 # Process-wide state a core file must not reach: the stop request travels with
-# the session, log lines go through the session's or report's host, the
-# reports folder and the report date come in the report options.
-core_globals='StopRequested|messageLog|setReportClock|ReportToday|reportsFolder'
+# the session, log lines go through the session's or report's host, the data
+# folder comes in the session's save rules, the reports folder and the report
+# date in the report options.
+core_globals='StopRequested|messageLog|setReportClock|ReportToday|reportsFolder\(\)|dataFolder\(\)'
 while IFS= read -r hit; do
     name=$(grep -owE "$core_globals" "$hit" | head -1)
     echo "layer check: src/$hit: \"$name\" is process-wide state; pass it in through the host or the option struct" >&2

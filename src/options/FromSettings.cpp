@@ -136,7 +136,7 @@ SessionOptions sessionOptionsFromSettings(ConnectMode mode)
 SaveRules saveRulesFromSettings()
 {
     const Settings &s = settings();
-    return {s.AutoSave, s.SaveToFolder};
+    return {s.AutoSave, s.SaveToFolder, dataFolder()};
 }
 
 void fillLinkFromSettings(ReadRequest &r)

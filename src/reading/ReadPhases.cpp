@@ -1,7 +1,6 @@
 // What a session reads: identification, the timer-memory phase, the archive
 // pages of the chosen range, and the saving of the statistics file.
 #include "archive/Families.h"
-#include "base/ProgramFolders.h"
 #include "link/Umod07.h"
 #include "reading/DumpSave.h"
 #include "reading/Identify.h"
@@ -281,20 +280,26 @@ void TReadThread::SaveAndFinish()
     const SaveRules rules = saveRules();
     if (FDevType == 102 || rules.autoSave || R.forceSave || !R.outFile.isEmpty()) {
         QString folder, base, ext;
+        const bool nowhere = R.outFile.isEmpty() && rules.dataFolder.isEmpty();
         if (!R.outFile.isEmpty()) {
             const QFileInfo fi(R.outFile);
             folder = fi.absolutePath();
             base = fi.suffix().isEmpty() ? fi.fileName() : fi.completeBaseName();
             ext = fi.suffix().isEmpty() ? QString() : QLatin1Char('.') + fi.suffix();
+        } else if (nowhere) {
+            // Never the working folder by chance: a request that saves names its folder.
+            FOutcome = ReadOutcome::SaveFailed;
+            LogError(QStringLiteral("Ошибка записи файла статистики: не задана папка данных"));
         } else {
-            folder = DumpFolder(dataFolder(), rules.saveToFolder, serial);
+            folder = DumpFolder(rules.dataFolder, rules.saveToFolder, serial);
             base = DumpBaseName(FDevType, tmpRTCBuff, QDateTime::currentDateTime());
             ext = DumpExtension(FDevType, tmpRTCBuff);
             // Never taken for a full read's file (by a later read or the user).
             if (R.readEvents)
                 base += QStringLiteral(".events");
         }
-        const DumpSaved saved = SaveDump(folder, base, ext, !R.outFile.isEmpty(), tmpStatBuff, tmpRTCBuff);
+        const DumpSaved saved = nowhere ? DumpSaved{} // said above
+                                               : SaveDump(folder, base, ext, !R.outFile.isEmpty(), tmpStatBuff, tmpRTCBuff);
         if (!saved.error.isEmpty()) {
             FOutcome = ReadOutcome::SaveFailed;
             LogError(QStringLiteral("Ошибка записи файла статистики %1: %2")

@@ -22,6 +22,7 @@ struct SaveRules
 {
     bool autoSave = true;       // save at all (a forced save or an --out file saves anyway)
     bool saveToFolder = true;   // in a subfolder named by the serial number
+    QString dataFolder;         // the program's data folder; a request that saves names it
 };
 
 // What the session takes from the program's settings (filled by

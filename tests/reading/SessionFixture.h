@@ -133,6 +133,7 @@ protected:
         req.devAddr = 1;
         req.session.timing = Settings().Ethernet;
         req.session.devIdTries = 3;
+        req.session.save.dataFolder = dataFolder();
         return req;
     }
 

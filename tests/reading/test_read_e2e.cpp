@@ -227,6 +227,28 @@ TEST_F(ReadE2E, CurrentValuesHandOverTheTimerImage)
     }
 }
 
+TEST_F(ReadE2E, ARequestWithoutADataFolderSavesNowhere)
+{
+    Meter m;
+    ASSERT_TRUE(m.start(QStringLiteral("meter"), QStringLiteral("382")));
+    RecordingHost host;
+    TReadThread s;
+    ReadRequest req = overTcp(m);
+    req.session.save.dataFolder.clear();
+    req.readLast = true;
+    req.rHour = true;
+    req.lastCounter = 3;
+    const QString cwd = QDir::currentPath();
+    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("cwd")));
+    ASSERT_TRUE(QDir::setCurrent(home.path() + QStringLiteral("/cwd")));
+    execute(s, host, req);
+    QDir::setCurrent(cwd);
+    EXPECT_EQ(s.Outcome(), ReadOutcome::SaveFailed);
+    EXPECT_TRUE(s.SavedFile().isEmpty());
+    EXPECT_TRUE(host.boxes.value(0).contains(QStringLiteral("не задана папка данных"))) << host.boxes.value(0).toStdString();
+    EXPECT_TRUE(QDir(home.path() + QStringLiteral("/cwd")).isEmpty());
+}
+
 TEST_F(ReadE2E, FailedWriteIsReportedAndTheImagesStillHandedOver)
 {
     // "Data" is a file here, so no folder can be made under it.

@@ -200,6 +200,7 @@ TEST_F(ReadFaults, SerialLinkOnPseudoTerminal)
     req.serialDevice = m.sim.ptyPath();
     req.serialBaudRate = 115200;
     req.devAddr = 1;
+    req.session.save.dataFolder = dataFolder();
     req.readLast = true;
     req.rHour = true;
     req.rDay = true;
@@ -230,6 +231,7 @@ TEST_F(ReadFaults, ModemDialsReadsAndHangsUp)
     req.phoneNo = QStringLiteral("5551234");
     req.modemWait = 5;
     req.devAddr = 1;
+    req.session.save.dataFolder = dataFolder();
     req.readAll = true;
     execute(s, host, req);
     ASSERT_EQ(s.Outcome(), ReadOutcome::Success) << host.log.join(QLatin1Char('\n')).toStdString();
