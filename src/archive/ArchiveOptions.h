@@ -3,6 +3,7 @@
 // window or command that holds the image fills them from the settings at the
 // moment of use; the archive code only reads them.
 #include "archive/DevInfo.h"
+#include "archive/Families.h"
 
 #include <cstdint>
 
@@ -16,6 +17,7 @@ struct ArchiveOptions
     bool Shkap = true;             // extra flow channels are door sensors
     bool ForceZpt = false;         // the energy decimal point of old 386 meters for every model
     DevInfoOptions DevInfo;
+    FamilyNames Names;             // system kind and channel names, heat formulas
 };
 
 } // namespace kelvo

@@ -97,24 +97,6 @@ FormulaTable formulas(const char16_t *const (&src)[KindCount])
     return t;
 }
 
-// The active variants and names; the numbered variants and the standard
-// names until BuildNamingTables runs.
-struct Active
-{
-    NamingTable naming386 = kNaming386Numbered;
-    NamingTable naming382 = kNaming382Numbered;
-    FormulaTable formula386 = FormulaVariant(DevType386, false);
-    FormulaTable formula382 = FormulaVariant(DevType382, false);
-    KindNames names386 = StandardNames(DevType386);
-    KindNames names382 = StandardNames(DevType382);
-};
-
-Active &active()
-{
-    static Active a;
-    return a;
-}
-
 bool is386(int devType)
 {
     return devType == DevType386;
@@ -123,18 +105,6 @@ bool is386(int devType)
 QString listName(const char16_t *const (&list)[12], int code)
 {
     return code >= 1 && code <= 12 ? text(list[code - 1]) : QString();
-}
-
-QString channelLabel(int devType, int kind, int slot, int part)
-{
-    if (!IsKnownDevType(devType) || kind < 0 || kind >= KindCount || slot < 1 || slot > 3)
-        return {};
-    const ChannelNaming &n = ActiveNamingTable(devType)[kind];
-    switch (part) {
-    case 0: return MassChannelName(n.Flow[slot - 1]);
-    case 1: return TempChannelName(n.Temp[slot - 1]);
-    default: return PressChannelName(n.Press[slot - 1]);
-    }
 }
 
 } // namespace
@@ -190,13 +160,6 @@ QString GetFileExtension(int devType, uint8_t modCode)
     }
 }
 
-QString GetSystemKindName(int devType, int kind)
-{
-    if (!IsKnownDevType(devType) || kind < 0 || kind >= KindCount)
-        return {};
-    return is386(devType) ? active().names386[size_t(kind)] : active().names382[size_t(kind)];
-}
-
 int FlowChannelCount382(int kind)
 {
     return kind >= 0 && kind < 14 ? kFlowCount382[kind] : 0;
@@ -234,31 +197,49 @@ KindNames StandardNames(int devType)
     return standardKindNames(is386(devType) ? StandardKindNames386 : StandardKindNames382);
 }
 
-void BuildNamingTables(const FamilyOptions &o)
+FamilyNames::FamilyNames(const FamilyOptions &o)
+    : m_naming386(NamingVariant(DevType386, o.Letters386))
+    , m_naming382(NamingVariant(DevType382, o.Letters382))
+    , m_formula386(FormulaVariant(DevType386, o.Letters386))
+    , m_formula382(FormulaVariant(DevType382, o.Letters382))
+    , m_names386(o.SystemNames386)
+    , m_names382(o.SystemNames382)
 {
-    Active &a = active();
-    a.naming386 = NamingVariant(DevType386, o.Letters386);
-    a.formula386 = FormulaVariant(DevType386, o.Letters386);
-    a.naming382 = NamingVariant(DevType382, o.Letters382);
-    a.formula382 = FormulaVariant(DevType382, o.Letters382);
-    a.names386 = o.SystemNames386;
-    a.names382 = o.SystemNames382;
 }
 
-const NamingTable &ActiveNamingTable(int devType)
-{
-    return is386(devType) ? active().naming386 : active().naming382;
-}
-
-QString FlowChannelLabel(int devType, int kind, int slot) { return channelLabel(devType, kind, slot, 0); }
-QString TempChannelLabel(int devType, int kind, int slot) { return channelLabel(devType, kind, slot, 1); }
-QString PressChannelLabel(int devType, int kind, int slot) { return channelLabel(devType, kind, slot, 2); }
-
-QString FormulaName(int devType, int kind)
+QString FamilyNames::kindName(int devType, int kind) const
 {
     if (!IsKnownDevType(devType) || kind < 0 || kind >= KindCount)
         return {};
-    return is386(devType) ? active().formula386[kind] : active().formula382[kind];
+    return is386(devType) ? m_names386[size_t(kind)] : m_names382[size_t(kind)];
+}
+
+const NamingTable &FamilyNames::naming(int devType) const
+{
+    return is386(devType) ? m_naming386 : m_naming382;
+}
+
+QString FamilyNames::channelLabel(int devType, int kind, int slot, int part) const
+{
+    if (!IsKnownDevType(devType) || kind < 0 || kind >= KindCount || slot < 1 || slot > 3)
+        return {};
+    const ChannelNaming &n = naming(devType)[size_t(kind)];
+    switch (part) {
+    case 0: return MassChannelName(n.Flow[size_t(slot - 1)]);
+    case 1: return TempChannelName(n.Temp[size_t(slot - 1)]);
+    default: return PressChannelName(n.Press[size_t(slot - 1)]);
+    }
+}
+
+QString FamilyNames::flowLabel(int devType, int kind, int slot) const { return channelLabel(devType, kind, slot, 0); }
+QString FamilyNames::tempLabel(int devType, int kind, int slot) const { return channelLabel(devType, kind, slot, 1); }
+QString FamilyNames::pressLabel(int devType, int kind, int slot) const { return channelLabel(devType, kind, slot, 2); }
+
+QString FamilyNames::formula(int devType, int kind) const
+{
+    if (!IsKnownDevType(devType) || kind < 0 || kind >= KindCount)
+        return {};
+    return is386(devType) ? m_formula386[size_t(kind)] : m_formula382[size_t(kind)];
 }
 
 QString EnergyUnitName(int index)

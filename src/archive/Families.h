@@ -35,10 +35,6 @@ QString GetFileExtension(int devType, uint8_t modCode);
 
 // ---- system kinds (0..15)
 constexpr int KindCount = 16;
-// Effective kind name (from the active names that BuildNamingTables set: the
-// "SystemNames" settings, standard names until then). Family 102 uses the 382
-// names. Empty outside 0..15 or for an unknown family.
-QString GetSystemKindName(int devType, int kind);
 
 // Channel counts of the 382 family and the ФЛК-382-1 by kind 0..13 (0 outside).
 int FlowChannelCount382(int kind);
@@ -77,20 +73,32 @@ struct FamilyOptions
     KindNames SystemNames382 = StandardNames(DevType382);
 };
 
-// Rebuilds the active naming and formula tables and the kind names of both
-// families. Call after loading the settings and after the system names dialog
-// saves. Before the first call the numbered variants and the standard names
-// are active.
-void BuildNamingTables(const FamilyOptions &o);
+// The names systems and channels are shown with, built from FamilyOptions
+// (by default the numbered variants and the standard names). A value that
+// travels in the option structs: each window, report and command takes the
+// names of the settings at the moment it decodes. Family 102 reads the 382 tables.
+class FamilyNames
+{
+public:
+    FamilyNames() : FamilyNames(FamilyOptions{}) {}
+    explicit FamilyNames(const FamilyOptions &o);
 
-// Readers of the active tables; family 102 reads the 382 tables.
-const NamingTable &ActiveNamingTable(int devType);
-// slot 1..3; empty text for an unknown family, kind or slot.
-QString FlowChannelLabel(int devType, int kind, int slot);
-QString TempChannelLabel(int devType, int kind, int slot);
-QString PressChannelLabel(int devType, int kind, int slot);
-// Heat formula text of a kind ("-" when the kind has none); empty for an unknown family or kind.
-QString FormulaName(int devType, int kind);
+    // Kind name; empty outside 0..15 or for an unknown family.
+    QString kindName(int devType, int kind) const;
+    const NamingTable &naming(int devType) const;
+    // slot 1..3; empty text for an unknown family, kind or slot.
+    QString flowLabel(int devType, int kind, int slot) const;
+    QString tempLabel(int devType, int kind, int slot) const;
+    QString pressLabel(int devType, int kind, int slot) const;
+    // Heat formula text of a kind ("-" when the kind has none); empty for an unknown family or kind.
+    QString formula(int devType, int kind) const;
+
+private:
+    QString channelLabel(int devType, int kind, int slot, int part) const;
+    NamingTable m_naming386, m_naming382;
+    FormulaTable m_formula386, m_formula382;
+    KindNames m_names386, m_names382;
+};
 
 // ---- energy units (setting QUnits): 0 "Гкал", 1 "МВт·ч", 2 "ГДж".
 // An index outside 0..2 is read as 0.

@@ -115,7 +115,7 @@ QString channelList(const QList<int> &channels)
 
 // ---- 386 family
 
-void fill386(Table &tb, const QByteArray &rtc)
+void fill386(Table &tb, const QByteArray &rtc, const FamilyNames &names)
 {
     tb.t.Caption = QStringLiteral("Настроечная таблица - прибор № ") + QString::number(BeU32At(rtc, Dev386Number));
     const int n = ByteAt(rtc, 0);
@@ -129,7 +129,7 @@ void fill386(Table &tb, const QByteArray &rtc)
     for (int i = 1; i <= n; ++i) {
         const int kind = ByteAt(rtc, i);
         tb.showSystem(i, SchemePicture(DevType386, kind));
-        tb.set(1, i, GetSystemKindName(DevType386, kind));
+        tb.set(1, i, names.kindName(DevType386, kind));
         const uint8_t flowMask = ByteAt(rtc, Flow386Mask + i);
         const QList<int> flow = ChannelsFromMask(flowMask);
         tb.set(2, i, channelList(flow));
@@ -161,7 +161,7 @@ void fill386(Table &tb, const QByteArray &rtc)
     }
     for (int e = 0; e < 2; ++e) {
         const int col = n + 1 + e;
-        tb.set(1, col, GetSystemKindName(DevType386, KindKelvo2Meter));
+        tb.set(1, col, names.kindName(DevType386, KindKelvo2Meter));
         tb.set(2, col, QString::number(7 + e));
         tb.setFlow(0, Gmin, col, QStringLiteral("0.000"));
         tb.setFlow(0, Gmax, col, FormatFixed(3, BeFloatAt(rtc, Kelvo2Gmax + 4 * e)));
@@ -176,7 +176,7 @@ void fill386(Table &tb, const QByteArray &rtc)
 
 // ---- 382 family
 
-void fill382(Table &tb, const QByteArray &rtc)
+void fill382(Table &tb, const QByteArray &rtc, const FamilyNames &names)
 {
     tb.t.Caption = QStringLiteral("Настроечная таблица - прибор № ") + QString::number(BeU32At(rtc, Dev382Number));
     const int n = ByteAt(rtc, 0);
@@ -188,7 +188,7 @@ void fill382(Table &tb, const QByteArray &rtc)
         const int b = System382Block + System382Size * (i - 1);
         const int kind = ByteAt(rtc, b);
         tb.showSystem(i, SchemePicture(DevType382, kind));
-        tb.set(1, i, GetSystemKindName(DevType382, kind));
+        tb.set(1, i, names.kindName(DevType382, kind));
         const int fc = FlowChannelCount382(kind);
         const int tc = TempChannelCount382(kind);
         auto list = [&](int from, int count) {
@@ -220,7 +220,7 @@ void fill382(Table &tb, const QByteArray &rtc)
 
 // ---- ФЛК-382-1
 
-void fill102(Table &tb, const QByteArray &rtc)
+void fill102(Table &tb, const QByteArray &rtc, const FamilyNames &names)
 {
     QString number;
     for (int k = 0; k < 7; ++k) {
@@ -232,7 +232,7 @@ void fill102(Table &tb, const QByteArray &rtc)
     tb.setColumns(2);
     const int kind = int(ByteAt(rtc, Kind102)) - 1;
     tb.showSystem(1, SchemePicture(DevType102, kind));
-    tb.set(1, 1, GetSystemKindName(DevType102, kind));
+    tb.set(1, 1, names.kindName(DevType102, kind));
     tb.set(2, 1, QStringLiteral("1"));
     const int tc = TempChannelCount382(kind);
     auto list = [&](const std::array<int, 3> &at) {
@@ -273,13 +273,13 @@ int SchemePicture(int devType, int kind)
     return 100;
 }
 
-TSetupTable DecodeSetupTable(const QByteArray &rtc, int devType)
+TSetupTable DecodeSetupTable(const QByteArray &rtc, int devType, const FamilyNames &names)
 {
     Table tb;
     switch (devType) {
-    case DevType386: fill386(tb, rtc); break;
-    case DevType382: fill382(tb, rtc); break;
-    case DevType102: fill102(tb, rtc); break;
+    case DevType386: fill386(tb, rtc, names); break;
+    case DevType382: fill382(tb, rtc, names); break;
+    case DevType102: fill102(tb, rtc, names); break;
     default: break;
     }
     return tb.t;

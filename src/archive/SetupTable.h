@@ -3,6 +3,8 @@
 // the decoded passport): per heat system the kind and scheme picture, the
 // channel lists, the smallest temperature difference and per flow channel the
 // limits, the frequency or pulse weight and the pipe diameter.
+#include "archive/Families.h"
+
 #include <QByteArray>
 #include <QString>
 #include <array>
@@ -29,7 +31,7 @@ int SchemePicture(int devType, int kind);
 constexpr std::array<int, 17> SchemePictureNumbers{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 18, 19, 100};
 
 // Decodes the setup table of a timer image (shorter images read as zeros
-// beyond their end). Kind names follow the settings ("SystemNames").
-TSetupTable DecodeSetupTable(const QByteArray &rtc, int devType);
+// beyond their end), the kinds named by `names` (the "SystemNames" settings).
+TSetupTable DecodeSetupTable(const QByteArray &rtc, int devType, const FamilyNames &names = FamilyNames());
 
 } // namespace kelvo

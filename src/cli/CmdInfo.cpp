@@ -20,7 +20,7 @@ QJsonObject systemJson(const StatChild &c, int no)
     o[QStringLiteral("Present")] = s.Present;
     o[QStringLiteral("Sensor")] = s.Sensor;
     o[QStringLiteral("Kind")] = s.Kind;
-    o[QStringLiteral("KindName")] = GetSystemKindName(c.DevType, s.Kind);
+    o[QStringLiteral("KindName")] = c.Options.Names.kindName(c.DevType, s.Kind);
     o[QStringLiteral("G")] = slotArray(s.G);
     o[QStringLiteral("T")] = slotArray(s.T);
     o[QStringLiteral("P")] = slotArray(s.P);
@@ -62,7 +62,7 @@ void printText(const StatChild &c)
         const TSystemInfo &s = d.Systems[no];
         if (!s.Present)
             continue;
-        out() << "Система " << no << ": " << s.Kind << " \"" << GetSystemKindName(c.DevType, s.Kind) << "\"\n"
+        out() << "Система " << no << ": " << s.Kind << " \"" << c.Options.Names.kindName(c.DevType, s.Kind) << "\"\n"
               << "  G: " << list(s.G) << "  T: " << list(s.T) << "  P: " << list(s.P) << '\n'
               << "  Gmin: " << floats(s.Gmin) << "  Gmax: " << floats(s.Gmax)
               << "  MinDeltaT: " << singleText(s.MinDeltaT) << '\n';

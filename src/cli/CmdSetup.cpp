@@ -22,7 +22,7 @@ int runSetup(const QStringList &args)
     StatChild c;
     if (!loadForCommand(file, c))
         return 1;
-    const TSetupTable t = DecodeSetupTable(c.RTCBuff, c.DevType);
+    const TSetupTable t = DecodeSetupTable(c.RTCBuff, c.DevType, c.Options.Names);
     if (!json) {
         out() << t.Caption << '\n';
         for (const auto &row : t.Cells) {

@@ -107,7 +107,6 @@ int main(int argc, char **argv)
             QString error;
             if (!kelvo::startProgram(home, sets, &error))
                 return usageError(error);
-            kelvo::BuildNamingTables(kelvo::familyOptionsFromSettings()); // letters and kind names
             const QString warning = kelvo::settingsLoadWarning();
             if (!warning.isEmpty())
                 err() << "kelvostat-cli: " << warning << "; действуют значения по умолчанию" << Qt::endl;

@@ -139,8 +139,8 @@ void CurrentGrid::UpdateInfo(const QByteArray &rtc, int devType, const CurrentOp
     const float unitFactor = EnergyUnitFactor(devType, o.QUnits);
     switch (devType) {
     case DevType386: fill386(rtc, o, unitFactor); break;
-    case DevType382: fill382(rtc, unitFactor); break;
-    case DevType102: fill102(rtc, unitFactor); break;
+    case DevType382: fill382(rtc, unitFactor, o.Names); break;
+    case DevType102: fill102(rtc, unitFactor, o.Names); break;
     default: m_caption = QStringLiteral("Текущие показания"); break;
     }
 }
@@ -168,7 +168,7 @@ void CurrentGrid::fill386(const QByteArray &rtc, const CurrentOptions &o, float 
 void CurrentGrid::fill386System(const QByteArray &rtc, int k, const CurrentOptions &o, float unitFactor)
 {
     const TSystemInfo &s = m_devInfo.Systems[k];
-    const QString kindName = GetSystemKindName(DevType386, s.Kind);
+    const QString kindName = o.Names.kindName(DevType386, s.Kind);
     if (s.Kind == 13) {
         if (o.Shkap && s.Sensor != 0 && (ByteAt(rtc, 449) & 0xC0) == 0) {
             setText(RowKind, k, QStringLiteral("Датчик ") + QString::number(s.Sensor));
@@ -218,7 +218,7 @@ void CurrentGrid::fill386System(const QByteArray &rtc, int k, const CurrentOptio
 
 // ---- 382
 
-void CurrentGrid::fill382(const QByteArray &rtc, float unitFactor)
+void CurrentGrid::fill382(const QByteArray &rtc, float unitFactor, const FamilyNames &names)
 {
     m_caption = CurrentCaption382(rtc);
     setText(RowDate, 1, BcdDateText(rtc, 1527, 1528, 1529));
@@ -227,7 +227,7 @@ void CurrentGrid::fill382(const QByteArray &rtc, float unitFactor)
         const TSystemInfo &s = m_devInfo.Systems[k];
         if (!s.Present)
             continue;
-        setText(RowKind, k, GetSystemKindName(DevType382, ByteAt(rtc, 1472 + 64 * k)));
+        setText(RowKind, k, names.kindName(DevType382, ByteAt(rtc, 1472 + 64 * k)));
         setNumber(RowEnergy, k, DecEnergy, r382::Energy(rtc, k, unitFactor));
         const int flows = qMax(1, FlowChannelCount382(s.Kind));
         for (int j = 1; j <= qMin(3, flows); ++j) {
@@ -250,7 +250,7 @@ void CurrentGrid::fill382(const QByteArray &rtc, float unitFactor)
 
 // ---- ФЛК-382-1
 
-void CurrentGrid::fill102(const QByteArray &rtc, float unitFactor)
+void CurrentGrid::fill102(const QByteArray &rtc, float unitFactor, const FamilyNames &names)
 {
     m_caption = CurrentCaption102(m_devInfo.DevNumber);
     setText(RowDate, 1, BcdDigits(ByteAt(rtc, 516)) + QLatin1Char('.') + BcdDigits(ByteAt(rtc, 517))
@@ -259,7 +259,7 @@ void CurrentGrid::fill102(const QByteArray &rtc, float unitFactor)
     const TSystemInfo &s = m_devInfo.Systems[1];
     if (!s.Present)
         return;
-    setText(RowKind, 1, GetSystemKindName(DevType102, r102::KindNumber(rtc)));
+    setText(RowKind, 1, names.kindName(DevType102, r102::KindNumber(rtc)));
     setNumber(RowEnergy, 1, DecEnergy, r102::Energy(rtc, unitFactor));
     setNumber(rowOf(RowMass), 1, DecMass, r102::Mass(rtc));
     setNumber(rowOf(RowMassFlow), 1, DecFlow, r102::MassFlow(rtc));

@@ -47,8 +47,8 @@ private:
     void clearValues();
     void fill386(const QByteArray &rtc, const CurrentOptions &o, float unitFactor);
     void fill386System(const QByteArray &rtc, int k, const CurrentOptions &o, float unitFactor);
-    void fill382(const QByteArray &rtc, float unitFactor);
-    void fill102(const QByteArray &rtc, float unitFactor);
+    void fill382(const QByteArray &rtc, float unitFactor, const FamilyNames &names);
+    void fill102(const QByteArray &rtc, float unitFactor, const FamilyNames &names);
 
     int m_cellInc;
     QString m_caption;

@@ -1,6 +1,7 @@
 #pragma once
 // Settings the current readings decode with, taken at the moment of use.
 #include "archive/DevInfo.h"
+#include "archive/Families.h"
 
 #include <QString>
 #include <cstdint>
@@ -17,6 +18,7 @@ struct CurrentOptions
     // Combine382 or Old386, and never writing into the image.
     DevInfoOptions devInfo;
     QString ReportsFolder; // where an export goes when no file is named
+    FamilyNames Names;     // system kind names
 };
 
 } // namespace kelvo::current

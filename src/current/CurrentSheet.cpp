@@ -72,7 +72,8 @@ void labels(Sheet &s, const QString &unitName)
         s.text(row++, 1, QString::fromUtf8(l));
 }
 
-void fill386(Sheet &s, const QByteArray &rtc, const DevInfoResult &d, int n, float unitFactor, bool forceZpt)
+void fill386(Sheet &s, const QByteArray &rtc, const DevInfoResult &d, int n, float unitFactor, bool forceZpt,
+             const FamilyNames &names)
 {
     s.text(RowCaption, 1, CurrentCaption386(rtc));
     s.text(RowDate, 2, BcdDateText(rtc, 1157, 1158, 1159));
@@ -84,7 +85,7 @@ void fill386(Sheet &s, const QByteArray &rtc, const DevInfoResult &d, int n, flo
         const int col = k + 1;
         if (HasApartments(rtc, DevType386))
             s.text(RowNumbers, col, ApartmentLabel(rtc, k));
-        s.text(RowKind, col, GetSystemKindName(DevType386, ByteAt(rtc, k)));
+        s.text(RowKind, col, names.kindName(DevType386, ByteAt(rtc, k)));
         if (sys.G[1] != 0 && sys.Kind != 5)
             s.number(RowEnergy, col, r386::SystemEnergy(rtc, sys, d.fMagistral, unitFactor, forceZpt));
         for (int j = 1; j <= 3; ++j) {
@@ -109,7 +110,7 @@ void fill386(Sheet &s, const QByteArray &rtc, const DevInfoResult &d, int n, flo
     }
 }
 
-void fill382(Sheet &s, const QByteArray &rtc, const DevInfoResult &d, float unitFactor)
+void fill382(Sheet &s, const QByteArray &rtc, const DevInfoResult &d, float unitFactor, const FamilyNames &names)
 {
     s.text(RowCaption, 1, CurrentCaption382(rtc));
     s.text(RowDate, 2, BcdDateText(rtc, 1527, 1528, 1529));
@@ -119,7 +120,7 @@ void fill382(Sheet &s, const QByteArray &rtc, const DevInfoResult &d, float unit
         if (!sys.Present)
             continue;
         const int col = k + 1;
-        s.text(RowKind, col, GetSystemKindName(DevType382, ByteAt(rtc, 1472 + 64 * k)));
+        s.text(RowKind, col, names.kindName(DevType382, ByteAt(rtc, 1472 + 64 * k)));
         s.number(RowEnergy, col, r382::Energy(rtc, k, unitFactor));
         const int flows = qMin(3, qMax(1, FlowChannelCount382(sys.Kind)));
         for (int j = 1; j <= flows; ++j) {
@@ -140,7 +141,7 @@ void fill382(Sheet &s, const QByteArray &rtc, const DevInfoResult &d, float unit
     }
 }
 
-void fill102(Sheet &s, const QByteArray &rtc, const DevInfoResult &d, float unitFactor)
+void fill102(Sheet &s, const QByteArray &rtc, const DevInfoResult &d, float unitFactor, const FamilyNames &names)
 {
     QString number;
     for (int i = 0; i < 7 && ByteAt(rtc, i) != 0; ++i)
@@ -151,7 +152,7 @@ void fill102(Sheet &s, const QByteArray &rtc, const DevInfoResult &d, float unit
     const TSystemInfo &sys = d.info.Systems[1];
     if (!sys.Present)
         return;
-    s.text(RowKind, 2, GetSystemKindName(DevType102, r102::KindNumber(rtc)));
+    s.text(RowKind, 2, names.kindName(DevType102, r102::KindNumber(rtc)));
     s.number(RowEnergy, 2, r102::Energy(rtc, unitFactor));
     s.number(RowMass, 2, r102::Mass(rtc));
     s.number(RowMassFlow, 2, r102::MassFlow(rtc));
@@ -239,9 +240,9 @@ bool BuildCurrentSheet(const QByteArray &rtc, int devType, const CurrentOptions 
     for (int k = 1; k <= n; ++k)
         s.text(RowNumbers, k + 1, QString::number(k));
     switch (devType) {
-    case DevType386: fill386(s, rtc, d, n, unitFactor, o.ForceZpt); break;
-    case DevType382: fill382(s, rtc, d, unitFactor); break;
-    default: fill102(s, rtc, d, unitFactor); break;
+    case DevType386: fill386(s, rtc, d, n, unitFactor, o.ForceZpt, o.Names); break;
+    case DevType382: fill382(s, rtc, d, unitFactor, o.Names); break;
+    default: fill102(s, rtc, d, unitFactor, o.Names); break;
     }
     format(sheet, n, d.info);
     sheet.print.title = QStringLiteral("Текущие - прибор №") + QString::number(d.info.DevNumber);

@@ -28,7 +28,6 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "kelvo_screenshot: %s\n", qPrintable(error));
         return 1;
     }
-    kelvo::BuildNamingTables(kelvo::familyOptionsFromSettings());
 
     kelvo::ui::TMainFrm w;
     w.resize(1024, 700);

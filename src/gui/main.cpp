@@ -89,7 +89,6 @@ int main(int argc, char **argv)
 
     QString error;
     const bool started = kelvo::startProgram(home, {}, &error);
-    kelvo::BuildNamingTables(kelvo::familyOptionsFromSettings());
 
     kelvo::ui::TMainFrm w;
     w.setCommandLine(rest);

@@ -28,6 +28,7 @@ ArchiveOptions archiveOptionsFromSettings()
     o.Shkap = s.Shkap;
     o.ForceZpt = s.ForceZpt;
     o.DevInfo = devInfoOptionsFromSettings();
+    o.Names = FamilyNames(familyOptionsFromSettings());
     return o;
 }
 
@@ -99,6 +100,7 @@ current::CurrentOptions currentOptionsFromSettings()
     o.devInfo.Combine382 = false;
     o.devInfo.Old386 = false;
     o.ReportsFolder = reportsFolder();
+    o.Names = FamilyNames(familyOptionsFromSettings());
     return o;
 }
 

@@ -163,7 +163,6 @@ bool SaveSystemNames(const SystemNameValues &v, QString *error)
     }
     s.Letters386 = v.Letters386;
     s.Letters382 = v.Letters382;
-    BuildNamingTables(familyOptionsFromSettings());
     w.boolean(sec, "386_Letters", s.Letters386, v.Letters386);
     w.boolean(sec, "382_Letters", s.Letters382, v.Letters382);
     return w.ok;

@@ -42,7 +42,7 @@ std::vector<ChartSeriesPlan> planChartSeries(const StatChild &stat, int sysNo)
     for (int k = 1; k <= 2; ++k) {
         if (s.G[size_t(k)] == 0)
             continue;
-        const QString label = FlowChannelLabel(stat.DevType, s.Kind, k);
+        const QString label = stat.Options.Names.flowLabel(stat.DevType, s.Kind, k);
         const QString name = (volume ? QStringLiteral("V%1") : QStringLiteral("M%1")).arg(k);
         plan.push_back({{(volume ? QStringLiteral("dVol%1") : QStringLiteral("dMass%1")).arg(k),
                          label.trimmed().isEmpty() || label.trimmed() == name ? name

@@ -61,7 +61,7 @@ HtmlProtocol::HtmlProtocol(const StatChild &stat, int sysNo, const TReportHeader
     m_model = stat.ModelName();
     const ReportOptions &s = m_opt;
     const int kind16 = S.Kind < KindCount ? S.Kind : -1;
-    m_name = GetSystemKindName(stat.DevType, S.Kind);
+    m_name = stat.Options.Names.kindName(stat.DevType, S.Kind);
     if (stat.DevType == DevType386) {
         if (S.AuxSystem != 0)
             m_name += QStringLiteral(" + Расходомер");
@@ -101,7 +101,7 @@ QString HtmlProtocol::formulaText() const
 {
     const TSystemInfo &S = m_stat.DevInfo.Systems[size_t(m_sys)];
     const ReportOptions &s = m_opt;
-    QString f = FormulaName(m_stat.DevType, S.Kind);
+    QString f = m_stat.Options.Names.formula(m_stat.DevType, S.Kind);
     if (m_stat.DevType == DevType386 && s.UseAltOpenFormula && S.Kind == 4)
         f = s.AltOpenFormula;
     return f.mid(4); // without the "Q = " of the standard texts

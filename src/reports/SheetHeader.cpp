@@ -150,15 +150,15 @@ void FillSheetHeader(SheetData &d, const StatChild &stat, int s, const TReportHe
     d.setText(sheet::Consumption, zdk ? set.Zdk09Consumption : QStringLiteral("теплопотребления"));
     d.setText(sheet::Representative, zdk ? set.Zdk09Predst : QStringLiteral("Представитель теплосети ________________"));
     d.setText(sheet::ModelName, stat.ModelName());
-    QString name = GetSystemKindName(stat.DevType, K);
+    QString name = stat.Options.Names.kindName(stat.DevType, K);
     if (is386 && S.AuxSystem != 0)
         name += QStringLiteral(" + Расходомер");
     d.setText(sheet::SystemName, name);
-    d.setText(sheet::Formula, is386 && set.UseAltOpenFormula && K == 4 ? set.AltOpenFormula : FormulaName(stat.DevType, K));
+    d.setText(sheet::Formula, is386 && set.UseAltOpenFormula && K == 4 ? set.AltOpenFormula : stat.Options.Names.formula(stat.DevType, K));
     for (int slot = 1; slot <= 3; ++slot) {
-        d.setText(sheet::ChannelRow, sheet::FlowLabelCol + slot, FlowChannelLabel(stat.DevType, K, slot));
-        d.setText(sheet::ChannelRow, sheet::TempLabelCol + slot, TempChannelLabel(stat.DevType, K, slot));
-        d.setText(sheet::ChannelRow, sheet::PressLabelCol + slot, PressChannelLabel(stat.DevType, K, slot));
+        d.setText(sheet::ChannelRow, sheet::FlowLabelCol + slot, stat.Options.Names.flowLabel(stat.DevType, K, slot));
+        d.setText(sheet::ChannelRow, sheet::TempLabelCol + slot, stat.Options.Names.tempLabel(stat.DevType, K, slot));
+        d.setText(sheet::ChannelRow, sheet::PressLabelCol + slot, stat.Options.Names.pressLabel(stat.DevType, K, slot));
     }
     d.setText(sheet::EnergyUnit, EnergyUnitName(stat.Options.QUnits));
     d.setNumber(sheet::EnergyFactor, EnergyUnitFactor(DevType382, stat.Options.QUnits));

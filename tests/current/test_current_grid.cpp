@@ -233,11 +233,11 @@ TEST_F(CurrentGridTest, DoorSensorsOfTheKelvo2)
     EXPECT_EQ(g.Cell(1, 2), QStringLiteral("Датчик 1"));
     // Bit 6 or 7 of byte 449, or Shkap off: the flow meter itself.
     put8(r, 449, 0x40);
-    EXPECT_EQ(gridOf(r, 386, plainOptions()).Cell(1, 3), GetSystemKindName(386, 13));
+    EXPECT_EQ(gridOf(r, 386, plainOptions()).Cell(1, 3), FamilyNames().kindName(386, 13));
     put8(r, 449, 0);
     current::CurrentOptions noShkap = plainOptions();
     noShkap.Shkap = false;
-    EXPECT_EQ(gridOf(r, 386, noShkap).Cell(1, 3), GetSystemKindName(386, 13));
+    EXPECT_EQ(gridOf(r, 386, noShkap).Cell(1, 3), FamilyNames().kindName(386, 13));
 }
 
 TEST_F(CurrentGridTest, Family382KindTwoShowsOneChannelOfEach)
@@ -253,7 +253,7 @@ TEST_F(CurrentGridTest, Family382KindTwoShowsOneChannelOfEach)
     put8(r, 700, 0x41);     // errors 1 and 3
     const CurrentGrid g = gridOf(r, 382, plainOptions());
     EXPECT_EQ(g.Caption(), QStringLiteral("Текущие показания - ФЛК-382 № 777"));
-    EXPECT_EQ(g.Cell(1, 1), GetSystemKindName(382, 2));
+    EXPECT_EQ(g.Cell(1, 1), FamilyNames().kindName(382, 2));
     EXPECT_EQ(g.Cell(6, 1), QStringLiteral("10.000"));
     EXPECT_EQ(g.Cell(20, 1), QStringLiteral("1.25"));
     EXPECT_EQ(g.Cell(9, 1), QStringLiteral("65.00"));

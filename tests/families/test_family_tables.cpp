@@ -43,11 +43,11 @@ void expectText(const QString &actual, const Text &expected, const QString &wher
     EXPECT_EQ(scripts(actual).toStdString(), std::string(expected.scripts)) << where.toStdString();
 }
 
-// Puts the standard naming tables back after a test that changes them.
+// The names a test builds and reads.
 class FamiliesTest : public ::testing::Test
 {
 protected:
-    void TearDown() override { BuildNamingTables(FamilyOptions{}); }
+    FamilyNames names;
 };
 
 } // namespace
@@ -112,13 +112,13 @@ TEST(KindNames, StandardTablesLetterForLetter)
 
 TEST_F(FamiliesTest, KindNamesDefaultToTheStandardOnes)
 {
-    BuildNamingTables(FamilyOptions{});
+    names = FamilyNames(FamilyOptions{});
     const Text k386[16] = {{u"Подача", "CCCCCC"}, {u"Обратка", "CCCCCCC"}, {u"Р-Подача", "C.CCCCCC"}, {u"Р-Обратка", "C.CCCCCCC"}, {u"Открытая система", "CCCCCCCC.CCCCCCC"}, {u"Расходомер", "CCCCCCCCCC"}, {u"Магистраль", "CCCCCCCCCC"}, {u"ГВС с циркуляцией", "CCC.C.CCCCCCCCCCC"}, {u"Тупиковая ГВС", "CCCCCCCCC.CCC"}, {u"Температура", "CCCCCCCCCCC"}, {u"Источник", "CCCCCCCC"}, {u"НСО", "CCC"}, {u"Источник", "CCCCCCCC"}, {u"Расходомер V", "CCCCCCCCCC.L"}, {u"", ""}, {u"", ""}};
     const Text k382[16] = {{u"Расходомер V", "CCCCCCCCCC.L"}, {u"Расходомер M", "CCCCCCCCCC.L"}, {u"Магистраль", "CCCCCCCCCC"}, {u"Подача", "CCCCCC"}, {u"Обратка", "CCCCCCC"}, {u"Тупиковая ГВС", "CCCCCCCCC.CCC"}, {u"Подпитка НСО", "CCCCCCCC.CCC"}, {u"Подпитка источника", "CCCCCCCC.CCCCCCCCC"}, {u"Р-Подача", "C.CCCCCC"}, {u"Зарезервировано", "CCCCCCCCCCCCCCC"}, {u"Открытая система", "CCCCCCCC.CCCCCCC"}, {u"ГВС с циркуляцией", "CCC.C.CCCCCCCCCCC"}, {u"Источник", "CCCCCCCC"}, {u"Р-Подача+ЖДК", "C.CCCCCC.CCC"}, {u"", ""}, {u"", ""}};
     for (int k = 0; k < 16; ++k) {
-        expectText(GetSystemKindName(DevType386, k), k386[k], QStringLiteral("386 kind %1").arg(k));
-        expectText(GetSystemKindName(DevType382, k), k382[k], QStringLiteral("382 kind %1").arg(k));
-        expectText(GetSystemKindName(DevType102, k), k382[k], QStringLiteral("102 kind %1").arg(k));
+        expectText(names.kindName(DevType386, k), k386[k], QStringLiteral("386 kind %1").arg(k));
+        expectText(names.kindName(DevType382, k), k382[k], QStringLiteral("382 kind %1").arg(k));
+        expectText(names.kindName(DevType102, k), k382[k], QStringLiteral("102 kind %1").arg(k));
     }
 }
 
@@ -130,16 +130,16 @@ TEST_F(FamiliesTest, KindNameIsTheSettingInUse)
         o.SystemNames382[k] = QStringLiteral("B%1").arg(k);
     }
     o.SystemNames386[4] = QString(); // an empty override stays empty
-    BuildNamingTables(o);
-    EXPECT_EQ(GetSystemKindName(DevType386, 2), QStringLiteral("A2"));
-    EXPECT_EQ(GetSystemKindName(DevType386, 4), QString());
-    EXPECT_EQ(GetSystemKindName(DevType382, 15), QStringLiteral("B15"));
-    EXPECT_EQ(GetSystemKindName(DevType102, 3), QStringLiteral("B3"));
+    names = FamilyNames(o);
+    EXPECT_EQ(names.kindName(DevType386, 2), QStringLiteral("A2"));
+    EXPECT_EQ(names.kindName(DevType386, 4), QString());
+    EXPECT_EQ(names.kindName(DevType382, 15), QStringLiteral("B15"));
+    EXPECT_EQ(names.kindName(DevType102, 3), QStringLiteral("B3"));
     for (int bad : {-1, 16, 255}) {
-        EXPECT_EQ(GetSystemKindName(DevType386, bad), QString()) << bad;
-        EXPECT_EQ(GetSystemKindName(DevType382, bad), QString()) << bad;
+        EXPECT_EQ(names.kindName(DevType386, bad), QString()) << bad;
+        EXPECT_EQ(names.kindName(DevType382, bad), QString()) << bad;
     }
-    EXPECT_EQ(GetSystemKindName(0, 1), QString());
+    EXPECT_EQ(names.kindName(0, 1), QString());
 }
 
 TEST(ChannelCounts, PerKindOf382Family)
@@ -243,36 +243,36 @@ TEST_F(FamiliesTest, LettersSwitchRenamesAndReformulatesAFeedSystem)
 {
     const int feed = 2; // "Р-Подача" of the 386 family
     FamilyOptions o;
-    BuildNamingTables(o);
-    EXPECT_EQ(FlowChannelLabel(386, feed, 1), QStringLiteral("M1"));
-    EXPECT_EQ(FlowChannelLabel(386, feed, 2), QStringLiteral("M2"));
-    EXPECT_EQ(FlowChannelLabel(386, feed, 3), QStringLiteral("M3"));
-    EXPECT_EQ(FormulaName(386, feed), u(u"Q = М1(h1 - h2)"));
+    names = FamilyNames(o);
+    EXPECT_EQ(names.flowLabel(386, feed, 1), QStringLiteral("M1"));
+    EXPECT_EQ(names.flowLabel(386, feed, 2), QStringLiteral("M2"));
+    EXPECT_EQ(names.flowLabel(386, feed, 3), QStringLiteral("M3"));
+    EXPECT_EQ(names.formula(386, feed), u(u"Q = М1(h1 - h2)"));
 
     o.Letters386 = true;
-    BuildNamingTables(o);
-    expectText(FlowChannelLabel(386, feed, 1), {u"Мп", "CC"}, QStringLiteral("flow 1"));
-    expectText(FlowChannelLabel(386, feed, 2), {u"Мо", "CC"}, QStringLiteral("flow 2"));
-    expectText(FlowChannelLabel(386, feed, 3), {u"M3", "L."}, QStringLiteral("flow 3"));
-    expectText(TempChannelLabel(386, feed, 1), {u"tп", "LC"}, QStringLiteral("temp 1"));
-    expectText(PressChannelLabel(386, feed, 2), {u"Pо", "LC"}, QStringLiteral("press 2"));
-    EXPECT_EQ(FormulaName(386, feed), u(u"Q = Мп(hп - hо)"));
+    names = FamilyNames(o);
+    expectText(names.flowLabel(386, feed, 1), {u"Мп", "CC"}, QStringLiteral("flow 1"));
+    expectText(names.flowLabel(386, feed, 2), {u"Мо", "CC"}, QStringLiteral("flow 2"));
+    expectText(names.flowLabel(386, feed, 3), {u"M3", "L."}, QStringLiteral("flow 3"));
+    expectText(names.tempLabel(386, feed, 1), {u"tп", "LC"}, QStringLiteral("temp 1"));
+    expectText(names.pressLabel(386, feed, 2), {u"Pо", "LC"}, QStringLiteral("press 2"));
+    EXPECT_EQ(names.formula(386, feed), u(u"Q = Мп(hп - hо)"));
 
     // the 382 tables (also read for the ФЛК-382-1) follow their own switch
-    EXPECT_EQ(FlowChannelLabel(382, 8, 1), QStringLiteral("M1"));
-    EXPECT_EQ(FlowChannelLabel(102, 8, 1), QStringLiteral("M1"));
+    EXPECT_EQ(names.flowLabel(382, 8, 1), QStringLiteral("M1"));
+    EXPECT_EQ(names.flowLabel(102, 8, 1), QStringLiteral("M1"));
     o.Letters382 = true;
-    BuildNamingTables(o);
-    EXPECT_EQ(FlowChannelLabel(382, 8, 1), u(u"Мп"));
-    EXPECT_EQ(FlowChannelLabel(102, 8, 1), u(u"Мп"));
-    EXPECT_EQ(FormulaName(382, 8), u(u"Q = Mп(hп - hо)"));
+    names = FamilyNames(o);
+    EXPECT_EQ(names.flowLabel(382, 8, 1), u(u"Мп"));
+    EXPECT_EQ(names.flowLabel(102, 8, 1), u(u"Мп"));
+    EXPECT_EQ(names.formula(382, 8), u(u"Q = Mп(hп - hо)"));
 
     // no names outside the tables
-    EXPECT_EQ(FlowChannelLabel(386, feed, 0), QString());
-    EXPECT_EQ(FlowChannelLabel(386, feed, 4), QString());
-    EXPECT_EQ(FlowChannelLabel(386, 16, 1), QString());
-    EXPECT_EQ(FormulaName(386, -1), QString());
-    EXPECT_EQ(FormulaName(1, 0), QString());
+    EXPECT_EQ(names.flowLabel(386, feed, 0), QString());
+    EXPECT_EQ(names.flowLabel(386, feed, 4), QString());
+    EXPECT_EQ(names.flowLabel(386, 16, 1), QString());
+    EXPECT_EQ(names.formula(386, -1), QString());
+    EXPECT_EQ(names.formula(1, 0), QString());
 }
 
 TEST(EnergyUnits, NamesAndSinglePrecisionFactors)

@@ -9,6 +9,7 @@
 #include "archive/Families.h"
 #include "current/CurrentSession.h"
 #include "current/ui/CurrForm.h"
+#include "options/FromSettings.h"
 #include "support/SimProcess.h"
 #include "support/TestImages.h"
 
@@ -224,7 +225,7 @@ void CurrFormTest::fromStatisticsWindow()
     QVERIFY(tek->table()->columnWidth(1) >= 80);
     QVERIFY(tek->table()->isColumnHidden(3)); // no third system
     QCOMPARE(tek->table()->rowHeight(3), 18);
-    QCOMPARE(tek->table()->item(1, 1)->text(), kelvo::GetSystemKindName(386, 9));
+    QCOMPARE(tek->table()->item(1, 1)->text(), kelvo::FamilyNames(kelvo::familyOptionsFromSettings()).kindName(386, 9));
     QCOMPARE(tek->table()->item(9, 1)->text(), QStringLiteral("0,00")); // Russian locale
     QVERIFY(!(tek->table()->item(3, 3)->flags() & Qt::ItemIsEditable) || tek->table()->editTriggers() == QAbstractItemView::NoEditTriggers);
     // Double click: the first 2048 bytes as KelvoStat.xxx in the program folder.

@@ -123,7 +123,7 @@ private slots:
         f.RBIndex382N->setChecked(true);
         QTest::mouseClick(f.ButtonSave, Qt::LeftButton);
         QCOMPARE(f.result(), int(QDialog::Accepted));
-        QCOMPARE(GetSystemKindName(DevType386, 0), QStringLiteral("Ввод"));
+        QCOMPARE(FamilyNames(familyOptionsFromSettings()).kindName(DevType386, 0), QStringLiteral("Ввод"));
         QVERIFY(settings().Letters386);
         QVERIFY(!settings().Letters382);
         IniFile ini;
@@ -133,7 +133,6 @@ private slots:
         QVERIFY(ini.readBool(QStringLiteral("SystemNames"), QStringLiteral("386_Letters"), false));
         QVERIFY(!ini.readBool(QStringLiteral("SystemNames"), QStringLiteral("382_Letters"), true));
         settings().Letters386 = false;
-        BuildNamingTables(familyOptionsFromSettings());
     }
 
     void systemNamesEscapeCloses()

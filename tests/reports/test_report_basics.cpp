@@ -252,7 +252,7 @@ TEST(OptionsFromSettings, ReadingSessionTakesTheTimingsOfItsLinkKind)
     }
 }
 
-TEST(SystemNames, SaveWritesNamesLettersAndRebuildsTables)
+TEST(SystemNames, SaveWritesNamesLettersAndTheNextOptionsTakeThem)
 {
     ReportHome home;
     SystemNameValues v = SystemNamesFromSettings();
@@ -260,10 +260,12 @@ TEST(SystemNames, SaveWritesNamesLettersAndRebuildsTables)
     v.Names386[0] = QStringLiteral("Ввод 1");
     v.Names382[5] = QString(); // an emptied cell stores an empty name
     v.Letters386 = true;
-    const QString numbered = FlowChannelLabel(DevType386, 7, 1);
+    const QString numbered = archiveOptionsFromSettings().Names.flowLabel(DevType386, 7, 1);
     ASSERT_TRUE(SaveSystemNames(v));
-    EXPECT_EQ(GetSystemKindName(DevType386, 0), QStringLiteral("Ввод 1"));
-    EXPECT_NE(FlowChannelLabel(DevType386, 7, 1), numbered);
+    const FamilyNames names = archiveOptionsFromSettings().Names;
+    EXPECT_EQ(names.kindName(DevType386, 0), QStringLiteral("Ввод 1"));
+    EXPECT_NE(names.flowLabel(DevType386, 7, 1), numbered);
+    EXPECT_EQ(currentOptionsFromSettings().Names.kindName(DevType386, 0), QStringLiteral("Ввод 1"));
     IniFile f;
     f.load(settingsFilePath());
     EXPECT_EQ(f.readString(QStringLiteral("SystemNames"), QStringLiteral("386_0")), QStringLiteral("Ввод 1"));

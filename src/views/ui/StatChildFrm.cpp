@@ -334,7 +334,7 @@ void TStatChildFrm::FillList()
     for (int i = 1; i <= 8; ++i) {
         const TSystemInfo &s = Stat.DevInfo.Systems[size_t(i)];
         ButtonS[size_t(i)]->setVisible(s.Present);
-        const QString hint = s.Present ? GetSystemKindName(devType == DevType386 ? DevType386 : DevType382, s.Kind)
+        const QString hint = s.Present ? Stat.Options.Names.kindName(devType == DevType386 ? DevType386 : DevType382, s.Kind)
                                        : QString();
         ButtonS[size_t(i)]->setToolTip(hint);
         ButtonS[size_t(i)]->setStatusTip(hint);

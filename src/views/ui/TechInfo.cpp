@@ -2,6 +2,7 @@
 
 #include "widgets/StatWindow.h"
 #include "archive/Families.h"
+#include "options/FromSettings.h"
 #include "views/ui/SchemePictures.h"
 
 #include <algorithm>
@@ -107,7 +108,7 @@ void TTIForm::LoadData(const QByteArray &rtc, int devType)
 {
     RTCBuff = rtc;
     DevType = devType;
-    Table = DecodeSetupTable(RTCBuff, DevType);
+    Table = DecodeSetupTable(RTCBuff, DevType, FamilyNames(familyOptionsFromSettings()));
     setWindowTitle(Table.Caption);
     fillGrid();
     fillPictures();
