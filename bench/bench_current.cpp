@@ -33,7 +33,7 @@ struct GridHost : QObject, ReadHost
 {
     current::CurrentGrid grid{current::CurrentOptions{}};
     void AddLogEvent(const QString &t) override { last = t; }
-    void HandOverCurrent(TReadThread &s) override
+    void HandOverCurrent(ReadSession &s) override
     {
         QMetaObject::invokeMethod(
             this, [&] { grid.UpdateInfo(s.RTCImage(), s.DevType(), current::CurrentOptions{}); },

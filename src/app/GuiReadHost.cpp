@@ -25,7 +25,7 @@ template <class F> void GuiReadHost::inGui(F &&f)
     QMetaObject::invokeMethod(this, std::forward<F>(f), Qt::BlockingQueuedConnection);
 }
 
-TekSessionClient *GuiReadHost::client(kelvo::TReadThread &session)
+TekSessionClient *GuiReadHost::client(kelvo::ReadSession &session)
 {
     return dynamic_cast<TekSessionClient *>(session.TekForm());
 }
@@ -62,7 +62,7 @@ void GuiReadHost::ShowStatusText(const QString &text)
     });
 }
 
-void GuiReadHost::UpdateProgressMax(kelvo::TReadThread &session, int max)
+void GuiReadHost::UpdateProgressMax(kelvo::ReadSession &session, int max)
 {
     inGui([&, this] {
         if (session.Verbose()) {
@@ -74,7 +74,7 @@ void GuiReadHost::UpdateProgressMax(kelvo::TReadThread &session, int max)
     });
 }
 
-void GuiReadHost::UpdateProgressPos(kelvo::TReadThread &session, int pos)
+void GuiReadHost::UpdateProgressPos(kelvo::ReadSession &session, int pos)
 {
     inGui([&, this] {
         if (session.Verbose()) {
@@ -86,7 +86,7 @@ void GuiReadHost::UpdateProgressPos(kelvo::TReadThread &session, int pos)
     });
 }
 
-void GuiReadHost::DisableUI(kelvo::TReadThread &session)
+void GuiReadHost::DisableUI(kelvo::ReadSession &session)
 {
     inGui([&, this] {
         if (m_frame)
@@ -97,7 +97,7 @@ void GuiReadHost::DisableUI(kelvo::TReadThread &session)
     });
 }
 
-void GuiReadHost::EnableUI(kelvo::TReadThread &session)
+void GuiReadHost::EnableUI(kelvo::ReadSession &session)
 {
     inGui([&, this] {
         if (m_frame)
@@ -108,7 +108,7 @@ void GuiReadHost::EnableUI(kelvo::TReadThread &session)
     });
 }
 
-void GuiReadHost::HandOverStatistics(kelvo::TReadThread &session)
+void GuiReadHost::HandOverStatistics(kelvo::ReadSession &session)
 {
     inGui([&, this] {
         if (!m_frame)
@@ -119,7 +119,7 @@ void GuiReadHost::HandOverStatistics(kelvo::TReadThread &session)
     });
 }
 
-void GuiReadHost::HandOverCurrent(kelvo::TReadThread &session)
+void GuiReadHost::HandOverCurrent(kelvo::ReadSession &session)
 {
     inGui([&, this] {
         // A quiet session belongs to its window: when that is gone, the
@@ -136,7 +136,7 @@ void GuiReadHost::HandOverCurrent(kelvo::TReadThread &session)
     });
 }
 
-void GuiReadHost::ReleaseTekForm(kelvo::TReadThread &session)
+void GuiReadHost::ReleaseTekForm(kelvo::ReadSession &session)
 {
     inGui([&, this] {
         if (TekSessionClient *c = client(session))
@@ -144,7 +144,7 @@ void GuiReadHost::ReleaseTekForm(kelvo::TReadThread &session)
     });
 }
 
-bool GuiReadHost::AskFullRead(kelvo::TReadThread &, const QString &reason)
+bool GuiReadHost::AskFullRead(kelvo::ReadSession &, const QString &reason)
 {
     bool yes = false;
     inGui([&, this] { yes = m_frame && m_frame->askFullRead(reason); });
@@ -152,7 +152,7 @@ bool GuiReadHost::AskFullRead(kelvo::TReadThread &, const QString &reason)
 }
 
 // The menu items stay enabled during a read: the file goes where they say now.
-kelvo::SaveRules GuiReadHost::SaveRulesNow(kelvo::TReadThread &)
+kelvo::SaveRules GuiReadHost::SaveRulesNow(kelvo::ReadSession &)
 {
     kelvo::SaveRules rules;
     inGui([&] { rules = kelvo::saveRulesFromSettings(); });

@@ -22,19 +22,19 @@ public:
     void AddLogEvent(const QString &text) override;
     void ShowErrorBox(const QString &text) override;
     void ShowStatusText(const QString &text) override;
-    void UpdateProgressMax(kelvo::TReadThread &session, int max) override;
-    void UpdateProgressPos(kelvo::TReadThread &session, int pos) override;
-    void DisableUI(kelvo::TReadThread &session) override;
-    void EnableUI(kelvo::TReadThread &session) override;
-    void HandOverStatistics(kelvo::TReadThread &session) override;
-    void HandOverCurrent(kelvo::TReadThread &session) override;
-    void ReleaseTekForm(kelvo::TReadThread &session) override;
-    bool AskFullRead(kelvo::TReadThread &session, const QString &reason) override;
-    kelvo::SaveRules SaveRulesNow(kelvo::TReadThread &session) override;
+    void UpdateProgressMax(kelvo::ReadSession &session, int max) override;
+    void UpdateProgressPos(kelvo::ReadSession &session, int pos) override;
+    void DisableUI(kelvo::ReadSession &session) override;
+    void EnableUI(kelvo::ReadSession &session) override;
+    void HandOverStatistics(kelvo::ReadSession &session) override;
+    void HandOverCurrent(kelvo::ReadSession &session) override;
+    void ReleaseTekForm(kelvo::ReadSession &session) override;
+    bool AskFullRead(kelvo::ReadSession &session, const QString &reason) override;
+    kelvo::SaveRules SaveRulesNow(kelvo::ReadSession &session) override;
 
 private:
     template <class F> void inGui(F &&f);
-    static TekSessionClient *client(kelvo::TReadThread &session);
+    static TekSessionClient *client(kelvo::ReadSession &session);
 
     QPointer<TMainFrm> m_frame;
 };

@@ -14,7 +14,7 @@
 #include "link/Umod07.h"
 #include "options/FromSettings.h"
 #include "reading/DumpSave.h"
-#include "reading/UReadThread.h"
+#include "reading/ReadSession.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -208,7 +208,7 @@ int currentOutput(const ConsoleHost &host, const QString &outFile, bool json)
     }
     const QString path = familyOutPath(outFile, host.devType(), host.rtc());
     QString why;
-    if (!WriteDump(path, QByteArray(TReadThread::StatSize, '\0'), host.rtc(), &why)) {
+    if (!WriteDump(path, QByteArray(ReadSession::StatSize, '\0'), host.rtc(), &why)) {
         err() << "Ошибка записи файла " << path << ": " << why << Qt::endl;
         return 1;
     }
@@ -218,7 +218,7 @@ int currentOutput(const ConsoleHost &host, const QString &outFile, bool json)
 
 // A session that ended early keeps what it read as NAME.partial.EXT beside
 // where the full file would have gone (or in the fallback folders).
-int partialOutput(const TReadThread &s, const ConsoleHost &h, const QString &outFile)
+int partialOutput(const ReadSession &s, const ConsoleHost &h, const QString &outFile)
 {
     QString folder, base, ext;
     if (!outFile.isEmpty()) {
@@ -246,7 +246,7 @@ int partialOutput(const TReadThread &s, const ConsoleHost &h, const QString &out
 
 // A statistics read: the path of the file, exit 0 only when it was read whole
 // and saved where it belongs.
-int statisticsOutput(const TReadThread &s, const ConsoleHost &host, const QString &outFile)
+int statisticsOutput(const ReadSession &s, const ConsoleHost &host, const QString &outFile)
 {
     switch (s.Outcome()) {
     case ReadOutcome::Refused:
@@ -296,7 +296,7 @@ int runRead(const QStringList &argsIn)
         o.request.readEvents = true;
     }
 
-    TReadThread s;
+    ReadSession s;
     s.setRequest(o.request);
     s.link().SetTrace(trace.open(QStringLiteral("kelvostat-cli read ") + argsIn.join(QLatin1Char(' '))));
     ConsoleHost host(err(), isatty(STDERR_FILENO) != 0);

@@ -43,22 +43,22 @@ void ConsoleHost::ShowStatusText(const QString &text)
     drawBar();
 }
 
-void ConsoleHost::UpdateProgressMax(TReadThread &, int max)
+void ConsoleHost::UpdateProgressMax(ReadSession &, int max)
 {
     m_max = max;
     drawBar();
 }
 
-void ConsoleHost::UpdateProgressPos(TReadThread &, int pos)
+void ConsoleHost::UpdateProgressPos(ReadSession &, int pos)
 {
     m_pos = pos;
     drawBar();
 }
 
-void ConsoleHost::DisableUI(TReadThread &) {}
-void ConsoleHost::EnableUI(TReadThread &) {}
+void ConsoleHost::DisableUI(ReadSession &) {}
+void ConsoleHost::EnableUI(ReadSession &) {}
 
-void ConsoleHost::HandOverStatistics(TReadThread &session)
+void ConsoleHost::HandOverStatistics(ReadSession &session)
 {
     m_stats = true;
     m_rtc = session.RTCImage();
@@ -66,14 +66,14 @@ void ConsoleHost::HandOverStatistics(TReadThread &session)
     m_devType = session.DevType();
 }
 
-void ConsoleHost::HandOverCurrent(TReadThread &session)
+void ConsoleHost::HandOverCurrent(ReadSession &session)
 {
     m_current = true;
     m_rtc = session.RTCImage();
     m_devType = session.DevType();
 }
 
-void ConsoleHost::ReleaseTekForm(TReadThread &) {}
+void ConsoleHost::ReleaseTekForm(ReadSession &) {}
 
 void ConsoleHost::drawBar()
 {

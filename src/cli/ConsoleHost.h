@@ -3,7 +3,7 @@
 // message log writes them, a progress bar on stderr when it is a terminal,
 // and the session's result kept for the command to save or print.
 #include "reading/ReadHost.h"
-#include "reading/UReadThread.h"
+#include "reading/ReadSession.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -23,13 +23,13 @@ public:
     void AddLogEvent(const QString &text) override;
     void ShowErrorBox(const QString &text) override;
     void ShowStatusText(const QString &text) override;
-    void UpdateProgressMax(TReadThread &session, int max) override;
-    void UpdateProgressPos(TReadThread &session, int pos) override;
-    void DisableUI(TReadThread &session) override;
-    void EnableUI(TReadThread &session) override;
-    void HandOverStatistics(TReadThread &session) override;
-    void HandOverCurrent(TReadThread &session) override;
-    void ReleaseTekForm(TReadThread &session) override;
+    void UpdateProgressMax(ReadSession &session, int max) override;
+    void UpdateProgressPos(ReadSession &session, int pos) override;
+    void DisableUI(ReadSession &session) override;
+    void EnableUI(ReadSession &session) override;
+    void HandOverStatistics(ReadSession &session) override;
+    void HandOverCurrent(ReadSession &session) override;
+    void ReleaseTekForm(ReadSession &session) override;
 
     // What the session handed over.
     bool statisticsHandedOver() const { return m_stats; }

@@ -14,7 +14,7 @@ public:
     void AddLogEvent(const QString &text) override;
     void ShowErrorBox(const QString &text) override { m_error = text; }
     // The incremental read falls back to a full read by its request.
-    bool AskFullRead(TReadThread &, const QString &) override { return true; }
+    bool AskFullRead(ReadSession &, const QString &) override { return true; }
 
     // The error box text, else the last log line.
     QString lastError() const { return m_error.isEmpty() ? m_log.value(m_log.size() - 1) : m_error; }

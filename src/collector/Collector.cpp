@@ -3,7 +3,7 @@
 #include "collector/CollectHost.h"
 #include "collector/FileRecords.h"
 #include "link/Umod07.h"
-#include "reading/UReadThread.h"
+#include "reading/ReadSession.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -143,7 +143,7 @@ ReadResult readMeter(const ReadRequest &req, const MeterEntry &meter, const Coll
     res.startedMs = nowMs();
     CollectHost host;
     {
-        TReadThread s;
+        ReadSession s;
         s.setRequest(req);
         s.setHost(&host);
         std::atomic<bool> stop{false};

@@ -42,49 +42,49 @@ void QuietLogHost::ShowStatusText(const QString &text)
         m_inner->ShowStatusText(text);
 }
 
-void QuietLogHost::UpdateProgressMax(TReadThread &session, int max)
+void QuietLogHost::UpdateProgressMax(ReadSession &session, int max)
 {
     if (m_inner)
         m_inner->UpdateProgressMax(session, max);
 }
 
-void QuietLogHost::UpdateProgressPos(TReadThread &session, int pos)
+void QuietLogHost::UpdateProgressPos(ReadSession &session, int pos)
 {
     if (m_inner)
         m_inner->UpdateProgressPos(session, pos);
 }
 
-void QuietLogHost::DisableUI(TReadThread &session)
+void QuietLogHost::DisableUI(ReadSession &session)
 {
     if (m_inner)
         m_inner->DisableUI(session);
 }
 
-void QuietLogHost::EnableUI(TReadThread &session)
+void QuietLogHost::EnableUI(ReadSession &session)
 {
     if (m_inner)
         m_inner->EnableUI(session);
 }
 
-void QuietLogHost::HandOverStatistics(TReadThread &session)
+void QuietLogHost::HandOverStatistics(ReadSession &session)
 {
     if (m_inner)
         m_inner->HandOverStatistics(session);
 }
 
-void QuietLogHost::HandOverCurrent(TReadThread &session)
+void QuietLogHost::HandOverCurrent(ReadSession &session)
 {
     if (m_inner)
         m_inner->HandOverCurrent(session);
 }
 
-void QuietLogHost::ReleaseTekForm(TReadThread &session)
+void QuietLogHost::ReleaseTekForm(ReadSession &session)
 {
     if (m_inner)
         m_inner->ReleaseTekForm(session);
 }
 
-SaveRules QuietLogHost::SaveRulesNow(TReadThread &session)
+SaveRules QuietLogHost::SaveRulesNow(ReadSession &session)
 {
     return m_inner ? m_inner->SaveRulesNow(session) : ReadHost::SaveRulesNow(session);
 }

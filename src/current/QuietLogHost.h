@@ -32,14 +32,14 @@ public:
     void AddLogEvent(const QString &text) override;
     void ShowErrorBox(const QString &text) override;
     void ShowStatusText(const QString &text) override;
-    void UpdateProgressMax(TReadThread &session, int max) override;
-    void UpdateProgressPos(TReadThread &session, int pos) override;
-    void DisableUI(TReadThread &session) override;
-    void EnableUI(TReadThread &session) override;
-    void HandOverStatistics(TReadThread &session) override;
-    void HandOverCurrent(TReadThread &session) override;
-    void ReleaseTekForm(TReadThread &session) override;
-    SaveRules SaveRulesNow(TReadThread &session) override;
+    void UpdateProgressMax(ReadSession &session, int max) override;
+    void UpdateProgressPos(ReadSession &session, int pos) override;
+    void DisableUI(ReadSession &session) override;
+    void EnableUI(ReadSession &session) override;
+    void HandOverStatistics(ReadSession &session) override;
+    void HandOverCurrent(ReadSession &session) override;
+    void ReleaseTekForm(ReadSession &session) override;
+    SaveRules SaveRulesNow(ReadSession &session) override;
 
 private:
     ReadHost *m_inner;

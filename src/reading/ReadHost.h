@@ -11,7 +11,7 @@
 
 namespace kelvo {
 
-class TReadThread;
+class ReadSession;
 
 // Every call has a default that does nothing (AskFullRead says no), so a host
 // writes out only what it shows.
@@ -32,32 +32,32 @@ public:
 
     // Progress bar: the main window's, or in quiet mode (session.Verbose())
     // the current readings window's (session.TekForm(), may be null).
-    virtual void UpdateProgressMax(TReadThread &, int) {}
-    virtual void UpdateProgressPos(TReadThread &, int) {}
+    virtual void UpdateProgressMax(ReadSession &, int) {}
+    virtual void UpdateProgressPos(ReadSession &, int) {}
 
     // Main window controls; also the current readings window's when
     // session.ReadCurr() && session.Verbose() && session.TekForm().
-    virtual void DisableUI(TReadThread &) {}
-    virtual void EnableUI(TReadThread &) {}
+    virtual void DisableUI(ReadSession &) {}
+    virtual void EnableUI(ReadSession &) {}
 
     // Statistics result: copy session.RTCImage() (8192 bytes) and
     // session.StatImage() (1,048,576 bytes), open a statistics window for
     // session.DevType() captioned session.Capt(). session.Outcome() and
     // session.SavedFile() tell whether the read was complete and where it went.
-    virtual void HandOverStatistics(TReadThread &) {}
+    virtual void HandOverStatistics(ReadSession &) {}
     // Current values: quiet mode with a TekForm → that window takes the timer
     // image, refreshes, re-arms its timer; otherwise open a current readings
     // window. The session clears its TekForm afterwards.
-    virtual void HandOverCurrent(TReadThread &) {}
+    virtual void HandOverCurrent(ReadSession &) {}
     // Quiet session ended without a result: let its window close or re-arm.
-    virtual void ReleaseTekForm(TReadThread &) {}
+    virtual void ReleaseTekForm(ReadSession &) {}
     // An incremental read cannot use its file (reason, Russian): read everything
     // instead? GUI: a question box; a host that cannot ask says no.
-    virtual bool AskFullRead(TReadThread &, const QString &) { return false; }
+    virtual bool AskFullRead(ReadSession &, const QString &) { return false; }
     // Where the statistics file goes, asked when it is saved: the desktop
     // program's menu items may change them while the session reads.
     // Default: those of the request (session.Request().session.save).
-    virtual SaveRules SaveRulesNow(TReadThread &session);
+    virtual SaveRules SaveRulesNow(ReadSession &session);
 };
 
 } // namespace kelvo

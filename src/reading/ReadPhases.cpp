@@ -6,7 +6,7 @@
 #include "reading/Identify.h"
 #include "reading/ReadPlan.h"
 #include "reading/TimerPlan.h"
-#include "reading/UReadThread.h"
+#include "reading/ReadSession.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -25,7 +25,7 @@ static std::span<uint8_t> at(QByteArray &img, int offset, uint32_t len)
 
 // ---- identification
 
-bool TReadThread::Identify()
+bool ReadSession::Identify()
 {
     const int tries = m_devIdTries;
     uint16_t family = 0;
@@ -59,7 +59,7 @@ bool TReadThread::Identify()
     return true;
 }
 
-bool TReadThread::ModelCodes386()
+bool ReadSession::ModelCodes386()
 {
     ModelCodes c;
     if (FAdapter) {
@@ -96,7 +96,7 @@ bool TReadThread::ModelCodes386()
 
 // ---- timer memory, clock memory, RAM
 
-bool TReadThread::ReadTimerMemory()
+bool ReadSession::ReadTimerMemory()
 {
     TimerPlanInput in;
     in.devType = FDevType;
@@ -159,7 +159,7 @@ bool TReadThread::ReadTimerMemory()
 
 // ---- archive pages
 
-bool TReadThread::readFlash(uint32_t addr, uint8_t *dst, uint32_t len)
+bool ReadSession::readFlash(uint32_t addr, uint8_t *dst, uint32_t len)
 {
     return Guarded(
         [&] {
@@ -171,7 +171,7 @@ bool TReadThread::readFlash(uint32_t addr, uint8_t *dst, uint32_t len)
         Phase::Archive);
 }
 
-bool TReadThread::readPage(uint32_t addr, uint32_t pageSize, uint32_t piece,
+bool ReadSession::readPage(uint32_t addr, uint32_t pageSize, uint32_t piece,
                            const std::function<void(uint32_t)> &beforePiece,
                            const std::function<void(uint32_t)> &afterPiece)
 {
@@ -187,7 +187,7 @@ bool TReadThread::readPage(uint32_t addr, uint32_t pageSize, uint32_t piece,
     return true;
 }
 
-bool TReadThread::ReadArchive()
+bool ReadSession::ReadArchive()
 {
     if (!R.sinceFile.isEmpty()) {
         const SinceResult since = ReadSince();
@@ -272,7 +272,7 @@ bool TReadThread::ReadArchive()
 
 // ---- ends of a successful session
 
-void TReadThread::SaveAndFinish()
+void ReadSession::SaveAndFinish()
 {
     const uint32_t serial = DumpSerial(FDevType, tmpRTCBuff);
     QString captText = QStringLiteral("Прибор №") + QString::number(serial);
@@ -334,7 +334,7 @@ void TReadThread::SaveAndFinish()
     HandOverStatistics();
 }
 
-void TReadThread::FinishCurrent()
+void ReadSession::FinishCurrent()
 {
     FOutcome = ReadOutcome::Success;
     HandOverCurrent();

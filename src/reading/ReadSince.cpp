@@ -4,7 +4,7 @@
 #include "link/Umod07.h"
 #include "reading/ReadHost.h"
 #include "reading/SincePlan.h"
-#include "reading/UReadThread.h"
+#include "reading/ReadSession.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,7 +12,7 @@
 
 namespace kelvo {
 
-TReadThread::SinceResult TReadThread::ReadSince()
+ReadSession::SinceResult ReadSession::ReadSince()
 {
     SinceFile file;
     QString why = LoadSinceFile(R.sinceFile, file);
@@ -84,7 +84,7 @@ TReadThread::SinceResult TReadThread::ReadSince()
     return SinceResult::Done;
 }
 
-TReadThread::SinceResult TReadThread::sinceFallBack(const QString &reason)
+ReadSession::SinceResult ReadSession::sinceFallBack(const QString &reason)
 {
     const QString text = QStringLiteral("Дочитать новые записи нельзя: ") + reason;
     const bool ask = R.sinceFallback == SinceFallback::Ask;

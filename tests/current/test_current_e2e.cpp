@@ -170,7 +170,7 @@ public:
         log << text;
     }
     void ShowErrorBox(const QString &) override { boxes.fetch_add(1); }
-    void HandOverCurrent(TReadThread &s) override
+    void HandOverCurrent(ReadSession &s) override
     {
         QMutexLocker l(&m);
         images << s.RTCImage();

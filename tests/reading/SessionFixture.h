@@ -43,9 +43,9 @@ struct RecordingHost : ReadHost
         if (onStatus)
             onStatus(t);
     }
-    void DisableUI(TReadThread &) override { ++disables; }
-    void EnableUI(TReadThread &) override { ++enables; }
-    void HandOverStatistics(TReadThread &s) override
+    void DisableUI(ReadSession &) override { ++disables; }
+    void EnableUI(ReadSession &) override { ++enables; }
+    void HandOverStatistics(ReadSession &s) override
     {
         ++stats;
         rtc = s.RTCImage();
@@ -53,13 +53,13 @@ struct RecordingHost : ReadHost
         capt = s.Capt();
         outcome = s.Outcome();
     }
-    void HandOverCurrent(TReadThread &s) override
+    void HandOverCurrent(ReadSession &s) override
     {
         ++current;
         rtc = s.RTCImage();
         outcome = s.Outcome();
     }
-    void ReleaseTekForm(TReadThread &) override { ++releases; }
+    void ReleaseTekForm(ReadSession &) override { ++releases; }
 };
 
 // A simulated meter: the process and the memories it serves.
@@ -138,7 +138,7 @@ protected:
     }
 
     // Runs the request as a session in this thread, reporting to host.
-    static void execute(TReadThread &s, RecordingHost &host, const ReadRequest &req)
+    static void execute(ReadSession &s, RecordingHost &host, const ReadRequest &req)
     {
         s.setHost(&host);
         s.setRequest(req);

@@ -10,7 +10,7 @@ using namespace readtest;
 
 class ReadFaults : public SessionTest {};
 
-static QSet<int> allPages(const Meter &m, const TReadThread &s)
+static QSet<int> allPages(const Meter &m, const ReadSession &s)
 {
     const ArchiveGeometry g = archiveGeometry(s.DevType(), s.LongArchive());
     QSet<int> pages;
@@ -278,7 +278,7 @@ TEST_F(ReadFaults, LateRepliesNeverGiveAWrongCompleteFile)
     // Eight tries of about 220 ms: a reply a second or more late comes while
     // the same request is still being tried, and the answers to the other
     // tries come late while the next requests are asked.
-    auto read = [&](const QStringList &extra, RecordingHost &host, TReadThread &s) {
+    auto read = [&](const QStringList &extra, RecordingHost &host, ReadSession &s) {
         Meter m;
         if (!m.start(QStringLiteral("meter"), QStringLiteral("382"), extra))
             return;

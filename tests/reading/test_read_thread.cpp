@@ -4,6 +4,7 @@
 #include "reading/UReadThread.h"
 
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace kelvo;
 
@@ -62,29 +63,41 @@ TEST(ReadThread, RequestRules)
     }
 }
 
-TEST(ReadThread, RunsAsAThread)
+TEST(ReadThread, RunsAsAQtThreadAndOnAnyOtherThread)
 {
-    // A session started as a thread ends on its own; a refused connection
+    // Started as the desktop program's thread or run by a plain thread (as
+    // the collector does), a session ends on its own; a refused connection
     // ends it at the open with the WinSock text.
     struct Host : ReadHost
     {
         QStringList log;
         void AddLogEvent(const QString &t) override { log << t; }
-    } host;
-    TReadThread s;
-    s.setHost(&host);
+    };
     ReadRequest req;
     req.connectMode = ConnectMode::Tcp;
     req.winsockIP = QStringLiteral("127.0.0.1");
     req.winsockPort = 1; // nothing listens there
     req.readAll = true;
-    s.setRequest(req);
-    s.start();
-    ASSERT_TRUE(s.wait(30000));
-    EXPECT_EQ(s.Outcome(), ReadOutcome::OpenFailed);
-    ASSERT_EQ(host.log.size(), 1);
     // The code's text, then the system's reason.
-    EXPECT_EQ(host.log[0], QStringLiteral("Ошибка WINSOCK соединения.\r\nДополнительная информация: "
-                                          "Ошибка соединения WinSock [105]: соединение отклонено "
-                                          "(на этом порту никто не принимает соединений)"));
+    const QString refused = QStringLiteral("Ошибка WINSOCK соединения.\r\nДополнительная информация: "
+                                           "Ошибка соединения WinSock [105]: соединение отклонено "
+                                           "(на этом порту никто не принимает соединений)");
+    {
+        Host host;
+        TReadThread s;
+        s.setHost(&host);
+        s.setRequest(req);
+        s.start();
+        ASSERT_TRUE(s.wait(30000));
+        EXPECT_EQ(s.Outcome(), ReadOutcome::OpenFailed);
+        EXPECT_EQ(host.log, QStringList{refused});
+    }
+    Host host;
+    ReadSession s;
+    s.setHost(&host);
+    s.setRequest(req);
+    std::thread t([&s] { s.Execute(); });
+    t.join();
+    EXPECT_EQ(s.Outcome(), ReadOutcome::OpenFailed);
+    EXPECT_EQ(host.log, QStringList{refused});
 }
