@@ -11,6 +11,7 @@ PKGS=(
   qt6-svg-dev  # SVG export of the chart (QSvgGenerator)
   libqt6sql6-sqlite  # the collector's embedded database (Qt SQL driver)
   libqt6sql6-psql  # the collector's shared database (Qt SQL driver)
+  postgresql  # throw-away database clusters for the collector's tests
   libzip-dev libpugixml-dev libxlsxwriter-dev
   libgtest-dev libgmock-dev
   clang libclang-rt-dev

@@ -184,6 +184,19 @@ int runCollect(const QStringList &argsIn)
     Store store;
     if (!openDb(store, url, DbUse::Write))
         return 1;
+    if (url.engine == StoreUrl::Postgres) {
+        // The same rule on a shared server: a session lock the server drops
+        // when this connection ends, however the program ends.
+        QList<StoreRow> got;
+        if (!store.select(QStringLiteral("SELECT pg_try_advisory_lock(?)"), {qint64(0x4b454c564f)}, got)) {
+            err() << "База данных " << dbName(url) << ": " << store.error() << Qt::endl;
+            return 1;
+        }
+        if (!got.value(0).value(0).toBool()) {
+            err() << "База данных " << dbName(url) << " занята другим сбором; дождитесь его окончания" << Qt::endl;
+            return 1;
+        }
+    }
     Collector collector(store, optionsFromSettings(a));
     const CollectSignals signalsGuard;
     const QString pageFolder = QDir(reportsFolder()).filePath(QStringLiteral("collector"));

@@ -16,7 +16,7 @@ QString takeDbOption(QStringList &args, StoreUrl &url)
     const qsizetype at = args.indexOf(QStringLiteral("--db"));
     if (at >= 0) {
         if (at + 1 >= args.size() || args.at(at + 1).isEmpty())
-            return QStringLiteral("--db ожидает адрес базы данных (sqlite:ПУТЬ)");
+            return QStringLiteral("--db ожидает адрес базы данных (sqlite:ПУТЬ или postgresql://ПОЛЬЗОВАТЕЛЬ@УЗЕЛ:ПОРТ/БАЗА)");
         text = args.at(at + 1);
         args.remove(at, 2);
         if (args.contains(QStringLiteral("--db")))
@@ -33,7 +33,7 @@ QString dbName(const StoreUrl &url)
 {
     if (url.engine == StoreUrl::Sqlite)
         return QDir::toNativeSeparators(QFileInfo(url.path).absoluteFilePath());
-    return QStringLiteral("postgresql://%1@%2:%3/%4").arg(url.user, url.host).arg(url.port).arg(url.database);
+    return url.text();
 }
 
 bool openDb(Store &store, const StoreUrl &url, DbUse use)

@@ -43,7 +43,7 @@ QList<QStringList> buildMigrations()
             .arg(recordValueColumns()),
         QStringLiteral("CREATE TABLE events ("
                        "serial BIGINT NOT NULL, family INTEGER NOT NULL, ev_index INTEGER NOT NULL, "
-                       "stamp BIGINT NOT NULL, code INTEGER NOT NULL, text TEXT, "
+                       "stamp BIGINT NOT NULL, code BIGINT NOT NULL, text TEXT, "
                        "PRIMARY KEY (serial, family, stamp, ev_index))"),
         QStringLiteral("CREATE TABLE current_values ("
                        "serial BIGINT NOT NULL, read_at BIGINT NOT NULL, name TEXT NOT NULL, value TEXT, "

@@ -30,6 +30,18 @@ QString sqlReason(const QSqlError &e)
 
 } // namespace
 
+QString StoreUrl::text() const
+{
+    if (engine == Sqlite)
+        return QStringLiteral("sqlite:") + QDir::toNativeSeparators(path);
+    if (engine == Postgres)
+        return QStringLiteral("postgresql://%1%2:%3/%4")
+            .arg(user.isEmpty() ? QString() : user + QLatin1Char('@'), host)
+            .arg(port)
+            .arg(database);
+    return QString();
+}
+
 StoreUrl sqliteStoreUrl(const QString &path)
 {
     StoreUrl u;
@@ -50,13 +62,16 @@ QString parseStoreUrl(const QString &text, StoreUrl &url)
     }
     if (text.startsWith(QLatin1String("postgresql://"))) {
         const QUrl u(text);
-        if (!u.isValid() || u.host().isEmpty() || u.path().size() < 2)
+        // A password in the address would stand in the command line, the settings and the logs.
+        if (!u.password().isEmpty())
+            return QStringLiteral("пароль в адресе базы данных не допускается: задайте его в файле ~/.pgpass "
+                                  "или в файле, названном переменной PGPASSFILE");
+        if (!u.isValid() || u.host().isEmpty() || u.path().size() < 2 || u.path().mid(1).contains(QLatin1Char('/')))
             return QStringLiteral("неверный адрес базы данных %1 (postgresql://ПОЛЬЗОВАТЕЛЬ@УЗЕЛ:ПОРТ/БАЗА)").arg(text);
         url.engine = StoreUrl::Postgres;
         url.host = u.host();
         url.port = u.port(5432);
         url.user = u.userName();
-        url.password = u.password();
         url.database = u.path().mid(1);
         return QString();
     }
@@ -85,10 +100,8 @@ bool Store::open(const StoreUrl &url, int busyMs)
     close();
     m_url = url;
     m_error.clear();
-    if (url.engine == StoreUrl::Postgres) {
-        m_error = QStringLiteral("База данных PostgreSQL в этой версии не поддерживается");
-        return false;
-    }
+    if (url.engine == StoreUrl::Postgres)
+        return openPostgres(busyMs);
     if (url.engine != StoreUrl::Sqlite) {
         m_error = QStringLiteral("Не задан адрес базы данных");
         return false;
@@ -121,8 +134,51 @@ bool Store::open(const StoreUrl &url, int busyMs)
     return true;
 }
 
+bool Store::openPostgres(int busyMs)
+{
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL"))) {
+        m_error = QStringLiteral("Нет драйвера PostgreSQL для Qt (пакет libqt6sql6-psql)");
+        return false;
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_conn);
+    db.setHostName(m_url.host);
+    db.setPort(m_url.port);
+    db.setDatabaseName(m_url.database);
+    db.setUserName(m_url.user);
+    // No password here: libpq takes it from ~/.pgpass or PGPASSFILE.
+    db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(qMax(2, busyMs / 1000)));
+    if (!db.open()) {
+        const QString why = QStringLiteral("Не удалось открыть базу данных %1: %2").arg(m_url.text(), sqlReason(db.lastError()));
+        db = QSqlDatabase();
+        close();
+        m_error = why;
+        return false;
+    }
+    // A write waits for another's lock as long as a SQLite busy wait would.
+    // A statement of a number we make, not of outside text: SET takes no parameters.
+    QSqlQuery set(db);
+    if (!set.exec(QStringLiteral("SET lock_timeout = %1").arg(qMax(0, busyMs)))) {
+        const QString why = QStringLiteral("Ошибка базы данных: %1").arg(sqlReason(set.lastError()));
+        set = QSqlQuery();
+        db = QSqlDatabase();
+        close();
+        m_error = why;
+        return false;
+    }
+    return true;
+}
+
 bool Store::prepare(QSqlQuery &q, const QString &sql, const QVariantList &bind)
 {
+    // A statement without values runs as it is: PostgreSQL prepares no DDL,
+    // and such text is ours, never outside input.
+    if (bind.isEmpty()) {
+        if (!q.exec(sql)) {
+            m_error = QStringLiteral("Ошибка базы данных: %1").arg(sqlReason(q.lastError()));
+            return false;
+        }
+        return true;
+    }
     if (!q.prepare(sql)) {
         m_error = QStringLiteral("Ошибка базы данных: %1").arg(sqlReason(q.lastError()));
         return false;

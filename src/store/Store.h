@@ -1,7 +1,6 @@
 #pragma once
-// One connection to the collector's database: SQLite now, PostgreSQL later,
-// through Qt SQL with one code path (bound parameters only, SQL both engines
-// accept).
+// One connection to the collector's database, SQLite or PostgreSQL, through
+// Qt SQL with one code path (bound parameters only, SQL both engines accept).
 //
 // Contract:
 // - A Store belongs to the thread that opened it; only that thread calls it
@@ -10,7 +9,9 @@
 //   failure it rolls back, so the database holds all of it or none of it, and
 //   error() says what failed and why (Russian, with the driver's reason).
 // - open() creates the SQLite file's folder, switches on WAL and a busy wait
-//   (another process writing makes a call wait up to busyMs, then fail).
+//   (another process writing makes a call wait up to busyMs, then fail); on
+//   PostgreSQL the same wait is its lock time-out. The PostgreSQL password is
+//   never in the address: libpq reads it from ~/.pgpass or PGPASSFILE.
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -26,8 +27,10 @@ struct StoreUrl
     enum Engine { None, Sqlite, Postgres };
     Engine engine = None;
     QString path;     // SQLite file
-    QString host, user, password, database;
+    QString host, user, database;
     int port = 5432;
+    // The address as messages show it ("sqlite:/srv/k.sqlite", "postgresql://kelvo@db:5432/kelvo").
+    QString text() const;
 };
 StoreUrl sqliteStoreUrl(const QString &path);
 // Parses text into url; an empty text on success, else what is wrong.
@@ -68,6 +71,7 @@ public:
 
 private:
     bool prepare(QSqlQuery &q, const QString &sql, const QVariantList &bind);
+    bool openPostgres(int busyMs);
     QString m_conn;
     StoreUrl m_url;
     QString m_error;

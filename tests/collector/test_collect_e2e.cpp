@@ -6,6 +6,7 @@
 #include "support/Chromium.h"
 #include "support/SimProcess.h"
 #include "support/TestCli.h"
+#include "CollectFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,52 +25,9 @@
 using namespace kelvo;
 using kelvotest::CliRun;
 using kelvotest::runCli;
+using namespace collecttest;
 
 namespace {
-
-// kelvostat-sim farm, running until the test ends.
-class Farm
-{
-public:
-    ~Farm() { stop(); }
-    bool start(const QStringList &args, QString *why)
-    {
-        m_proc.start(kelvotest::simPath(), QStringList{QStringLiteral("farm")} + args);
-        QByteArray out;
-        while (!out.contains("READY")) {
-            if (!m_proc.waitForReadyRead(60000)) {
-                *why = QStringLiteral("no READY line: ") + QString::fromUtf8(out + m_proc.readAllStandardError());
-                return false;
-            }
-            out += m_proc.readAllStandardOutput();
-        }
-        return true;
-    }
-    void stop()
-    {
-        if (m_proc.state() == QProcess::NotRunning)
-            return;
-        m_proc.terminate();
-        if (!m_proc.waitForFinished(10000))
-            m_proc.kill();
-        m_proc.waitForFinished(5000);
-    }
-
-private:
-    QProcess m_proc;
-};
-
-struct Home
-{
-    QTemporaryDir dir;
-    QString csv() const { return dir.filePath(QStringLiteral("meters.csv")); }
-    QString db() const { return dir.filePath(QStringLiteral("Data/kelvostat.sqlite")); }
-    QString page() const { return dir.filePath(QStringLiteral("Reports/collector/index.html")); }
-    CliRun cli(const QStringList &args, int timeoutMs = 300000) const
-    {
-        return runCli(QStringList{QStringLiteral("--home"), dir.path()} + args, timeoutMs);
-    }
-};
 
 QJsonArray jsonArray(const CliRun &r) { return QJsonDocument::fromJson(r.outBytes).array(); }
 
@@ -212,14 +170,6 @@ qint64 newRecordsOf(const CliRun &r)
     return m.hasMatch() ? m.captured(1).toLongLong() : -1;
 }
 
-QStringList meterNames(int count)
-{
-    QStringList n;
-    for (int i = 1; i <= count; ++i)
-        n << QStringLiteral("farm-%1").arg(i, 3, 10, QLatin1Char('0'));
-    return n;
-}
-
 } // namespace
 
 TEST(CollectE2e, FarmRecordsEqualTheFilesAndLaterRunsStoreOnlyWhatIsNew)
@@ -273,23 +223,6 @@ TEST(CollectE2e, FarmRecordsEqualTheFilesAndLaterRunsStoreOnlyWhatIsNew)
     const CliRun third = h.cli(all);
     ASSERT_EQ(third.rc, 0) << third.err.toStdString();
     EXPECT_EQ(newRecordsOf(third), 0) << third.out.toStdString();
-}
-
-// The meter list's "read" column of every row: name → what to read.
-void setReadColumn(const QString &csv, const QMap<QString, QString> &what)
-{
-    QFile f(csv);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n');
-    f.close();
-    for (QString &line : lines) {
-        QStringList cells = line.split(u';');
-        if (cells.size() >= 5 && what.contains(cells[0]))
-            cells[4] = what.value(cells[0]);
-        line = cells.join(u';');
-    }
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(lines.join(u'\n').toUtf8());
 }
 
 TEST(CollectE2e, EventsAndCurrentValuesAreStoredAsTheFileShowsThem)

@@ -229,6 +229,11 @@ TEST(StoreUrl, ParsesBothEnginesAndRefusesOthers)
     EXPECT_EQ(u.engine, StoreUrl::Postgres);
     EXPECT_EQ(u.port, 5433);
     EXPECT_EQ(u.database, QStringLiteral("heat"));
-    for (const char *bad : {"sqlite:", "mysql://x/y", "/tmp/x.sqlite", "postgresql://"})
+    EXPECT_EQ(u.text(), QStringLiteral("postgresql://kelvo@db.local:5433/heat"));
+    for (const char *bad : {"sqlite:", "mysql://x/y", "/tmp/x.sqlite", "postgresql://", "postgresql://db/a/b"})
         EXPECT_FALSE(parseStoreUrl(QString::fromLatin1(bad), u).isEmpty()) << bad;
+    // A password never travels in the address (command line, settings, logs).
+    const QString pw = parseStoreUrl(QStringLiteral("postgresql://kelvo:secret@db.local/heat"), u);
+    EXPECT_TRUE(pw.contains(QStringLiteral(".pgpass"))) << pw.toStdString();
+    EXPECT_FALSE(pw.contains(QStringLiteral("secret")));
 }

@@ -1,0 +1,127 @@
+// The collector on PostgreSQL (a throw-away cluster started by the test):
+// the same farm collected into PostgreSQL and into SQLite stores the same
+// records, events and current values; a repeat stores nothing; names are
+// stored as text, never run; a second collector on the server is refused.
+#include "CollectFixture.h"
+#include "store/Store.h"
+#include "support/PgCluster.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+using namespace kelvo;
+using namespace collecttest;
+
+namespace {
+
+qint64 newRecordsOf(const CliRun &r)
+{
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("новых записей (\\d+)")).match(r.out);
+    return m.hasMatch() ? m.captured(1).toLongLong() : -1;
+}
+
+// Rows of a query as text, for comparing two databases.
+QStringList rowsOf(Store &s, const QString &sql)
+{
+    QList<StoreRow> rows;
+    EXPECT_TRUE(s.select(sql, {}, rows)) << s.error().toStdString();
+    QStringList out;
+    for (const StoreRow &r : rows) {
+        QStringList cells;
+        for (const QVariant &v : r)
+            cells << (v.isNull() ? QStringLiteral("NULL") : v.toString());
+        out << cells.join(u'|');
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(CollectPg, PostgresStoresWhatSqliteStores)
+{
+    if (kelvotest::PgCluster::binDir().isEmpty())
+        GTEST_SKIP() << "PostgreSQL is not installed (scripts/install-deps.sh installs it)";
+    kelvotest::PgCluster pg;
+    QString why;
+    ASSERT_TRUE(pg.start(&why)) << why.toStdString();
+    const QStringList onPg{QStringLiteral("--db"), pg.url()};
+
+    Home h;
+    Farm farm;
+    ASSERT_TRUE(farm.start({QStringLiteral("--count"), QStringLiteral("5"), QStringLiteral("--synth"),
+                            QStringLiteral("386-short,386-long,382,102,386-kelvo2"), QStringLiteral("--seed"),
+                            QStringLiteral("31"), QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"),
+                            QStringLiteral("--meters-csv"), h.csv(), QStringLiteral("--idle-exit"), QStringLiteral("300")},
+                           &why))
+        << why.toStdString();
+    QMap<QString, QString> all;
+    for (const QString &n : meterNames(5))
+        all.insert(n, QStringLiteral("archive,events,current"));
+    setReadColumn(h.csv(), all);
+
+    const CliRun init = h.cli(QStringList{QStringLiteral("db"), QStringLiteral("init")} + onPg);
+    ASSERT_EQ(init.rc, 0) << init.err.toStdString();
+    ASSERT_EQ(h.cli(QStringList{QStringLiteral("meters"), QStringLiteral("import"), h.csv()} + onPg).rc, 0);
+    ASSERT_EQ(h.cli({QStringLiteral("meters"), QStringLiteral("import"), h.csv()}).rc, 0);
+    const CliRun first = h.cli(QStringList{QStringLiteral("collect"), QStringLiteral("--once")} + onPg);
+    ASSERT_EQ(first.rc, 0) << first.out.toStdString() << first.err.toStdString();
+    EXPECT_TRUE(first.out.contains(QStringLiteral("Опрошено 5 из 5, ошибок 0"))) << first.out.toStdString();
+    const CliRun lite = h.cli({QStringLiteral("collect"), QStringLiteral("--once")});
+    ASSERT_EQ(lite.rc, 0) << lite.err.toStdString();
+    EXPECT_GT(newRecordsOf(first), 0);
+    EXPECT_EQ(newRecordsOf(first), newRecordsOf(lite));
+
+    // db records prints the same for every meter, ring and system.
+    Store l;
+    ASSERT_TRUE(l.open(sqliteStoreUrl(h.db())));
+    int compared = 0;
+    for (const QString &key : rowsOf(l, QStringLiteral("SELECT DISTINCT serial, ring, system FROM records ORDER BY 1, 2, 3"))) {
+        const QStringList k = key.split(u'|');
+        const QString kind = QStringList{QStringLiteral("hour"), QStringLiteral("day"), QStringLiteral("month")}.value(k[1].toInt() - 1);
+        const QStringList args{QStringLiteral("db"), QStringLiteral("records"), QStringLiteral("--meter"), k[0], QStringLiteral("--kind"),
+                               kind, QStringLiteral("--system"), k[2], QStringLiteral("--json")};
+        const CliRun a = h.cli(args + onPg);
+        const CliRun b = h.cli(args);
+        ASSERT_EQ(a.rc, 0) << a.err.toStdString();
+        EXPECT_FALSE(QJsonDocument::fromJson(a.outBytes).array().isEmpty()) << key.toStdString();
+        EXPECT_EQ(a.outBytes, b.outBytes) << key.toStdString();
+        ++compared;
+    }
+    EXPECT_GE(compared, 5);
+    StoreUrl pgUrl;
+    ASSERT_TRUE(parseStoreUrl(pg.url(), pgUrl).isEmpty());
+    Store p;
+    ASSERT_TRUE(p.open(pgUrl)) << p.error().toStdString();
+    const QString events = QStringLiteral("SELECT serial, family, ev_index, stamp, code, text FROM events ORDER BY 1, 3, 4");
+    EXPECT_FALSE(rowsOf(l, events).isEmpty());
+    EXPECT_EQ(rowsOf(p, events), rowsOf(l, events));
+    const QString current = QStringLiteral("SELECT serial, name, value FROM current_values ORDER BY 1, 2");
+    EXPECT_FALSE(rowsOf(l, current).isEmpty());
+    EXPECT_EQ(rowsOf(p, current), rowsOf(l, current));
+
+    // A repeat stores nothing new.
+    const CliRun again = h.cli(QStringList{QStringLiteral("collect"), QStringLiteral("--once"), QStringLiteral("--only")} + meterNames(5) + onPg);
+    ASSERT_EQ(again.rc, 0) << again.err.toStdString();
+    EXPECT_EQ(newRecordsOf(again), 0) << again.out.toStdString();
+
+    // A name that looks like SQL is a name.
+    const QString hostile = QStringLiteral("x'); DROP TABLE meters; --");
+    ASSERT_EQ(h.cli(QStringList{QStringLiteral("meters"), QStringLiteral("add"), hostile, QStringLiteral("--tcp"),
+                                QStringLiteral("127.0.0.1:1")} + onPg)
+                  .rc,
+              0);
+    const CliRun list = h.cli(QStringList{QStringLiteral("meters"), QStringLiteral("list"), QStringLiteral("--json")} + onPg);
+    ASSERT_EQ(list.rc, 0) << list.err.toStdString();
+    EXPECT_TRUE(list.out.contains(QStringLiteral("DROP TABLE meters"))) << list.out.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(list.outBytes).array().size(), 6);
+
+    // While another collector holds the database, collect refuses.
+    QList<StoreRow> held;
+    ASSERT_TRUE(p.select(QStringLiteral("SELECT pg_try_advisory_lock(?)"), {qint64(0x4b454c564f)}, held));
+    ASSERT_TRUE(held.value(0).value(0).toBool());
+    const CliRun busy = h.cli(QStringList{QStringLiteral("collect"), QStringLiteral("--once")} + onPg);
+    EXPECT_EQ(busy.rc, 1);
+    EXPECT_TRUE(busy.err.contains(QStringLiteral("занята другим сбором"))) << busy.err.toStdString();
+}
