@@ -10,7 +10,10 @@
 #include "collector/StatusPage.h"
 #include "options/FromSettings.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QRandomGenerator>
+#include <QSysInfo>
 #include <QDir>
 #include <QLockFile>
 #include <QThread>
@@ -51,6 +54,7 @@ struct CollectArgs
 {
     bool once = false;
     int workers = 8;
+    int leaseS = 600;
     QStringList only;
 };
 
@@ -65,6 +69,11 @@ QString parseCollectArgs(QStringList args, CollectArgs &a)
             a.workers = args.isEmpty() ? 0 : args.takeFirst().toInt(&ok);
             if (!ok || a.workers < 1 || a.workers > 256)
                 return QStringLiteral("--workers ожидает число 1..256");
+        } else if (opt == QLatin1String("--lease")) {
+            bool ok = false;
+            a.leaseS = args.isEmpty() ? 0 : args.takeFirst().toInt(&ok);
+            if (!ok || a.leaseS < 1 || a.leaseS > 86400)
+                return QStringLiteral("--lease ожидает число секунд 1..86400");
         } else if (opt == QLatin1String("--only")) {
             while (!args.isEmpty() && !args.first().startsWith(QLatin1String("--")))
                 a.only << args.takeFirst();
@@ -96,6 +105,12 @@ CollectOptions optionsFromSettings(const CollectArgs &a)
     o.archive = archiveOptionsFromSettings();
     o.current = currentOptionsFromSettings();
     o.stop = &collectStop;
+    // Unique among the collectors sharing a database, and never reused.
+    o.collectorId = QStringLiteral("%1:%2:%3")
+                        .arg(QSysInfo::machineHostName())
+                        .arg(QCoreApplication::applicationPid())
+                        .arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
+    o.leaseS = a.leaseS;
     return o;
 }
 
@@ -184,19 +199,6 @@ int runCollect(const QStringList &argsIn)
     Store store;
     if (!openDb(store, url, DbUse::Write))
         return 1;
-    if (url.engine == StoreUrl::Postgres) {
-        // The same rule on a shared server: a session lock the server drops
-        // when this connection ends, however the program ends.
-        QList<StoreRow> got;
-        if (!store.select(QStringLiteral("SELECT pg_try_advisory_lock(?)"), {qint64(0x4b454c564f)}, got)) {
-            err() << "База данных " << dbName(url) << ": " << store.error() << Qt::endl;
-            return 1;
-        }
-        if (!got.value(0).value(0).toBool()) {
-            err() << "База данных " << dbName(url) << " занята другим сбором; дождитесь его окончания" << Qt::endl;
-            return 1;
-        }
-    }
     Collector collector(store, optionsFromSettings(a));
     const CollectSignals signalsGuard;
     const QString pageFolder = QDir(reportsFolder()).filePath(QStringLiteral("collector"));
@@ -240,4 +242,4 @@ int runCollect(const QStringList &argsIn)
 } // namespace
 
 const kelvo::cli::Command kelvo::cli::cmdCollect = {
-    "collect", "collect [--once] [--workers N] [--db URL] [--only NAME...]", &runCollect};
+    "collect", "collect [--once] [--workers N] [--lease SECONDS] [--db URL] [--only NAME...]", &runCollect};

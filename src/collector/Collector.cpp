@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QMap>
 #include <condition_variable>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -35,11 +37,17 @@ QString outcomeCode(ReadOutcome o)
 // Results handed from the workers to the storing thread. A full read hands
 // over a whole archive; workers wait while `limit` of them wait to be stored,
 // so memory stays bounded when reading outruns storing.
+struct Done
+{
+    MeterState meter;
+    ReadResult result;
+};
+
 class ResultQueue
 {
 public:
     explicit ResultQueue(int limit) : m_limit(limit) {}
-    void push(ReadResult r)
+    void push(Done r)
     {
         {
             std::unique_lock<std::mutex> lock(m_mutex);
@@ -49,7 +57,7 @@ public:
         m_cv.notify_one();
     }
     // Waits up to waitMs; false when nothing came.
-    bool pop(ReadResult &r, int waitMs)
+    bool pop(Done &r, int waitMs)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         if (!m_cv.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return !m_items.isEmpty(); }))
@@ -63,7 +71,26 @@ private:
     const qsizetype m_limit;
     std::mutex m_mutex;
     std::condition_variable m_cv, m_room;
-    QList<ReadResult> m_items;
+    QList<Done> m_items;
+};
+
+// One mutex per serial port or modem line of this process: two meters on a
+// line are never read at once.
+class LineLocks
+{
+public:
+    std::mutex &of(const QString &line)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::unique_ptr<std::mutex> &m = m_lines[line];
+        if (!m)
+            m = std::make_unique<std::mutex>();
+        return *m;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::map<QString, std::unique_ptr<std::mutex>> m_lines;
 };
 
 // The stop flags of the running sessions. A session clears its own flag when
@@ -237,6 +264,10 @@ bool Collector::runOnce(qint64 nowS, const std::function<void(const CollectProgr
         m_opt.url = m_store.url();
     if (progress)
         progress(result); // the pass begins: last is null
+    if (m_store.url().engine == StoreUrl::Postgres) {
+        result.total = 0; // other collectors may take some: counted as claimed
+        return runLeased(progress, result);
+    }
     QList<QList<MeterState>> lanes = lines.values();
     std::atomic<int> nextLane{0};
     const int threads = qBound(1, m_opt.workers, int(lanes.size()));
@@ -249,10 +280,10 @@ bool Collector::runOnce(qint64 nowS, const std::function<void(const CollectProgr
                     ReadResult r;
                     r.meter = m.entry.name;
                     r.outcome = QStringLiteral("skipped");
-                    queue.push(std::move(r));
+                    queue.push({m, std::move(r)});
                     continue;
                 }
-                queue.push(readMeter(requestFor(m), m.entry, m_opt, stops));
+                queue.push({m, readMeter(requestFor(m), m.entry, m_opt, stops)});
             }
         }
     };
@@ -261,34 +292,134 @@ bool Collector::runOnce(qint64 nowS, const std::function<void(const CollectProgr
         pool.emplace_back(worker);
     bool ok = true;
     for (int n = 0; n < result.total; ++n) {
-        ReadResult r;
-        while (!queue.pop(r, 50))
+        Done d;
+        while (!queue.pop(d, 50))
             if (m_opt.stop && m_opt.stop->load())
                 stops.raiseAll();
-        if (r.outcome == QLatin1String("skipped") || !ok)
+        if (d.result.outcome == QLatin1String("skipped") || !ok)
             continue; // stopped before it began: not read, nothing stored
-        int fresh = 0;
-        if (!storeRead(m_store, byName.value(r.meter), r, QDateTime::currentSecsSinceEpoch(), &fresh)) {
-            m_error = m_store.error();
-            ok = false;
-            if (m_opt.stop)
-                m_opt.stop->store(true); // no point reading what cannot be stored
-            continue;
-        }
-        ++result.done;
-        if (!r.ok())
-            ++result.failed;
-        result.newRecords += fresh;
-        r.records.clear();
-        r.events.clear();
-        r.current.clear();
-        result.last = &r;
-        if (progress)
-            progress(result);
-        result.last = nullptr;
+        ok = storeOne(d.meter, d.result, progress, result);
     }
     for (std::thread &t : pool)
         t.join();
+    return ok;
+}
+
+bool Collector::storeOne(const MeterState &m, ReadResult &r, const std::function<void(const CollectProgress &)> &progress,
+                         CollectProgress &result)
+{
+    int fresh = 0;
+    if (!storeRead(m_store, m, r, QDateTime::currentSecsSinceEpoch(), &fresh)) {
+        m_error = m_store.error();
+        if (m_opt.stop)
+            m_opt.stop->store(true); // no point reading what cannot be stored
+        return false;
+    }
+    ++result.done;
+    if (!r.ok())
+        ++result.failed;
+    result.newRecords += fresh;
+    r.records.clear();
+    r.events.clear();
+    r.current.clear();
+    result.last = &r;
+    if (progress)
+        progress(result);
+    result.last = nullptr;
+    return true;
+}
+
+bool Collector::runLeased(const std::function<void(const CollectProgress &)> &progress, CollectProgress &result)
+{
+    MeterClaim base;
+    base.collector = m_opt.collectorId;
+    base.pass = m_opt.collectorId + QLatin1Char('/') + QString::number(nowMs());
+    base.leaseS = qMax(1, m_opt.leaseS);
+    base.ignoreDue = m_opt.ignoreDue;
+    base.only = m_opt.only;
+    const int threads = qMax(1, m_opt.workers);
+    ResultQueue queue(threads);
+    SessionStops stops;
+    LineLocks lineLocks;
+    std::atomic<int> running{threads};
+    std::atomic<bool> ended{false};
+    std::mutex errorMutex;
+    QString workerError;
+    std::atomic<bool> workerFailed{false};
+    auto fail = [&](const QString &why) {
+        std::lock_guard<std::mutex> lock(errorMutex);
+        if (workerError.isEmpty())
+            workerError = why;
+        workerFailed = true;
+    };
+    auto worker = [&] {
+        Store w;
+        if (!w.open(m_opt.url))
+            fail(w.error());
+        while (w.isOpen() && !(m_opt.stop && m_opt.stop->load()) && !workerFailed.load()) {
+            MeterClaim c = base;
+            c.nowS = QDateTime::currentSecsSinceEpoch();
+            MeterState m;
+            bool found = false;
+            if (!claimMeter(w, c, m, &found)) {
+                fail(w.error());
+                break;
+            }
+            if (!found)
+                break;
+            std::lock_guard<std::mutex> line(lineLocks.of(m.entry.link.lineKey()));
+            queue.push({m, readMeter(requestFor(m), m.entry, m_opt, stops)});
+        }
+        --running;
+    };
+    // Leases last while the pass runs; a collector that dies loses them.
+    std::thread renew([&] {
+        Store r;
+        if (!r.open(m_opt.url))
+            return;
+        const int everyMs = qMax(200, base.leaseS * 1000 / 3);
+        for (int waited = 0; !ended.load(); waited += 50) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (waited >= everyMs) {
+                waited = 0;
+                renewLeases(r, base.collector, QDateTime::currentSecsSinceEpoch() + base.leaseS);
+            }
+        }
+    });
+    std::vector<std::thread> pool;
+    for (int i = 0; i < threads; ++i)
+        pool.emplace_back(worker);
+    bool ok = true;
+    for (;;) {
+        Done d;
+        if (!queue.pop(d, 50)) {
+            if (m_opt.stop && m_opt.stop->load())
+                stops.raiseAll();
+            if (running.load() == 0 && !queue.pop(d, 0))
+                break;
+            if (d.meter.entry.name.isEmpty())
+                continue;
+        }
+        ++result.total;
+        if (!ok) {
+            stops.raiseAll();
+            continue;
+        }
+        ok = storeOne(d.meter, d.result, progress, result);
+    }
+    for (std::thread &t : pool)
+        t.join();
+    ended = true;
+    renew.join();
+    // What this pass still holds (a stop, a failure) is free again at once.
+    if (!releaseLeases(m_store, base.collector) && ok) {
+        m_error = m_store.error();
+        ok = false;
+    }
+    if (ok && !workerError.isEmpty()) {
+        m_error = workerError;
+        ok = false;
+    }
     return ok;
 }
 

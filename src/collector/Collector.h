@@ -5,7 +5,11 @@
 // Threads: run() is called on the thread that owns the Store; it starts up to
 // `workers` threads, each reading one line's meters one after another (meters
 // sharing a serial port or modem line never run at once; TCP meters each have
-// a line of their own). Decoding happens on the workers; every database write
+// a line of their own). On PostgreSQL, where several collectors share the
+// meters, each worker claims one due meter at a time with a lease (renewed
+// while the pass runs, given back with the result), so that no meter is read
+// by two collectors at once and a dead collector's meters are free again
+// when its leases run out. Decoding happens on the workers; every database write
 // happens on run()'s thread, one transaction per meter, so a stop or a failed
 // write leaves no meter half-stored. A stop request ends running sessions as
 // the Stop command does; their reads are stored as stopped.
@@ -37,6 +41,9 @@ struct CollectOptions
     // Workers open their own read connection to this database to leave out
     // the records already stored (empty: the Store's own URL).
     StoreUrl url;
+    // PostgreSQL: who claims (unique among the collectors) and for how long.
+    QString collectorId;
+    int leaseS = 600;
 };
 
 struct CollectProgress
@@ -62,6 +69,11 @@ public:
     ReadRequest requestFor(const MeterState &m) const;
 
 private:
+    bool runLeased(const std::function<void(const CollectProgress &)> &progress, CollectProgress &result);
+    // Stores one result on the calling thread and reports it; false on a database failure.
+    bool storeOne(const MeterState &m, ReadResult &r, const std::function<void(const CollectProgress &)> &progress,
+                  CollectProgress &result);
+
     Store &m_store;
     CollectOptions m_opt;
     QString m_error;

@@ -73,14 +73,13 @@ bool removeMeter(Store &s, const QString &name, bool *found)
     return true;
 }
 
-bool loadMeters(Store &s, QList<MeterState> &meters)
+namespace {
+
+const char *const MeterColumns = "name, link, addr, read_what, period_s, enabled, serial, family, next_due, "
+                                 "failures, last_file, replaced_serial";
+
+bool metersFromRows(Store &s, const QList<StoreRow> &rows, QList<MeterState> &meters)
 {
-    meters.clear();
-    QList<StoreRow> rows;
-    if (!s.select(QStringLiteral("SELECT name, link, addr, read_what, period_s, enabled, serial, family, next_due, "
-                                 "failures, last_file, replaced_serial FROM meters ORDER BY name"),
-                  {}, rows))
-        return false;
     for (const StoreRow &r : rows) {
         MeterState m;
         m.entry.name = r[0].toString();
@@ -101,6 +100,68 @@ bool loadMeters(Store &s, QList<MeterState> &meters)
         meters << m;
     }
     return true;
+}
+
+} // namespace
+
+bool loadMeters(Store &s, QList<MeterState> &meters)
+{
+    meters.clear();
+    QList<StoreRow> rows;
+    if (!s.select(QStringLiteral("SELECT %1 FROM meters ORDER BY name").arg(QLatin1String(MeterColumns)), {}, rows))
+        return false;
+    return metersFromRows(s, rows, meters);
+}
+
+bool claimMeter(Store &s, const MeterClaim &c, MeterState &m, bool *found)
+{
+    *found = false;
+    // The longest due meter nobody holds, not yet read in this pass; SKIP
+    // LOCKED passes over a row another collector is claiming this moment.
+    QString where = QStringLiteral("(claimed_by IS NULL OR lease_until < ?) AND (last_pass IS NULL OR last_pass <> ?)");
+    QVariantList bind{c.nowS, c.pass};
+    if (!c.ignoreDue) {
+        where += QStringLiteral(" AND enabled = 1 AND next_due <= ?");
+        bind << c.nowS;
+    }
+    if (!c.only.isEmpty()) {
+        QStringList marks;
+        for (const QString &n : c.only) {
+            marks << QStringLiteral("?");
+            bind << n;
+        }
+        where += QStringLiteral(" AND name IN (%1)").arg(marks.join(QStringLiteral(", ")));
+    }
+    QList<StoreRow> rows;
+    const bool ok = s.transaction([&] {
+        if (!s.select(QStringLiteral("UPDATE meters SET claimed_by = ?, lease_until = ?, last_pass = ? WHERE name = "
+                                     "(SELECT name FROM meters WHERE %1 ORDER BY next_due, name LIMIT 1 FOR UPDATE SKIP LOCKED) "
+                                     "RETURNING %2")
+                          .arg(where, QLatin1String(MeterColumns)),
+                      QVariantList{c.collector, c.nowS + c.leaseS, c.pass} + bind, rows))
+            return false;
+        return true;
+    });
+    if (!ok)
+        return false;
+    QList<MeterState> got;
+    if (!metersFromRows(s, rows, got))
+        return false;
+    if (!got.isEmpty()) {
+        m = got.first();
+        *found = true;
+    }
+    return true;
+}
+
+bool renewLeases(Store &s, const QString &collector, qint64 untilS)
+{
+    return s.exec(QStringLiteral("UPDATE meters SET lease_until = ? WHERE claimed_by = ?"), {untilS, collector});
+}
+
+bool releaseLeases(Store &s, const QString &collector)
+{
+    return s.exec(QStringLiteral("UPDATE meters SET claimed_by = NULL, lease_until = NULL WHERE claimed_by = ?"), {collector});
 }
 
 bool storeRead(Store &s, const MeterState &m, const ReadResult &r, qint64 nowS, int *newRecords)
@@ -139,7 +200,8 @@ bool storeRead(Store &s, const MeterState &m, const ReadResult &r, qint64 nowS, 
         const int failures = r.ok() ? 0 : m.failures + 1;
         const qint64 due = nowS + retryDelayS(r.ok(), failures, m.entry.periodH);
         if (!r.ok())
-            return s.exec(QStringLiteral("UPDATE meters SET next_due = ?, failures = ? WHERE name = ?"),
+            return s.exec(QStringLiteral("UPDATE meters SET next_due = ?, failures = ?, claimed_by = NULL, lease_until = NULL "
+                                         "WHERE name = ?"),
                           {due, failures, m.entry.name});
         // A new serial on the same link: a replaced meter. Its data stays
         // under the old serial; the list remembers which one it was.
@@ -147,7 +209,7 @@ bool storeRead(Store &s, const MeterState &m, const ReadResult &r, qint64 nowS, 
         // Only an archive read's file serves the next incremental read.
         const QString lastFile = r.archive ? r.file : m.lastFile;
         return s.exec(QStringLiteral("UPDATE meters SET next_due = ?, failures = 0, serial = ?, family = ?, last_file = ?, "
-                                     "replaced_serial = ? WHERE name = ?"),
+                                     "replaced_serial = ?, claimed_by = NULL, lease_until = NULL WHERE name = ?"),
                       {due, r.serial, r.family, lastFile.isEmpty() ? QVariant() : QVariant(lastFile),
                        replaced ? QVariant(replaced) : QVariant(), m.entry.name});
     });

@@ -76,9 +76,28 @@ bool upsertMeters(Store &s, const QList<MeterEntry> &entries, int *added, int *u
 bool removeMeter(Store &s, const QString &name, bool *found);
 bool loadMeters(Store &s, QList<MeterState> &meters);
 
+// A claim of the next meter to read (PostgreSQL, shared by collectors).
+struct MeterClaim
+{
+    QString collector;     // who claims: host, process and a random part
+    QString pass;          // this pass: a meter is read once per pass
+    qint64 nowS = 0;
+    qint64 leaseS = 600;   // the lease runs out this long after the claim unless renewed
+    bool ignoreDue = false;
+    QStringList only;      // these names only (empty: all)
+};
+// Claims one due meter that no other collector holds (an expired lease is
+// free again), in one statement that skips rows another collector is
+// claiming. found false when none is left; false on a database failure.
+bool claimMeter(Store &s, const MeterClaim &c, MeterState &m, bool *found);
+// The leases of every meter the collector holds run until untilS.
+bool renewLeases(Store &s, const QString &collector, qint64 untilS);
+// Gives back what the collector holds (the end of a pass).
+bool releaseLeases(Store &s, const QString &collector);
+
 // Stores a read: the reads row, its new records and events (a repeat inserts
 // nothing), its current values, and the meter's next due time, serial and
-// failure count, in one transaction.
+// failure count, in one transaction; the meter's lease, if any, ends with it.
 // newRecords gets how many records were new.
 bool storeRead(Store &s, const MeterState &m, const ReadResult &r, qint64 nowS, int *newRecords);
 

@@ -50,7 +50,14 @@ QList<QStringList> buildMigrations()
                        "PRIMARY KEY (serial, read_at, name))"),
         QStringLiteral("CREATE INDEX reads_by_time ON reads (started_ms)"),
     };
-    return {v1};
+    // Leases: several collectors share one PostgreSQL database; a meter is
+    // read by the one that claimed it until its lease runs out.
+    QStringList v2{
+        QStringLiteral("ALTER TABLE meters ADD COLUMN claimed_by TEXT"),
+        QStringLiteral("ALTER TABLE meters ADD COLUMN lease_until BIGINT"),
+        QStringLiteral("ALTER TABLE meters ADD COLUMN last_pass TEXT"),
+    };
+    return {v1, v2};
 }
 
 } // namespace

@@ -1,15 +1,19 @@
 // The collector on PostgreSQL (a throw-away cluster started by the test):
 // the same farm collected into PostgreSQL and into SQLite stores the same
 // records, events and current values; a repeat stores nothing; names are
-// stored as text, never run; a second collector on the server is refused.
+// stored as text, never run; collectors sharing the database read each meter
+// once, and a killed collector's meters are read by another after its lease.
 #include "CollectFixture.h"
 #include "store/Store.h"
 #include "support/PgCluster.h"
+#include "support/TestCli.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QThread>
+#include <csignal>
 
 using namespace kelvo;
 using namespace collecttest;
@@ -116,12 +120,115 @@ TEST(CollectPg, PostgresStoresWhatSqliteStores)
     ASSERT_EQ(list.rc, 0) << list.err.toStdString();
     EXPECT_TRUE(list.out.contains(QStringLiteral("DROP TABLE meters"))) << list.out.toStdString();
     EXPECT_EQ(QJsonDocument::fromJson(list.outBytes).array().size(), 6);
+}
 
-    // While another collector holds the database, collect refuses.
-    QList<StoreRow> held;
-    ASSERT_TRUE(p.select(QStringLiteral("SELECT pg_try_advisory_lock(?)"), {qint64(0x4b454c564f)}, held));
-    ASSERT_TRUE(held.value(0).value(0).toBool());
-    const CliRun busy = h.cli(QStringList{QStringLiteral("collect"), QStringLiteral("--once")} + onPg);
-    EXPECT_EQ(busy.rc, 1);
-    EXPECT_TRUE(busy.err.contains(QStringLiteral("занята другим сбором"))) << busy.err.toStdString();
+namespace {
+
+// A cluster, its address as --db arguments, and a farm of `count` meters
+// whose timer memory alone is read (8 KiB: quick, and slow enough when paced).
+struct SharedFarm
+{
+    kelvotest::PgCluster pg;
+    Home h;
+    Farm farm;
+    QStringList onPg;
+    StoreUrl url;
+    bool start(int count, int baud, QString *why)
+    {
+        if (!pg.start(why))
+            return false;
+        onPg = QStringList{QStringLiteral("--db"), pg.url()};
+        parseStoreUrl(pg.url(), url);
+        if (!farm.start({QStringLiteral("--count"), QString::number(count), QStringLiteral("--synth"), QStringLiteral("386-short,382"),
+                         QStringLiteral("--seed"), QStringLiteral("12"), QStringLiteral("--baud"), QString::number(baud),
+                         QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--meters-csv"), h.csv(),
+                         QStringLiteral("--idle-exit"), QStringLiteral("300")},
+                        why))
+            return false;
+        QMap<QString, QString> what;
+        for (const QString &n : meterNames(count))
+            what.insert(n, QStringLiteral("events,current"));
+        setReadColumn(h.csv(), what);
+        const CliRun imp = h.cli(QStringList{QStringLiteral("meters"), QStringLiteral("import"), h.csv()} + onPg);
+        *why = imp.err;
+        return imp.rc == 0;
+    }
+    QStringList collect(const QStringList &extra) const
+    {
+        return QStringList{QStringLiteral("--home"), h.dir.path(), QStringLiteral("collect"), QStringLiteral("--once")} + extra + onPg;
+    }
+    // Good reads per meter.
+    QMap<QString, int> goodReads()
+    {
+        Store s;
+        QMap<QString, int> n;
+        EXPECT_TRUE(s.open(url)) << s.error().toStdString();
+        QList<StoreRow> rows;
+        EXPECT_TRUE(s.select(QStringLiteral("SELECT meter, COUNT(*) FROM reads WHERE outcome = 'ok' GROUP BY meter"), {}, rows));
+        for (const StoreRow &r : rows)
+            n.insert(r[0].toString(), r[1].toInt());
+        return n;
+    }
+};
+
+int readCountOf(const CliRun &r)
+{
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Опрошено (\\d+) из")).match(r.out);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+} // namespace
+
+TEST(CollectPg, TwoCollectorsAtOnceReadEachMeterOnce)
+{
+    if (kelvotest::PgCluster::binDir().isEmpty())
+        GTEST_SKIP() << "PostgreSQL is not installed (scripts/install-deps.sh installs it)";
+    SharedFarm f;
+    QString why;
+    ASSERT_TRUE(f.start(12, 115200, &why)) << why.toStdString();
+    kelvotest::CliProcess a(f.collect({QStringLiteral("--workers"), QStringLiteral("2")}));
+    kelvotest::CliProcess b(f.collect({QStringLiteral("--workers"), QStringLiteral("2")}));
+    const CliRun ra = a.finish(300000);
+    const CliRun rb = b.finish(300000);
+    ASSERT_EQ(ra.rc, 0) << ra.out.toStdString() << ra.err.toStdString();
+    ASSERT_EQ(rb.rc, 0) << rb.out.toStdString() << rb.err.toStdString();
+    EXPECT_EQ(readCountOf(ra) + readCountOf(rb), 12) << ra.out.toStdString() << rb.out.toStdString();
+    const QMap<QString, int> reads = f.goodReads();
+    EXPECT_EQ(reads.size(), 12);
+    for (auto it = reads.begin(); it != reads.end(); ++it)
+        EXPECT_EQ(it.value(), 1) << it.key().toStdString();
+}
+
+TEST(CollectPg, AKilledCollectorsMetersAreReadAfterItsLease)
+{
+    if (kelvotest::PgCluster::binDir().isEmpty())
+        GTEST_SKIP() << "PostgreSQL is not installed (scripts/install-deps.sh installs it)";
+    SharedFarm f;
+    QString why;
+    // Paced: a timer memory takes seconds, so the collector dies mid-read.
+    ASSERT_TRUE(f.start(4, 19200, &why)) << why.toStdString();
+    {
+        kelvotest::CliProcess dying(f.collect({QStringLiteral("--workers"), QStringLiteral("2"), QStringLiteral("--lease"),
+                                               QStringLiteral("2")}));
+        Store s;
+        ASSERT_TRUE(s.open(f.url)) << s.error().toStdString();
+        int held = 0;
+        for (int i = 0; i < 200 && held < 2; ++i) {
+            QThread::msleep(50);
+            QList<StoreRow> rows;
+            ASSERT_TRUE(s.select(QStringLiteral("SELECT COUNT(*) FROM meters WHERE claimed_by IS NOT NULL"), {}, rows));
+            held = rows.value(0).value(0).toInt();
+        }
+        ASSERT_EQ(held, 2);
+        ASSERT_TRUE(dying.signal(SIGKILL));
+        dying.finish(10000);
+    }
+    EXPECT_TRUE(f.goodReads().isEmpty()); // it died before storing anything
+    QThread::msleep(2500); // its leases run out; nobody renews them
+    const CliRun next = f.h.cli(f.collect({QStringLiteral("--workers"), QStringLiteral("4")}).mid(2));
+    ASSERT_EQ(next.rc, 0) << next.out.toStdString() << next.err.toStdString();
+    const QMap<QString, int> reads = f.goodReads();
+    EXPECT_EQ(reads.size(), 4);
+    for (auto it = reads.begin(); it != reads.end(); ++it)
+        EXPECT_EQ(it.value(), 1) << it.key().toStdString();
 }
