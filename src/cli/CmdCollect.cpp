@@ -55,6 +55,7 @@ struct CollectArgs
     bool once = false;
     int workers = 8;
     int leaseS = 600;
+    QString group;
     QStringList only;
 };
 
@@ -74,6 +75,12 @@ QString parseCollectArgs(QStringList args, CollectArgs &a)
             a.leaseS = args.isEmpty() ? 0 : args.takeFirst().toInt(&ok);
             if (!ok || a.leaseS < 1 || a.leaseS > 86400)
                 return QStringLiteral("--lease ожидает число секунд 1..86400");
+        } else if (opt == QLatin1String("--group")) {
+            a.group = args.isEmpty() ? QString() : args.takeFirst();
+            if (a.group.isEmpty() || a.group.startsWith(QLatin1String("--")))
+                return QStringLiteral("--group ожидает имя группы");
+            if (const QString bad = checkGroupName(a.group); !bad.isEmpty())
+                return QStringLiteral("--group: ") + bad;
         } else if (opt == QLatin1String("--only")) {
             while (!args.isEmpty() && !args.first().startsWith(QLatin1String("--")))
                 a.only << args.takeFirst();
@@ -111,6 +118,7 @@ CollectOptions optionsFromSettings(const CollectArgs &a)
                         .arg(QCoreApplication::applicationPid())
                         .arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
     o.leaseS = a.leaseS;
+    o.group = a.group;
     return o;
 }
 
@@ -242,4 +250,4 @@ int runCollect(const QStringList &argsIn)
 } // namespace
 
 const kelvo::cli::Command kelvo::cli::cmdCollect = {
-    "collect", "collect [--once] [--workers N] [--lease SECONDS] [--db URL] [--only NAME...]", &runCollect};
+    "collect", "collect [--once] [--workers N] [--group NAME] [--lease SECONDS] [--db URL] [--only NAME...]", &runCollect};

@@ -99,10 +99,12 @@ int metersList(QStringList args, Store &store)
                                    {QStringLiteral("serial"), double(m.serial)},
                                    {QStringLiteral("family"), m.family},
                                    {QStringLiteral("nextDue"), double(m.nextDue)},
-                                   {QStringLiteral("failures"), m.failures}});
+                                   {QStringLiteral("failures"), m.failures},
+                                   {QStringLiteral("group"), e.group}});
         } else {
             out() << e.name << '\t' << e.link.text() << "\taddr=" << e.addr << "\tevery=" << e.periodH << "h\tread="
-                  << e.read.join(u',') << (e.enabled ? "" : "\tотключен") << '\n';
+                  << e.read.join(u',') << (e.group.isEmpty() ? QString() : QStringLiteral("\tgroup=") + e.group)
+                  << (e.enabled ? "" : "\tотключен") << '\n';
         }
     }
     if (json)
@@ -132,6 +134,10 @@ int metersAdd(QStringList args, Store &store)
     QString bad = takeValue(args, QStringLiteral("--every"), every);
     if (bad.isEmpty())
         bad = takeValue(args, QStringLiteral("--read"), read);
+    if (bad.isEmpty())
+        bad = takeValue(args, QStringLiteral("--group"), e.group);
+    if (bad.isEmpty())
+        bad = checkGroupName(e.group);
     LinkOptions link;
     if (bad.isEmpty())
         bad = takeLinkOptions(args, link);
@@ -203,5 +209,5 @@ int runMeters(const QStringList &argsIn)
 } // namespace
 
 const kelvo::cli::Command kelvo::cli::cmdMeters = {
-    "meters", "meters import FILE.csv | export FILE.csv | list [--json] | add NAME (--tcp HOST:PORT | --serial DEV | --modem DEV --phone N) [--addr N] [--every 24h|6h|1h] [--read archive,events,current] | remove NAME [--db URL]",
+    "meters", "meters import FILE.csv | export FILE.csv | list [--json] | add NAME (--tcp HOST:PORT | --serial DEV | --modem DEV --phone N) [--addr N] [--every 24h|6h|1h] [--read archive,events,current] [--group NAME] | remove NAME [--db URL]",
     &runMeters};

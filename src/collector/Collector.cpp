@@ -250,7 +250,8 @@ bool Collector::runOnce(qint64 nowS, const std::function<void(const CollectProgr
     QMap<QString, QList<MeterState>> lines;
     QMap<QString, MeterState> byName;
     for (const MeterState &m : all) {
-        const bool named = m_opt.only.isEmpty() || m_opt.only.contains(m.entry.name);
+        const bool named = (m_opt.only.isEmpty() || m_opt.only.contains(m.entry.name))
+                           && (m.entry.group.isEmpty() || m.entry.group == m_opt.group);
         const bool chosen = named && (m_opt.ignoreDue || (m.entry.enabled && m.nextDue <= nowS));
         if (!chosen)
             continue;
@@ -337,6 +338,7 @@ bool Collector::runLeased(const std::function<void(const CollectProgress &)> &pr
     base.leaseS = qMax(1, m_opt.leaseS);
     base.ignoreDue = m_opt.ignoreDue;
     base.only = m_opt.only;
+    base.group = m_opt.group;
     const int threads = qMax(1, m_opt.workers);
     ResultQueue queue(threads);
     SessionStops stops;

@@ -44,6 +44,9 @@ struct CollectOptions
     // PostgreSQL: who claims (unique among the collectors) and for how long.
     QString collectorId;
     int leaseS = 600;
+    // This collector's group: it reads the meters of the group and those of
+    // none (empty: only those of none).
+    QString group;
 };
 
 struct CollectProgress

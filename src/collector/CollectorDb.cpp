@@ -8,7 +8,8 @@ namespace {
 
 QVariantList meterValues(const MeterEntry &e)
 {
-    return {e.link.text(), e.addr, e.read.join(u','), e.periodH * 3600, e.enabled ? 1 : 0, e.name};
+    return {e.link.text(), e.addr, e.read.join(u','), e.periodH * 3600, e.enabled ? 1 : 0,
+            e.group.isEmpty() ? QVariant() : QVariant(e.group), e.name};
 }
 
 QString insertRecordSql()
@@ -39,16 +40,16 @@ bool upsertMeters(Store &s, const QList<MeterEntry> &entries, int *added, int *u
     const bool ok = s.transaction([&] {
         for (const MeterEntry &e : entries) {
             int n = 0;
-            if (!s.exec(QStringLiteral("UPDATE meters SET link = ?, addr = ?, read_what = ?, period_s = ?, enabled = ? "
-                                       "WHERE name = ?"),
+            if (!s.exec(QStringLiteral("UPDATE meters SET link = ?, addr = ?, read_what = ?, period_s = ?, enabled = ?, "
+                                       "grp = ? WHERE name = ?"),
                         meterValues(e), &n))
                 return false;
             if (n > 0) {
                 ++u;
                 continue;
             }
-            if (!s.exec(QStringLiteral("INSERT INTO meters (link, addr, read_what, period_s, enabled, name) "
-                                       "VALUES (?, ?, ?, ?, ?, ?)"),
+            if (!s.exec(QStringLiteral("INSERT INTO meters (link, addr, read_what, period_s, enabled, grp, name) "
+                                       "VALUES (?, ?, ?, ?, ?, ?, ?)"),
                         meterValues(e)))
                 return false;
             ++a;
@@ -76,7 +77,7 @@ bool removeMeter(Store &s, const QString &name, bool *found)
 namespace {
 
 const char *const MeterColumns = "name, link, addr, read_what, period_s, enabled, serial, family, next_due, "
-                                 "failures, last_file, replaced_serial";
+                                 "failures, last_file, replaced_serial, grp";
 
 bool metersFromRows(Store &s, const QList<StoreRow> &rows, QList<MeterState> &meters)
 {
@@ -97,6 +98,7 @@ bool metersFromRows(Store &s, const QList<StoreRow> &rows, QList<MeterState> &me
         m.failures = r[9].toInt();
         m.lastFile = r[10].toString();
         m.replacedSerial = r[11].toLongLong();
+        m.entry.group = r[12].toString();
         meters << m;
     }
     return true;
@@ -118,8 +120,10 @@ bool claimMeter(Store &s, const MeterClaim &c, MeterState &m, bool *found)
     *found = false;
     // The longest due meter nobody holds, not yet read in this pass; SKIP
     // LOCKED passes over a row another collector is claiming this moment.
-    QString where = QStringLiteral("(claimed_by IS NULL OR lease_until < ?) AND (last_pass IS NULL OR last_pass <> ?)");
-    QVariantList bind{c.nowS, c.pass};
+    // A collector of a group reads its group's meters and those of none.
+    QString where = QStringLiteral("(claimed_by IS NULL OR lease_until < ?) AND (last_pass IS NULL OR last_pass <> ?) "
+                                   "AND (grp IS NULL OR grp = ?)");
+    QVariantList bind{c.nowS, c.pass, c.group};
     if (!c.ignoreDue) {
         where += QStringLiteral(" AND enabled = 1 AND next_due <= ?");
         bind << c.nowS;

@@ -85,6 +85,7 @@ struct MeterClaim
     qint64 leaseS = 600;   // the lease runs out this long after the claim unless renewed
     bool ignoreDue = false;
     QStringList only;      // these names only (empty: all)
+    QString group;         // this collector's group (empty: none)
 };
 // Claims one due meter that no other collector holds (an expired lease is
 // free again), in one statement that skips rows another collector is

@@ -8,7 +8,8 @@ namespace kelvo {
 namespace {
 
 const QStringList csvColumns{QStringLiteral("name"), QStringLiteral("link"), QStringLiteral("addr"),
-                             QStringLiteral("every"), QStringLiteral("read"), QStringLiteral("enabled")};
+                             QStringLiteral("every"), QStringLiteral("read"), QStringLiteral("enabled"),
+                             QStringLiteral("group")};
 
 // Splits one line at ';' outside double quotes ("" inside quotes is a quote).
 // False when a quote is left open.
@@ -155,6 +156,16 @@ QString parseReadWhat(const QString &text, QStringList &what)
     return QString();
 }
 
+QString checkGroupName(const QString &text)
+{
+    if (text.size() > 64)
+        return QStringLiteral("имя группы длиннее 64 знаков");
+    for (const QChar c : text)
+        if (!c.isLetterOrNumber() && c != u'-' && c != u'_' && c != u'.')
+            return QStringLiteral("в имени группы допустимы буквы, цифры, \"-\", \"_\" и \".\"");
+    return QString();
+}
+
 bool parseMeterCsv(const QByteArray &bytes, QList<MeterEntry> &entries, QString *error)
 {
     entries.clear();
@@ -232,6 +243,9 @@ bool parseMeterCsv(const QByteArray &bytes, QList<MeterEntry> &entries, QString 
                 return fail(rowError(n + 1, QStringLiteral("enabled"), QStringLiteral("ожидается 1 или 0")));
             e.enabled = cell(5) == QLatin1String("1");
         }
+        e.group = cell(6);
+        if (const QString bad = checkGroupName(e.group); !bad.isEmpty())
+            return fail(rowError(n + 1, QStringLiteral("group"), bad));
         entries << e;
     }
     if (headerLine == 0)
@@ -245,7 +259,7 @@ QByteArray meterCsv(const QList<MeterEntry> &entries)
     for (const MeterEntry &e : entries)
         t += QStringList{csvText(e.name), csvText(e.link.text()), QString::number(e.addr),
                          QString::number(e.periodH) + u'h', csvText(e.read.join(u',')),
-                         e.enabled ? QStringLiteral("1") : QStringLiteral("0")}
+                         e.enabled ? QStringLiteral("1") : QStringLiteral("0"), csvText(e.group)}
                  .join(u';')
              + u'\n';
     return t.toUtf8();

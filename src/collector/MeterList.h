@@ -36,7 +36,12 @@ struct MeterEntry
     int periodH = 24;                 // read every so many hours
     QStringList read{QStringLiteral("archive")}; // archive, events, current
     bool enabled = true;
+    // Collector group: only collectors of this group read the meter (a
+    // depot's serial lines); empty: any collector.
+    QString group;
 };
+// An empty text when text is a usable group name (letters, digits, "-", "_", "."; up to 64).
+QString checkGroupName(const QString &text);
 
 // "24h" → 24; false for anything but 1..744 hours.
 bool parsePeriod(const QString &text, int &hours);

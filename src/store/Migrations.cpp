@@ -56,6 +56,7 @@ QList<QStringList> buildMigrations()
         QStringLiteral("ALTER TABLE meters ADD COLUMN claimed_by TEXT"),
         QStringLiteral("ALTER TABLE meters ADD COLUMN lease_until BIGINT"),
         QStringLiteral("ALTER TABLE meters ADD COLUMN last_pass TEXT"),
+        QStringLiteral("ALTER TABLE meters ADD COLUMN grp TEXT"),
     };
     return {v1, v2};
 }

@@ -232,3 +232,35 @@ TEST(CollectPg, AKilledCollectorsMetersAreReadAfterItsLease)
     for (auto it = reads.begin(); it != reads.end(); ++it)
         EXPECT_EQ(it.value(), 1) << it.key().toStdString();
 }
+
+TEST(CollectPg, AGroupsMetersAreReadOnlyByItsCollectors)
+{
+    if (kelvotest::PgCluster::binDir().isEmpty())
+        GTEST_SKIP() << "PostgreSQL is not installed (scripts/install-deps.sh installs it)";
+    SharedFarm f;
+    QString why;
+    ASSERT_TRUE(f.start(4, 0, &why)) << why.toStdString();
+    // The depot's meters 1 and 2, by the list's "group" column.
+    QFile csv(f.h.csv());
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    QStringList lines = QString::fromUtf8(csv.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    csv.close();
+    lines[0] += QStringLiteral(";group");
+    for (qsizetype i = 1; i < lines.size(); ++i)
+        lines[i] += i <= 2 ? QStringLiteral(";depot-1") : QStringLiteral(";");
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    csv.write(lines.join(u'\n').toUtf8());
+    csv.close();
+    ASSERT_EQ(f.h.cli(QStringList{QStringLiteral("meters"), QStringLiteral("import"), f.h.csv()} + f.onPg).rc, 0);
+
+    const CliRun plain = f.h.cli(f.collect({}).mid(2));
+    ASSERT_EQ(plain.rc, 0) << plain.err.toStdString();
+    EXPECT_EQ(f.goodReads().keys(), (QList<QString>{QStringLiteral("farm-003"), QStringLiteral("farm-004")}));
+    const CliRun depot = f.h.cli(f.collect({QStringLiteral("--group"), QStringLiteral("depot-1")}).mid(2));
+    ASSERT_EQ(depot.rc, 0) << depot.err.toStdString();
+    const QMap<QString, int> reads = f.goodReads();
+    EXPECT_EQ(reads.keys(), meterNames(4));
+    for (auto it = reads.begin(); it != reads.end(); ++it)
+        EXPECT_EQ(it.value(), 1) << it.key().toStdString();
+    EXPECT_EQ(f.h.cli({QStringLiteral("collect"), QStringLiteral("--group"), QStringLiteral("a b")}).rc, 2);
+}

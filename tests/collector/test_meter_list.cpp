@@ -9,11 +9,11 @@ using namespace kelvo;
 
 TEST(MeterList, ReadsEveryColumnQuotesAndBom)
 {
-    const QByteArray csv = "\xEF\xBB\xBFname;link;addr;every;read;enabled\r\n"
-                           "Котельная 1;tcp:10.0.0.5:4001;3;6h;archive,events;1\r\n"
-                           "\"ЦТП; двор\";serial:/dev/ttyUSB0;0;1h;current;0\r\n"
+    const QByteArray csv = "\xEF\xBB\xBFname;link;addr;every;read;enabled;group\r\n"
+                           "Котельная 1;tcp:10.0.0.5:4001;3;6h;archive,events;1;\r\n"
+                           "\"ЦТП; двор\";serial:/dev/ttyUSB0;0;1h;current;0;депо-2\r\n"
                            "\r\n"
-                           "M3;modem:/dev/ttyS0:+7 912 000;;;;\r\n";
+                           "M3;modem:/dev/ttyS0:+7 912 000;;;;;\r\n";
     QList<MeterEntry> e;
     QString why;
     ASSERT_TRUE(parseMeterCsv(csv, e, &why)) << why.toStdString();
@@ -26,6 +26,8 @@ TEST(MeterList, ReadsEveryColumnQuotesAndBom)
     EXPECT_EQ(e[0].read, (QStringList{QStringLiteral("archive"), QStringLiteral("events")}));
     EXPECT_EQ(e[1].name, QStringLiteral("ЦТП; двор"));
     EXPECT_FALSE(e[1].enabled);
+    EXPECT_EQ(e[1].group, QStringLiteral("депо-2"));
+    EXPECT_TRUE(e[0].group.isEmpty());
     EXPECT_EQ(e[2].link.kind, MeterLink::Modem);
     EXPECT_EQ(e[2].link.device, QStringLiteral("/dev/ttyS0"));
     EXPECT_EQ(e[2].link.phone, QStringLiteral("+7 912 000"));
@@ -41,27 +43,29 @@ TEST(MeterList, ReadsEveryColumnQuotesAndBom)
         EXPECT_EQ(again[i].link.text(), e[i].link.text());
         EXPECT_EQ(again[i].enabled, e[i].enabled);
         EXPECT_EQ(again[i].read, e[i].read);
+        EXPECT_EQ(again[i].group, e[i].group);
     }
 }
 
 TEST(MeterList, BadRowNamesLineAndFieldAndTakesNothing)
 {
-    const QByteArray head = "name;link;addr;every\nok;tcp:127.0.0.1:1;0;24h\n";
+    const QByteArray head = "name;link;addr;every;group\nok;tcp:127.0.0.1:1;0;24h;\n";
     struct Case
     {
         const char *rows;
         const char *message;
     } cases[] = {
-        {"ok;tcp:127.0.0.1:2;0;24h\n", "строка 3, поле name: имя \"ok\" уже есть выше"},
-        {"b;tcp:localhost:2;0;24h\n", "строка 3, поле link"},
-        {"b;tcp:127.0.0.1:0;0;24h\n", "строка 3, поле link"},
-        {"b;ftp:x;0;24h\n", "строка 3, поле link: неизвестный вид связи"},
-        {"b;modem:/dev/ttyS0;0;24h\n", "строка 3, поле link"},
-        {"b;serial:/dev/ttyS0;128;24h\n", "строка 3, поле addr"},
-        {"b;serial:/dev/ttyS0;1;2d\n", "строка 3, поле every"},
-        {"\n\nb;serial:/dev/ttyS0;1\n", "строка 5: полей 3, а в заголовке 4"},
-        {";serial:/dev/ttyS0;1;1h\n", "строка 3, поле name: пустое имя"},
-        {"\"b;serial:/dev/ttyS0;1;1h\n", "строка 3: незакрытая кавычка"},
+        {"ok;tcp:127.0.0.1:2;0;24h;\n", "строка 3, поле name: имя \"ok\" уже есть выше"},
+        {"b;tcp:localhost:2;0;24h;\n", "строка 3, поле link"},
+        {"b;tcp:127.0.0.1:0;0;24h;\n", "строка 3, поле link"},
+        {"b;ftp:x;0;24h;\n", "строка 3, поле link: неизвестный вид связи"},
+        {"b;modem:/dev/ttyS0;0;24h;\n", "строка 3, поле link"},
+        {"b;serial:/dev/ttyS0;128;24h;\n", "строка 3, поле addr"},
+        {"b;serial:/dev/ttyS0;1;2d;\n", "строка 3, поле every"},
+        {"b;serial:/dev/ttyS0;1;2h;x') OR 1=1--\n", "строка 3, поле group"},
+        {"\n\nb;serial:/dev/ttyS0;1\n", "строка 5: полей 3, а в заголовке 5"},
+        {";serial:/dev/ttyS0;1;1h;\n", "строка 3, поле name: пустое имя"},
+        {"\"b;serial:/dev/ttyS0;1;1h;\n", "строка 3: незакрытая кавычка"},
     };
     for (const Case &c : cases) {
         QList<MeterEntry> e;

@@ -151,12 +151,42 @@ TEST_F(InstalledTree, HoldsEveryFileInItsPlace)
         QStringLiteral("share/man/man1/kelvostat-cli.1"),
         QStringLiteral("share/man/man1/kelvostat-sim.1"),
         QStringLiteral("share/doc/kelvostat/60-kelvostat-converter.rules"),
+        QStringLiteral("lib/systemd/system/kelvostat-collect.service"),
     };
     for (const QString &f : files)
         EXPECT_TRUE(QFileInfo(tree->usr(f)).isFile()) << f.toStdString();
     // Nothing of the build or of the tests comes along.
     for (const QString &f : {QStringLiteral("bin/make_templates"), QStringLiteral("bin/kelvo_screenshot")})
         EXPECT_FALSE(QFileInfo::exists(tree->usr(f))) << f.toStdString();
+}
+
+TEST_F(InstalledTree, CollectorServiceRunsTheInstalledProgramUnderItsOwnUser)
+{
+    const QString unit = readText(tree->usr(QStringLiteral("lib/systemd/system/kelvostat-collect.service")));
+    const QStringList lines = unit.split(u'\n');
+    EXPECT_TRUE(lines.contains(QStringLiteral("ExecStart=") + Prefix + QStringLiteral("/bin/kelvostat-cli --home /var/lib/kelvostat collect")))
+        << unit.toStdString();
+    for (const char *line : {"DynamicUser=yes", "User=kelvostat", "StateDirectory=kelvostat", "Restart=on-failure",
+                             "NoNewPrivileges=yes", "ProtectSystem=strict", "WantedBy=multi-user.target"})
+        EXPECT_TRUE(lines.contains(QString::fromLatin1(line))) << line;
+    // Installed, not enabled: nothing links it into a target.
+    EXPECT_FALSE(QFileInfo::exists(tree->dest.path() + QStringLiteral("/etc/systemd")));
+    const QString analyze = QStandardPaths::findExecutable(QStringLiteral("systemd-analyze"));
+    if (analyze.isEmpty())
+        GTEST_SKIP() << "systemd-analyze is not installed: the unit's syntax is not checked";
+    // systemd's own check, with the program of this tree (and without the
+    // manual page, which is not installed on this system).
+    QStringList checked;
+    for (const QString &l : lines)
+        if (!l.startsWith(QLatin1String("Documentation=")))
+            checked << QString(l).replace(Prefix + QStringLiteral("/bin/"), tree->usr(QStringLiteral("bin/")));
+    const QString copy = tree->dest.filePath(QStringLiteral("kelvostat-collect.service"));
+    QFile f(copy);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(checked.join(u'\n').toUtf8());
+    f.close();
+    const ProcRun r = run(analyze, {QStringLiteral("verify"), copy});
+    EXPECT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
 }
 
 TEST_F(InstalledTree, IconSizesAndScreenshotAreRealPictures)
