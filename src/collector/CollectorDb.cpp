@@ -1,6 +1,9 @@
 #include "collector/CollectorDb.h"
 
 #include "archive/RecordFields.h"
+#include "store/Migrations.h"
+
+#include <QSet>
 
 namespace kelvo {
 
@@ -173,6 +176,19 @@ bool storeRead(Store &s, const MeterState &m, const ReadResult &r, qint64 nowS, 
     int fresh = 0;
     const bool ok = s.transaction([&] {
         if (r.ok()) {
+            if (s.url().engine == StoreUrl::Postgres && !r.records.isEmpty()) {
+                // The months' partitions, one collector at a time (the lock
+                // ends with the transaction).
+                QSet<QString> months;
+                for (const RecordRow &x : r.records)
+                    months.insert(recordPartitionSql(x.stamp));
+                QList<StoreRow> locked;
+                if (!s.select(QStringLiteral("SELECT pg_advisory_xact_lock(?)"), {qint64(0x4b454c5650)}, locked))
+                    return false;
+                for (const QString &sql : months)
+                    if (!s.exec(sql))
+                        return false;
+            }
             const QString sql = insertRecordSql();
             QList<QVariantList> rows;
             rows.reserve(r.records.size());

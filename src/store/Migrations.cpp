@@ -2,6 +2,8 @@
 
 #include "archive/RecordFields.h"
 
+#include <QDateTime>
+
 namespace kelvo {
 
 namespace {
@@ -20,7 +22,7 @@ QString recordValueColumns()
     return cols.join(QStringLiteral(", "));
 }
 
-QList<QStringList> buildMigrations()
+QList<QStringList> buildMigrations(bool postgres)
 {
     // Times are seconds since 1970 (UTC) in BIGINT: the same in both engines.
     QStringList v1{
@@ -35,12 +37,15 @@ QList<QStringList> buildMigrations()
                        "outcome TEXT NOT NULL, bytes BIGINT NOT NULL DEFAULT 0, file TEXT, error TEXT, "
                        "serial BIGINT, records_new INTEGER NOT NULL DEFAULT 0, "
                        "PRIMARY KEY (meter, started_ms))"),
+        // The time stamp follows from the key: in the key on PostgreSQL, whose
+        // partitions need it there, it changes nothing of what is unique.
         QStringLiteral("CREATE TABLE records ("
                        "serial BIGINT NOT NULL, family INTEGER NOT NULL, ring INTEGER NOT NULL, "
                        "system INTEGER NOT NULL, rec_key BIGINT NOT NULL, rec_hash BIGINT NOT NULL, rec_index INTEGER NOT NULL, "
                        "stamp BIGINT NOT NULL, %1, "
-                       "PRIMARY KEY (serial, family, ring, system, rec_key, rec_hash))")
-            .arg(recordValueColumns()),
+                       "PRIMARY KEY (serial, family, ring, system, rec_key, rec_hash%2))%3")
+            .arg(recordValueColumns(), postgres ? QStringLiteral(", stamp") : QString(),
+                 postgres ? QStringLiteral(" PARTITION BY RANGE (stamp)") : QString()),
         QStringLiteral("CREATE TABLE events ("
                        "serial BIGINT NOT NULL, family INTEGER NOT NULL, ev_index INTEGER NOT NULL, "
                        "stamp BIGINT NOT NULL, code BIGINT NOT NULL, text TEXT, "
@@ -63,10 +68,24 @@ QList<QStringList> buildMigrations()
 
 } // namespace
 
-const QList<QStringList> &storeMigrations()
+const QList<QStringList> &storeMigrations(bool postgres)
 {
-    static const QList<QStringList> steps = buildMigrations();
-    return steps;
+    static const QList<QStringList> lite = buildMigrations(false);
+    static const QList<QStringList> pg = buildMigrations(true);
+    return postgres ? pg : lite;
+}
+
+QString recordPartitionSql(qint64 stamp)
+{
+    const QDate d = QDateTime::fromSecsSinceEpoch(stamp, Qt::UTC).date();
+    const QDate first(d.year(), d.month(), 1);
+    const qint64 from = QDateTime(first, QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
+    const qint64 to = QDateTime(first.addMonths(1), QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
+    // Names and bounds are numbers we compute, never outside text.
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS records_%1 PARTITION OF records FOR VALUES FROM (%2) TO (%3)")
+        .arg(first.toString(QStringLiteral("yyyy_MM")))
+        .arg(from)
+        .arg(to);
 }
 
 } // namespace kelvo

@@ -279,7 +279,7 @@ int Store::migrate()
     const int have = schemaVersion();
     if (have < 0)
         return -1;
-    const QList<QStringList> &steps = storeMigrations();
+    const QList<QStringList> &steps = storeMigrations(m_url.engine == StoreUrl::Postgres);
     if (have > steps.size()) {
         m_error = QStringLiteral("База данных новее программы (версия схемы %1, программа знает %2)")
                       .arg(have)

@@ -8,6 +8,7 @@
 #include "support/PgCluster.h"
 #include "support/TestCli.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -104,6 +105,17 @@ TEST(CollectPg, PostgresStoresWhatSqliteStores)
     const QString current = QStringLiteral("SELECT serial, name, value FROM current_values ORDER BY 1, 2");
     EXPECT_FALSE(rowsOf(l, current).isEmpty());
     EXPECT_EQ(rowsOf(p, current), rowsOf(l, current));
+
+    // The records lie in partitions by month of their time stamp.
+    const QStringList parts = rowsOf(p, QStringLiteral("SELECT tableoid::regclass::text, MIN(stamp), MAX(stamp) FROM records GROUP BY 1"));
+    EXPECT_GT(parts.size(), 12) << "years of daily and monthly records";
+    for (const QString &part : parts) {
+        const QStringList c = part.split(u'|');
+        const QString first = QDateTime::fromSecsSinceEpoch(c[1].toLongLong(), Qt::UTC).toString(QStringLiteral("yyyy_MM"));
+        const QString last = QDateTime::fromSecsSinceEpoch(c[2].toLongLong(), Qt::UTC).toString(QStringLiteral("yyyy_MM"));
+        EXPECT_EQ(c[0], QStringLiteral("records_") + first) << part.toStdString();
+        EXPECT_EQ(first, last) << part.toStdString();
+    }
 
     // A repeat stores nothing new.
     const CliRun again = h.cli(QStringList{QStringLiteral("collect"), QStringLiteral("--once"), QStringLiteral("--only")} + meterNames(5) + onPg);
