@@ -161,12 +161,33 @@ private:
     qint64 m_lastNew = 0;
 };
 
-// Waits for the next due meter; false when a stop came first.
-bool waitUntil(qint64 dueS)
+// Sleeps up to seconds; false when a stop came first.
+bool sleepFor(int seconds)
 {
+    const qint64 end = QDateTime::currentMSecsSinceEpoch() + qint64(seconds) * 1000;
     while (!collectStop.load()) {
-        if (QDateTime::currentSecsSinceEpoch() >= dueS)
+        if (QDateTime::currentMSecsSinceEpoch() >= end)
             return true;
+        QThread::msleep(200);
+    }
+    return false;
+}
+
+// Waits for the next due meter, looking at the list again every half minute
+// (a meter added meanwhile may be due sooner); false when a stop came first.
+bool waitUntil(qint64 dueS, Collector &collector)
+{
+    qint64 looked = QDateTime::currentSecsSinceEpoch();
+    while (!collectStop.load()) {
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        if (now >= dueS)
+            return true;
+        if (now - looked >= 30) {
+            looked = now;
+            const qint64 again = collector.nextDue();
+            if (again != 0)
+                dueS = again < 0 ? now : qMin(dueS, again); // a failed database: the pass says so
+        }
         QThread::msleep(200);
     }
     return false;
@@ -212,19 +233,35 @@ int runCollect(const QStringList &argsIn)
     const QString pageFolder = QDir(reportsFolder()).filePath(QStringLiteral("collector"));
     CollectProgressOut progress(isatty(STDERR_FILENO) != 0);
     int rc = 0;
+    int outages = 0;
     do {
         CollectProgress result;
         const bool ok = collector.runOnce(QDateTime::currentSecsSinceEpoch(),
                                           [&](const CollectProgress &p) { progress.show(p); }, result);
         progress.clear();
+        if (!ok) {
+            err() << "Ошибка сбора: " << collector.error() << Qt::endl;
+            if (a.once)
+                return 1;
+            // A service outlives its database's restarts: it opens it again,
+            // waiting longer each time, and stores what it read meanwhile.
+            static const int waits[] = {5, 15, 60, 300};
+            const int wait = waits[qMin(outages++, int(std::size(waits)) - 1)];
+            if (collector.pendingCount() > 0)
+                err() << "Прочитано и ждет записи в базу данных: " << collector.pendingCount() << Qt::endl;
+            err() << "Повтор через " << wait << " с" << Qt::endl;
+            if (!sleepFor(wait))
+                break;
+            store.close();
+            if (!store.open(url))
+                err() << store.error() << Qt::endl;
+            continue;
+        }
+        outages = 0;
         QString pagePath, why;
         if (!writeStatusPage(store, pageFolder, QDateTime::currentSecsSinceEpoch(), DateTexts(settings().DateLocale), &pagePath,
                              &why))
             err() << "Страница состояния не записана: " << why << Qt::endl;
-        if (!ok) {
-            err() << "Ошибка сбора: " << collector.error() << Qt::endl;
-            return 1;
-        }
         out() << "Опрошено " << result.done << " из " << result.total << ", ошибок " << result.failed
               << ", новых записей " << result.newRecords << "; база данных " << dbName(url) << Qt::endl;
         if (!pagePath.isEmpty())
@@ -236,14 +273,18 @@ int runCollect(const QStringList &argsIn)
         }
         if (a.once)
             break;
-        const qint64 due = collector.nextDue();
+        qint64 due = collector.nextDue();
+        if (due < 0)
+            continue; // the database failed: the next pass says so and waits
         if (due == 0) {
-            err() << "В списке нет включенных счетчиков" << Qt::endl;
-            return 1;
+            err() << "В списке нет включенных счетчиков; сбор ждет их" << Qt::endl;
+            due = QDateTime::currentSecsSinceEpoch() + 24 * 3600;
         }
-        if (!waitUntil(due))
+        if (!waitUntil(due, collector))
             break;
     } while (true);
+    if (collectStop.load())
+        err() << "Сбор остановлен" << Qt::endl;
     return rc;
 }
 

@@ -232,6 +232,18 @@ bool Collector::runOnce(qint64 nowS, const std::function<void(const CollectProgr
                         CollectProgress &result)
 {
     result = CollectProgress{};
+    m_passStop = false;
+    // Reads a failed database could not take: theirs first, from what was read.
+    while (!m_pending.isEmpty()) {
+        Pending p = m_pending.takeFirst();
+        CollectProgress stored;
+        if (!storeOne(p.meter, p.result, {}, stored)) {
+            m_pending.prepend(m_pending.takeLast()); // storeOne put it back at the end
+            return false;
+        }
+        result.newRecords += stored.newRecords;
+    }
+    m_passStop = false;
     QList<MeterState> all;
     if (!loadMeters(m_store, all)) {
         m_error = m_store.error();
@@ -277,7 +289,7 @@ bool Collector::runOnce(qint64 nowS, const std::function<void(const CollectProgr
     auto worker = [&] {
         for (int i = nextLane++; i < lanes.size(); i = nextLane++) {
             for (const MeterState &m : lanes.at(i)) {
-                if (m_opt.stop && m_opt.stop->load()) {
+                if (passStopped()) {
                     ReadResult r;
                     r.meter = m.entry.name;
                     r.outcome = QStringLiteral("skipped");
@@ -295,10 +307,14 @@ bool Collector::runOnce(qint64 nowS, const std::function<void(const CollectProgr
     for (int n = 0; n < result.total; ++n) {
         Done d;
         while (!queue.pop(d, 50))
-            if (m_opt.stop && m_opt.stop->load())
+            if (passStopped())
                 stops.raiseAll();
-        if (d.result.outcome == QLatin1String("skipped") || !ok)
+        if (d.result.outcome == QLatin1String("skipped"))
             continue; // stopped before it began: not read, nothing stored
+        if (!ok) {
+            m_pending.append({d.meter, d.result}); // stored when the database is back
+            continue;
+        }
         ok = storeOne(d.meter, d.result, progress, result);
     }
     for (std::thread &t : pool)
@@ -312,8 +328,8 @@ bool Collector::storeOne(const MeterState &m, ReadResult &r, const std::function
     int fresh = 0;
     if (!storeRead(m_store, m, r, QDateTime::currentSecsSinceEpoch(), &fresh)) {
         m_error = m_store.error();
-        if (m_opt.stop)
-            m_opt.stop->store(true); // no point reading what cannot be stored
+        m_passStop = true; // no point reading what cannot be stored now
+        m_pending.append({m, r});
         return false;
     }
     ++result.done;
@@ -358,7 +374,7 @@ bool Collector::runLeased(const std::function<void(const CollectProgress &)> &pr
         Store w;
         if (!w.open(m_opt.url))
             fail(w.error());
-        while (w.isOpen() && !(m_opt.stop && m_opt.stop->load()) && !workerFailed.load()) {
+        while (w.isOpen() && !passStopped() && !workerFailed.load()) {
             MeterClaim c = base;
             c.nowS = QDateTime::currentSecsSinceEpoch();
             MeterState m;
@@ -395,7 +411,7 @@ bool Collector::runLeased(const std::function<void(const CollectProgress &)> &pr
     for (;;) {
         Done d;
         if (!queue.pop(d, 50)) {
-            if (m_opt.stop && m_opt.stop->load())
+            if (passStopped())
                 stops.raiseAll();
             if (running.load() == 0 && !queue.pop(d, 0))
                 break;
@@ -405,6 +421,7 @@ bool Collector::runLeased(const std::function<void(const CollectProgress &)> &pr
         ++result.total;
         if (!ok) {
             stops.raiseAll();
+            m_pending.append({d.meter, d.result}); // stored when the database is back
             continue;
         }
         ok = storeOne(d.meter, d.result, progress, result);
@@ -428,9 +445,13 @@ bool Collector::runLeased(const std::function<void(const CollectProgress &)> &pr
 qint64 Collector::nextDue()
 {
     QList<StoreRow> rows;
-    if (!m_store.select(QStringLiteral("SELECT MIN(next_due) FROM meters WHERE enabled = 1"), {}, rows))
+    if (!m_store.select(QStringLiteral("SELECT COUNT(*), MIN(next_due) FROM meters WHERE enabled = 1"), {}, rows)) {
+        m_error = m_store.error();
+        return -1;
+    }
+    if (rows.value(0).value(0).toLongLong() == 0)
         return 0;
-    return rows.value(0).value(0).toLongLong();
+    return qMax<qint64>(1, rows.value(0).value(1).toLongLong()); // a meter never read is due at once
 }
 
 } // namespace kelvo

@@ -62,11 +62,16 @@ public:
     Collector(Store &store, const CollectOptions &options) : m_store(store), m_opt(options) {}
 
     // Reads the meters due at `nowS` (or, with ignoreDue, every chosen one). False on a
-    // database failure (error()); failed reads are stored and counted, not errors.
+    // database failure (error()): the reads finished then are kept and stored first by the
+    // next call (once the caller has opened the database again); failed reads are stored
+    // and counted, not errors.
     bool runOnce(qint64 nowS, const std::function<void(const CollectProgress &)> &progress, CollectProgress &result);
-    // The earliest next due time of the enabled meters, 0 when there are none.
+    // The earliest next due time of the enabled meters, 0 when there are none, -1 when
+    // the database failed (error()).
     qint64 nextDue();
     QString error() const { return m_error; }
+    // Reads finished while the database failed, stored at the next pass.
+    int pendingCount() const { return int(m_pending.size()); }
 
     // The request of a meter's session (also for tests).
     ReadRequest requestFor(const MeterState &m) const;
@@ -77,9 +82,18 @@ private:
     bool storeOne(const MeterState &m, ReadResult &r, const std::function<void(const CollectProgress &)> &progress,
                   CollectProgress &result);
 
+    bool passStopped() const { return m_passStop.load() || (m_opt.stop && m_opt.stop->load()); }
+
+    struct Pending
+    {
+        MeterState meter;
+        ReadResult result;
+    };
     Store &m_store;
     CollectOptions m_opt;
     QString m_error;
+    std::atomic<bool> m_passStop{false}; // this pass ends: a stop request or a database failure
+    QList<Pending> m_pending;
 };
 
 } // namespace kelvo

@@ -124,9 +124,10 @@ bool claimMeter(Store &s, const MeterClaim &c, MeterState &m, bool *found)
     // The longest due meter nobody holds, not yet read in this pass; SKIP
     // LOCKED passes over a row another collector is claiming this moment.
     // A collector of a group reads its group's meters and those of none.
-    QString where = QStringLiteral("(claimed_by IS NULL OR lease_until < ?) AND (last_pass IS NULL OR last_pass <> ?) "
-                                   "AND (grp IS NULL OR grp = ?)");
-    QVariantList bind{c.nowS, c.pass, c.group};
+    // Its own claims too: those a database failure left behind.
+    QString where = QStringLiteral("(claimed_by IS NULL OR lease_until < ? OR claimed_by = ?) "
+                                   "AND (last_pass IS NULL OR last_pass <> ?) AND (grp IS NULL OR grp = ?)");
+    QVariantList bind{c.nowS, c.collector, c.pass, c.group};
     if (!c.ignoreDue) {
         where += QStringLiteral(" AND enabled = 1 AND next_due <= ?");
         bind << c.nowS;

@@ -276,3 +276,39 @@ TEST(CollectPg, AGroupsMetersAreReadOnlyByItsCollectors)
         EXPECT_EQ(it.value(), 1) << it.key().toStdString();
     EXPECT_EQ(f.h.cli({QStringLiteral("collect"), QStringLiteral("--group"), QStringLiteral("a b")}).rc, 2);
 }
+
+TEST(CollectPg, AServiceOutlivesADatabaseRestartAndLosesNoRead)
+{
+    if (kelvotest::PgCluster::binDir().isEmpty())
+        GTEST_SKIP() << "PostgreSQL is not installed (scripts/install-deps.sh installs it)";
+    SharedFarm f;
+    QString why;
+    // Paced: each read takes seconds, so one finishes while the server is down.
+    ASSERT_TRUE(f.start(4, 19200, &why)) << why.toStdString();
+    kelvotest::CliProcess service(QStringList{QStringLiteral("--home"), f.h.dir.path(), QStringLiteral("collect"),
+                                              QStringLiteral("--workers"), QStringLiteral("1")}
+                                  + f.onPg);
+    auto waitForReads = [&f](int n, int seconds) {
+        for (int i = 0; i < seconds * 5; ++i) {
+            QThread::msleep(200);
+            if (f.goodReads().size() >= n)
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitForReads(1, 60));
+    ASSERT_TRUE(f.pg.stopServer(&why)) << why.toStdString();
+    ASSERT_TRUE(service.waitForErr(QStringLiteral("Повтор через"), 60000));
+    ASSERT_TRUE(f.pg.startServer(&why)) << why.toStdString();
+    EXPECT_TRUE(waitForReads(4, 120));
+    ASSERT_TRUE(service.signal(SIGTERM));
+    const CliRun r = service.finish(30000);
+    EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Сбор остановлен"))) << r.err.toStdString();
+    // The read that ended while the server was down was kept, and stored once it was back.
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Прочитано и ждет записи в базу данных: 1"))) << r.err.toStdString();
+    const QMap<QString, int> reads = f.goodReads();
+    EXPECT_EQ(reads.keys(), meterNames(4));
+    for (auto it = reads.begin(); it != reads.end(); ++it)
+        EXPECT_EQ(it.value(), 1) << it.key().toStdString();
+}

@@ -92,31 +92,45 @@ bool PgCluster::start(QString *why)
                                          QStringLiteral("--no-locale"), QStringLiteral("--no-sync")},
              why))
         return false;
-    const QString options = QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off -c full_page_writes=off")
-                                .arg(m_port)
-                                .arg(m_dir.path());
-    if (!run(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), data, QStringLiteral("-l"), m_dir.filePath(QStringLiteral("server.log")),
-                                         QStringLiteral("-o"), options, QStringLiteral("-w"), QStringLiteral("-t"),
-                                         QStringLiteral("60"), QStringLiteral("start")},
-             why))
+    if (!startServer(why))
         return false;
-    m_started = true;
     return run(QStringLiteral("createdb"), {QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
                                              QString::number(m_port), QStringLiteral("-U"), QStringLiteral("kelvo"),
                                              QStringLiteral("kelvo")},
                why);
 }
 
+bool PgCluster::startServer(QString *why)
+{
+    const QString options = QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off -c full_page_writes=off")
+                                .arg(m_port)
+                                .arg(m_dir.path());
+    if (!run(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), m_dir.filePath(QStringLiteral("data")), QStringLiteral("-l"),
+                                         m_dir.filePath(QStringLiteral("server.log")), QStringLiteral("-o"), options,
+                                         QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("60"), QStringLiteral("start")},
+             why))
+        return false;
+    m_started = true;
+    return true;
+}
+
+bool PgCluster::stopServer(QString *why)
+{
+    if (!run(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), m_dir.filePath(QStringLiteral("data")), QStringLiteral("-m"),
+                                         QStringLiteral("immediate"), QStringLiteral("-w"), QStringLiteral("stop")},
+             why))
+        return false;
+    m_started = false;
+    return true;
+}
+
 QString PgCluster::url() const { return QStringLiteral("postgresql://kelvo@127.0.0.1:%1/kelvo").arg(m_port); }
 
 PgCluster::~PgCluster()
 {
-    if (!m_started)
-        return;
     QString why;
-    run(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), m_dir.filePath(QStringLiteral("data")), QStringLiteral("-m"),
-                                   QStringLiteral("immediate"), QStringLiteral("-w"), QStringLiteral("stop")},
-        &why);
+    if (m_started)
+        stopServer(&why);
 }
 
 } // namespace kelvotest

@@ -24,6 +24,10 @@ public:
 
     // False with the reason when the cluster does not start.
     bool start(QString *why);
+    // Stops the server (as a machine going down would: no wait for clients)
+    // and starts it again, on the same port with the same data.
+    bool stopServer(QString *why);
+    bool startServer(QString *why);
     // postgresql://kelvo@127.0.0.1:PORT/kelvo
     QString url() const;
     int port() const { return m_port; }
