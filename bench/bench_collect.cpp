@@ -4,6 +4,7 @@
 // the efficiency sum / (wall × workers) (goal at 32 workers: 0.9 or more), and
 // the collecting process's CPU time and peak memory.
 //   bench_collect [--count N] [--baud N] [--hours H] [--workers 1,8,32]
+#include "BenchProcess.h"
 #include "store/Store.h"
 
 #include <QCoreApplication>
@@ -14,74 +15,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
-extern char **environ;
 
 using namespace kelvo;
+using namespace kelvobench;
 
 namespace {
-
-struct Child
-{
-    int rc = -1;
-    double cpuS = 0;
-    long maxRssKb = 0;
-};
-
-// Runs a program to its end with its output dropped; its own CPU time and
-// peak memory from wait4.
-Child runMeasured(const QString &program, const QStringList &args)
-{
-    Child c;
-    QList<QByteArray> store{QFile::encodeName(program)};
-    for (const QString &a : args)
-        store << a.toUtf8();
-    std::vector<char *> argv;
-    for (QByteArray &s : store)
-        argv.push_back(s.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0)
-        return c;
-    posix_spawn_file_actions_destroy(&fa);
-    int status = 0;
-    rusage ru{};
-    wait4(pid, &status, 0, &ru);
-    c.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    c.cpuS = ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-    c.maxRssKb = ru.ru_maxrss;
-    return c;
-}
-
-QString cliPath() { return QCoreApplication::applicationDirPath() + QStringLiteral("/kelvostat-cli"); }
-
-// Starts a farm and waits for its READY line; false when it does not come.
-bool startFarm(QProcess &farm, const QStringList &args)
-{
-    farm.start(QStringLiteral(KELVO_SIM), QStringList{QStringLiteral("farm")} + args);
-    QByteArray out;
-    while (!out.contains("READY")) {
-        if (!farm.waitForReadyRead(600000))
-            return false;
-        out += farm.readAllStandardOutput();
-    }
-    return true;
-}
-
-void stopFarm(QProcess &farm)
-{
-    farm.terminate();
-    if (!farm.waitForFinished(10000))
-        farm.kill();
-}
 
 // Sum of the single reads' times and the count of good ones since startedMs.
 void readTimes(const QString &db, qint64 startedMs, double &sumS, int &good, int &all)
