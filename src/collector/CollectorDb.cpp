@@ -15,16 +15,11 @@ QVariantList meterValues(const MeterEntry &e)
             e.group.isEmpty() ? QVariant() : QVariant(e.group), e.name};
 }
 
-QString insertRecordSql()
+QStringList recordTableColumns()
 {
-    const QStringList cols = recordColumns();
-    QStringList marks;
-    for (int i = 0; i < cols.size() + 8; ++i)
-        marks << QStringLiteral("?");
-    // ON CONFLICT DO NOTHING: SQLite 3.24+ and PostgreSQL 9.5+ both accept it.
-    return QStringLiteral("INSERT INTO records (serial, family, ring, system, rec_key, rec_hash, rec_index, stamp, %1) "
-                          "VALUES (%2) ON CONFLICT DO NOTHING")
-        .arg(cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    return QStringList{QStringLiteral("serial"), QStringLiteral("family"), QStringLiteral("ring"), QStringLiteral("system"),
+                       QStringLiteral("rec_key"), QStringLiteral("rec_hash"), QStringLiteral("rec_index"), QStringLiteral("stamp")}
+           + recordColumns();
 }
 
 } // namespace
@@ -190,27 +185,27 @@ bool storeRead(Store &s, const MeterState &m, const ReadResult &r, qint64 nowS, 
                     if (!s.exec(sql))
                         return false;
             }
-            const QString sql = insertRecordSql();
             QList<QVariantList> rows;
             rows.reserve(r.records.size());
             for (const RecordRow &x : r.records)
                 rows << (QVariantList{r.serial, r.family, x.ring, x.system, qint64(x.key), x.hash, x.index, x.stamp} + x.values);
-            if (!s.execBatch(sql, rows, &fresh))
+            if (!s.insertRows(QStringLiteral("records"), recordTableColumns(), rows, &fresh))
                 return false;
             rows.clear();
             for (const StoredEvent &e : r.events)
                 rows << QVariantList{r.serial, r.family, e.index, e.stamp, e.code, e.text};
-            if (!s.execBatch(QStringLiteral("INSERT INTO events (serial, family, ev_index, stamp, code, text) "
-                                            "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT DO NOTHING"),
-                             rows))
+            if (!s.insertRows(QStringLiteral("events"),
+                              {QStringLiteral("serial"), QStringLiteral("family"), QStringLiteral("ev_index"),
+                               QStringLiteral("stamp"), QStringLiteral("code"), QStringLiteral("text")},
+                              rows))
                 return false;
             rows.clear();
             const qint64 readAt = r.startedMs / 1000;
             for (const CurrentValue &v : r.current)
                 rows << QVariantList{r.serial, readAt, v.name, v.value};
-            if (!s.execBatch(QStringLiteral("INSERT INTO current_values (serial, read_at, name, value) "
-                                            "VALUES (?, ?, ?, ?) ON CONFLICT DO NOTHING"),
-                             rows))
+            if (!s.insertRows(QStringLiteral("current_values"),
+                              {QStringLiteral("serial"), QStringLiteral("read_at"), QStringLiteral("name"), QStringLiteral("value")},
+                              rows))
                 return false;
         }
         if (!s.exec(QStringLiteral("INSERT INTO reads (meter, started_ms, ended_ms, outcome, bytes, file, error, serial, "

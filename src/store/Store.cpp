@@ -202,25 +202,47 @@ bool Store::exec(const QString &sql, const QVariantList &bind, int *rowsAffected
     return true;
 }
 
-bool Store::execBatch(const QString &sql, const QList<QVariantList> &rows, int *rowsAffected)
+bool Store::insertRows(const QString &table, const QStringList &columns, const QList<QVariantList> &rows, int *inserted)
 {
-    QSqlQuery q(QSqlDatabase::database(m_conn, false));
-    if (!q.prepare(sql)) {
-        m_error = QStringLiteral("Ошибка базы данных: %1").arg(sqlReason(q.lastError()));
-        return false;
-    }
+    // SQLite takes up to 32766 bound values a statement, PostgreSQL 65535.
+    const int perRow = int(columns.size());
+    const int chunk = qBound(1, 30000 / qMax(1, perRow), 100);
+    const QString one = QLatin1Char('(') + QStringList(perRow, QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')');
+    auto sqlFor = [&](int n) {
+        // ON CONFLICT DO NOTHING: SQLite 3.24+ and PostgreSQL 9.5+ both accept it.
+        return QStringLiteral("INSERT INTO %1 (%2) VALUES %3 ON CONFLICT DO NOTHING")
+            .arg(table, columns.join(QStringLiteral(", ")), QStringList(n, one).join(QStringLiteral(", ")));
+    };
+    QSqlQuery full(QSqlDatabase::database(m_conn, false));
+    bool fullReady = false;
     int sum = 0;
-    for (const QVariantList &bind : rows) {
-        for (int i = 0; i < bind.size(); ++i)
-            q.bindValue(i, bind.at(i));
+    for (qsizetype at = 0; at < rows.size(); at += chunk) {
+        const int n = int(qMin<qsizetype>(chunk, rows.size() - at));
+        QSqlQuery part(QSqlDatabase::database(m_conn, false));
+        QSqlQuery &q = n == chunk ? full : part;
+        if ((n != chunk || !fullReady) && !q.prepare(sqlFor(n))) {
+            m_error = QStringLiteral("Ошибка базы данных: %1").arg(sqlReason(q.lastError()));
+            return false;
+        }
+        fullReady = fullReady || n == chunk;
+        int k = 0;
+        for (qsizetype r = at; r < at + n; ++r) {
+            const QVariantList &row = rows.at(r);
+            if (row.size() != perRow) {
+                m_error = QStringLiteral("Ошибка базы данных: строка для %1 из %2 значений, нужно %3").arg(table).arg(row.size()).arg(perRow);
+                return false;
+            }
+            for (const QVariant &v : row)
+                q.bindValue(k++, v);
+        }
         if (!q.exec()) {
             m_error = QStringLiteral("Ошибка базы данных: %1").arg(sqlReason(q.lastError()));
             return false;
         }
         sum += q.numRowsAffected();
     }
-    if (rowsAffected)
-        *rowsAffected = sum;
+    if (inserted)
+        *inserted = sum;
     return true;
 }
 

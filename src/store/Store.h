@@ -59,9 +59,12 @@ public:
 
     // One statement with bound parameters; rowsAffected gets what it changed.
     bool exec(const QString &sql, const QVariantList &bind = {}, int *rowsAffected = nullptr);
-    // One statement prepared once and run for each row of values;
-    // rowsAffected gets the sum.
-    bool execBatch(const QString &sql, const QList<QVariantList> &rows, int *rowsAffected = nullptr);
+    // Rows into table, many a statement (a round trip and a plan for each
+    // hundred rows, not for each row); a row whose key is there already is
+    // left out. table and columns are the program's own names, never outside
+    // text; the values are bound. inserted gets how many rows were new.
+    bool insertRows(const QString &table, const QStringList &columns, const QList<QVariantList> &rows,
+                    int *inserted = nullptr);
     // A query's rows; false on failure (rows then empty).
     bool select(const QString &sql, const QVariantList &bind, QList<StoreRow> &rows);
     // Runs work inside BEGIN/COMMIT; work returns false (after setting
