@@ -64,6 +64,25 @@ inline Child runMeasured(const QString &program, const QStringList &args)
     return waitMeasured(spawnQuiet(program, args));
 }
 
+// "--name N" of the command line, else def.
+inline int intOption(const QStringList &args, const char *name, int def)
+{
+    const qsizetype at = args.indexOf(QLatin1String(name));
+    return at > 0 && at + 1 < args.size() ? args.at(at + 1).toInt() : def;
+}
+
+// "--name 1,2,4" of the command line, else def.
+inline QList<int> listOption(const QStringList &args, const char *name, const QList<int> &def)
+{
+    const qsizetype at = args.indexOf(QLatin1String(name));
+    if (at <= 0 || at + 1 >= args.size())
+        return def;
+    QList<int> values;
+    for (const QString &v : args.at(at + 1).split(u','))
+        values << v.toInt();
+    return values;
+}
+
 inline QString cliPath() { return QCoreApplication::applicationDirPath() + QStringLiteral("/kelvostat-cli"); }
 
 // Starts a farm and waits for its READY line; false when it does not come.

@@ -43,22 +43,9 @@ void readTimes(const QString &db, qint64 startedMs, double &sumS, int &good, int
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    int count = 200, baud = 9600, hours = 24;
-    QList<int> workers{1, 8, 32};
     const QStringList a = app.arguments();
-    for (int i = 1; i + 1 < a.size(); i += 2) {
-        if (a[i] == QLatin1String("--count"))
-            count = a[i + 1].toInt();
-        else if (a[i] == QLatin1String("--baud"))
-            baud = a[i + 1].toInt();
-        else if (a[i] == QLatin1String("--hours"))
-            hours = a[i + 1].toInt();
-        else if (a[i] == QLatin1String("--workers")) {
-            workers.clear();
-            for (const QString &w : a[i + 1].split(u','))
-                workers << w.toInt();
-        }
-    }
+    const int count = intOption(a, "--count", 200), baud = intOption(a, "--baud", 9600), hours = intOption(a, "--hours", 24);
+    const QList<int> workers = listOption(a, "--workers", {1, 8, 32});
     QTemporaryDir dir;
     const QString home = dir.path();
     const QString csv = dir.filePath(QStringLiteral("meters.csv"));

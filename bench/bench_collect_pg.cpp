@@ -31,24 +31,10 @@ qint64 scalar(Store &s, const QString &sql, const QVariantList &bind = {})
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    int count = 400, baud = 9600, hours = 24, workers = 8;
-    QList<int> collectors{1, 2, 4};
     const QStringList a = app.arguments();
-    for (int i = 1; i + 1 < a.size(); i += 2) {
-        if (a[i] == QLatin1String("--count"))
-            count = a[i + 1].toInt();
-        else if (a[i] == QLatin1String("--baud"))
-            baud = a[i + 1].toInt();
-        else if (a[i] == QLatin1String("--hours"))
-            hours = a[i + 1].toInt();
-        else if (a[i] == QLatin1String("--workers"))
-            workers = a[i + 1].toInt();
-        else if (a[i] == QLatin1String("--collectors")) {
-            collectors.clear();
-            for (const QString &c : a[i + 1].split(u','))
-                collectors << c.toInt();
-        }
-    }
+    const int count = intOption(a, "--count", 400), baud = intOption(a, "--baud", 9600), hours = intOption(a, "--hours", 24);
+    const int workers = intOption(a, "--workers", 8);
+    const QList<int> collectors = listOption(a, "--collectors", {1, 2, 4});
     kelvotest::PgCluster pg;
     QString why;
     if (!pg.start(&why)) {
