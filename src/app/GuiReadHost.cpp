@@ -113,9 +113,7 @@ void GuiReadHost::HandOverStatistics(kelvo::ReadSession &session)
     inGui([&, this] {
         if (!m_frame)
             return;
-        m_frame->tmpRTCBuff = session.RTCImage();
-        m_frame->tmpStatBuff = session.StatImage();
-        m_frame->PopupChild(session.DevType(), session.Capt());
+        m_frame->PopupChild(session.DevType(), session.RTCImage(), session.StatImage(), session.Capt());
     });
 }
 
@@ -131,8 +129,7 @@ void GuiReadHost::HandOverCurrent(kelvo::ReadSession &session)
         }
         if (!m_frame)
             return;
-        m_frame->tmpRTCBuff = session.RTCImage();
-        m_frame->PopupTek(session.DevType());
+        m_frame->PopupTek(session.DevType(), session.RTCImage());
     });
 }
 

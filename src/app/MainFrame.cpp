@@ -57,8 +57,6 @@ protected:
 
 TMainFrm::TMainFrm(QWidget *parent)
     : QMainWindow(parent)
-    , tmpRTCBuff(8192, '\0')
-    , tmpStatBuff(1048576, '\0')
 {
     setObjectName(QStringLiteral("MainFrm"));
     setWindowTitle(QStringLiteral("KelvoStat"));
@@ -125,9 +123,7 @@ TMainFrm::TMainFrm(QWidget *parent)
     m_adapterForm = new TFormUnv07(this);
     m_adapterForm->setOpenStatistics([this](int devType, const QByteArray &rtc, const QByteArray &stat,
                                             const QString &caption) {
-        tmpRTCBuff = rtc.leftJustified(8192, '\0', true);
-        tmpStatBuff = stat.leftJustified(1048576, '\0', true);
-        PopupChild(devType, caption);
+        PopupChild(devType, rtc, stat, caption);
     });
     m_connForm = new TConnParForm(this);
     EnableControls();

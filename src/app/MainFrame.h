@@ -45,11 +45,12 @@ public:
     // ---- called by the reading session's host (GUI thread)
     void DisableControls();
     void EnableControls();
-    // Opens a statistics window on tmpRTCBuff/tmpStatBuff. Empty caption:
+    // Opens a statistics window on copies of the images (timer 8192 bytes,
+    // archive 1,048,576; shorter ones are padded with zeros). Empty caption:
     // "Статистика N". Null (after the error box) when it cannot be made.
-    StatWindow *PopupChild(int devType, const QString &caption = QString());
-    // Opens a current readings window on tmpRTCBuff (null when this build has none).
-    QWidget *PopupTek(int devType);
+    StatWindow *PopupChild(int devType, const QByteArray &rtc, const QByteArray &stat, const QString &caption = QString());
+    // Opens a current readings window on a copy of the timer image (null when this build has none).
+    QWidget *PopupTek(int devType, const QByteArray &rtc);
     void setSessionStatus(const QString &text);
     void setProgressMax(int max);
     void setProgressPos(int pos);
@@ -74,13 +75,10 @@ public:
     void processCommandLine(const QStringList &args);
     // A new, empty statistics window that reports to this window; null on failure.
     StatWindow *newStatWindow();
-    // Two or more parameters: the unattended report job (DoHour, DoDay, DoExit).
+    // Two or more parameters: the unattended report job (-AH, -AD, -X).
     void runCommandJob(const QStringList &args);
 
     // ---- state
-    QByteArray tmpRTCBuff;   // 8192 bytes
-    QByteArray tmpStatBuff;  // 1,048,576 bytes
-    bool DoHour = false, DoDay = false, DoExit = false; // the command-line report job
     bool FTopmost = false;
 
     QString linkText() const;
@@ -93,9 +91,6 @@ public:
     QProgressBar *progressBar() const { return m_progress; }
     QSpinBox *addressBox() const { return m_addr; }
     QAction *action(const QString &name) const { return m_actions.value(name); }
-    TConnParForm *connForm() const { return m_connForm; }
-    TFormHiddenOpt *hiddenOptForm() const { return m_hiddenForm; }
-    TFormUnv07 *adapterForm() const { return m_adapterForm; }
 
     // Places a widget in a new MDI child and shows it.
     QMdiSubWindow *addChild(QWidget *w);

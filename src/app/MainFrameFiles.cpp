@@ -163,10 +163,7 @@ void TMainFrm::runCommandJob(const QStringList &args)
 {
     JobParams params = ParseJobParams(args, QDate::currentDate());
     params.DateLocale = settings().DateLocale;
-    DoHour = params.DoHour;
-    DoDay = params.DoDay;
-    DoExit = params.DoExit;
-    if (auto *app = qobject_cast<KelvoApplication *>(QCoreApplication::instance()); app && DoExit)
+    if (auto *app = qobject_cast<KelvoApplication *>(QCoreApplication::instance()); app && params.DoExit)
         app->setExitOnError(true);
     GuiJobHost host(*this);
     const JobResult r = RunCommandJob(params, host);

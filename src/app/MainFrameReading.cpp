@@ -112,7 +112,7 @@ void TMainFrm::showErrorBox(const QString &text)
     QMessageBox::critical(this, QStringLiteral("Ошибка"), text);
 }
 
-StatWindow *TMainFrm::PopupChild(int devType, const QString &caption)
+StatWindow *TMainFrm::PopupChild(int devType, const QByteArray &rtc, const QByteArray &stat, const QString &caption)
 {
     StatWindow *sw = newStatWindow();
     if (!sw) {
@@ -122,18 +122,19 @@ StatWindow *TMainFrm::PopupChild(int devType, const QString &caption)
     QWidget *w = sw->widget();
     w->setWindowTitle(caption.isEmpty() ? QStringLiteral("Статистика %1").arg(++m_statCounter)
                                         : caption);
-    sw->loadImages(tmpRTCBuff, tmpStatBuff, devType, true);
+    sw->loadImages(rtc.leftJustified(kelvo::ReadSession::RtcSize, '\0', true),
+                   stat.leftJustified(kelvo::ReadSession::StatSize, '\0', true), devType, true);
     addChild(w);
     updateChildCommands();
     return sw;
 }
 
-QWidget *TMainFrm::PopupTek(int devType)
+QWidget *TMainFrm::PopupTek(int devType, const QByteArray &rtc)
 {
     TekContext ctx;
     ctx.host = m_host;
     ctx.linkBusy = [this] { return linkBusy(); };
-    QWidget *w = new (std::nothrow) TTekForm(devType, tmpRTCBuff, m_addr->value(), ctx);
+    QWidget *w = new (std::nothrow) TTekForm(devType, rtc.leftJustified(kelvo::ReadSession::RtcSize, '\0', true), m_addr->value(), ctx);
     if (w)
         addChild(w);
     return w;

@@ -253,11 +253,11 @@ void FilesTest::saveWritesTheFullForm()
     auto home = freshHome();
     TMainFrm w;
     w.show();
-    for (int i = 0; i < w.tmpStatBuff.size(); ++i)
-        w.tmpStatBuff[i] = char(i * 7);
-    w.tmpRTCBuff.fill('\x05');
-    w.tmpRTCBuff[1777] = 0x29;   // КЕЛВО-386 modification: ".3k2"
-    QVERIFY(w.PopupChild(386, QStringLiteral("Прочитано")));
+    QByteArray stat(1048576, '\0'), rtc(8192, '\x05');
+    for (int i = 0; i < stat.size(); ++i)
+        stat[i] = char(i * 7);
+    rtc[1777] = 0x29;   // КЕЛВО-386 modification: ".3k2"
+    QVERIFY(w.PopupChild(386, rtc, stat, QStringLiteral("Прочитано")));
     QString title, dir, filter;
     guitest::whenModal<QFileDialog>([&](QFileDialog *d) {
         title = d->windowTitle();
@@ -273,8 +273,8 @@ void FilesTest::saveWritesTheFullForm()
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
     QCOMPARE(bytes.size(), 1056768);
-    QCOMPARE(bytes.left(1048576), w.tmpStatBuff);
-    QCOMPARE(bytes.mid(1048576), w.tmpRTCBuff);
+    QCOMPARE(bytes.left(1048576), stat);
+    QCOMPARE(bytes.mid(1048576), rtc);
 }
 
 void FilesTest::saveIntoMissingFolderIsReported()
@@ -282,7 +282,7 @@ void FilesTest::saveIntoMissingFolderIsReported()
     auto home = freshHome();
     TMainFrm w;
     w.show();
-    QVERIFY(w.PopupChild(382));
+    QVERIFY(w.PopupChild(382, QByteArray(), QByteArray()));
     const QString target = home->path() + QStringLiteral("/no/such/dir/x.382");
     guitest::whenModal<QFileDialog>([&](QFileDialog *d) {
         chooseAndAccept(d, target);

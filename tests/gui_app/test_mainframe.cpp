@@ -367,13 +367,12 @@ void MainFrameTest::childCommandsFollowActiveWindow()
     QVERIFY(w.action("actExport")->isEnabled());
     QVERIFY(!w.action("actTek")->isEnabled());
     // A window holding an image: all of them.
-    w.tmpRTCBuff.fill('\x01');
-    w.tmpStatBuff.fill('\x02');
-    StatWindow *sw = w.PopupChild(386, QStringLiteral("Прочитано"));
+    const QByteArray rtc(8192, '\x01'), stat(1048576, '\x02');
+    StatWindow *sw = w.PopupChild(386, rtc, stat, QStringLiteral("Прочитано"));
     QVERIFY(sw);
     QCOMPARE(sw->widget()->windowTitle(), QStringLiteral("Прочитано"));
     QVERIFY(sw->hasData());
-    QCOMPARE(sw->statImage(), w.tmpStatBuff);
+    QCOMPARE(sw->statImage(), stat);
     for (const char *n : {"actTek", "actSetup", "actEvents", "actExport"})
         QVERIFY2(w.action(QLatin1String(n))->isEnabled(), n);
     // The log active: "Текущие показания" does nothing, and is disabled.
@@ -384,7 +383,7 @@ void MainFrameTest::childCommandsFollowActiveWindow()
     w.action("actTek")->trigger();
     QCOMPARE(w.mdiArea()->subWindowList().size(), children);
     // A caption-less window counts on.
-    StatWindow *next = w.PopupChild(382);
+    StatWindow *next = w.PopupChild(382, QByteArray(), QByteArray());
     QCOMPARE(next->widget()->windowTitle(), QStringLiteral("Статистика 2"));
 }
 
@@ -393,16 +392,16 @@ void MainFrameTest::popupTekSaysWhatWasRead()
     auto home = freshHome();
     TMainFrm w;
     w.addressBox()->setValue(5);
-    w.tmpRTCBuff.fill('\0');
+    QByteArray rtc(8192, '\0');
     const char number[4] = {0x00, 0x01, (char)0xE2, 0x40};   // 123456
-    w.tmpRTCBuff.replace(338, 4, QByteArray(number, 4));
-    QVERIFY(w.PopupChild(386, QStringLiteral("Прочитано")));
+    rtc.replace(338, 4, QByteArray(number, 4));
+    QVERIFY(w.PopupChild(386, rtc, QByteArray(), QStringLiteral("Прочитано")));
     QVERIFY(w.action("actTek")->isEnabled());
-    auto *tek = qobject_cast<TTekForm *>(w.PopupTek(386));
+    auto *tek = qobject_cast<TTekForm *>(w.PopupTek(386, rtc));
     QVERIFY(tek);
     QVERIFY2(tek->windowTitle().endsWith(QStringLiteral("№ 123456")), qPrintable(tek->windowTitle()));
     QCOMPARE(int(tek->DevAddr), 5);
-    QCOMPARE(tek->RTCBuff, w.tmpRTCBuff);
+    QCOMPARE(tek->RTCBuff, rtc);
     // The current readings window active: the commands on statistics windows are off.
     for (const char *n : {"actTek", "actSetup", "actEvents", "actExport"})
         QVERIFY2(!w.action(QLatin1String(n))->isEnabled(), n);

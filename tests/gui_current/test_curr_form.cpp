@@ -66,8 +66,7 @@ bool CurrFormTest::startSim(kelvotest::SimProcess &sim, const QStringList &extra
 TTekForm *CurrFormTest::openTek(TMainFrm &w)
 {
     w.addressBox()->setValue(3);
-    w.tmpRTCBuff = QByteArray(8192, '\0');
-    auto *tek = qobject_cast<TTekForm *>(w.PopupTek(382));
+    auto *tek = qobject_cast<TTekForm *>(w.PopupTek(382, QByteArray(8192, '\0')));
     if (tek)
         tek->cycle()->setInterval(250);
     return tek;
@@ -260,8 +259,7 @@ void CurrFormTest::fitsTheWorkAreaAndItsTexts()
         put32(rtc, 836 + 4 * k, 1553390);       // mass register of channel k
         putF(rtc, 812 + 4 * k, 0.566f);
     }
-    w.tmpRTCBuff = rtc;
-    auto *tek = qobject_cast<TTekForm *>(w.PopupTek(386));
+    auto *tek = qobject_cast<TTekForm *>(w.PopupTek(386, rtc));
     QVERIFY(tek);
     QCoreApplication::processEvents();
     auto *sub = qobject_cast<QMdiSubWindow *>(tek->parentWidget());

@@ -282,9 +282,7 @@ private slots:
         TMainFrm frame;
         frame.show();
         const sim::SynthImage img = statfix::synth(QStringLiteral("386-kelvo2"));
-        frame.tmpRTCBuff = img.timer;
-        frame.tmpStatBuff = img.archive;
-        StatWindow *sw = frame.PopupChild(img.devType, QString());
+        StatWindow *sw = frame.PopupChild(img.devType, img.timer, img.archive, QString());
         QVERIFY(sw);
         const uint32_t number = sw->devNumber();
         QVERIFY(number != 0);

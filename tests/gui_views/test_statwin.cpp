@@ -543,9 +543,8 @@ private slots:
         TMainFrm frame;
         frame.show();
         sim::SynthImage img = knownImage("382");
-        frame.tmpRTCBuff = img.timer;
-        frame.tmpStatBuff = img.archive;
-        StatWindow *sw = frame.PopupChild(382, QString());
+        QByteArray archive = img.archive;
+        StatWindow *sw = frame.PopupChild(382, img.timer, archive, QString());
         auto *w = dynamic_cast<TStatChildFrm *>(sw);
         QVERIFY(w);
         QCOMPARE(w->windowTitle(), QStringLiteral("Статистика 1"));
@@ -554,12 +553,12 @@ private slots:
         QCOMPARE(listTexts(*w).first(), QStringLiteral("01/06/19"));
         QVERIFY(w->ButtonS[1]->isChecked());
         // The copies are the window's own.
-        frame.tmpStatBuff.fill('\0');
+        archive.fill('\0');
         QCOMPARE(w->Stat.StatBuff, img.archive);
         for (const char *a : {"actTek", "actSetup", "actEvents", "actExport"})
             QVERIFY2(frame.action(QLatin1String(a))->isEnabled(), a);
 
-        StatWindow *named = frame.PopupChild(382, QStringLiteral("Прибор 5"));
+        StatWindow *named = frame.PopupChild(382, img.timer, img.archive, QStringLiteral("Прибор 5"));
         QCOMPARE(named->widget()->windowTitle(), QStringLiteral("Прибор 5"));
 
         // A file: the window decodes it by its extension.
