@@ -177,20 +177,16 @@ bool sleepFor(int seconds)
 // (a meter added meanwhile may be due sooner); false when a stop came first.
 bool waitUntil(qint64 dueS, Collector &collector)
 {
-    qint64 looked = QDateTime::currentSecsSinceEpoch();
-    while (!collectStop.load()) {
+    for (;;) {
         const qint64 now = QDateTime::currentSecsSinceEpoch();
         if (now >= dueS)
             return true;
-        if (now - looked >= 30) {
-            looked = now;
-            const qint64 again = collector.nextDue();
-            if (again != 0)
-                dueS = again < 0 ? now : qMin(dueS, again); // a failed database: the pass says so
-        }
-        QThread::msleep(200);
+        if (!sleepFor(int(qMin<qint64>(30, dueS - now))))
+            return false;
+        const qint64 again = collector.nextDue();
+        if (again != 0)
+            dueS = again < 0 ? 0 : qMin(dueS, again); // a failed database: the pass says so
     }
-    return false;
 }
 
 int runCollect(const QStringList &argsIn)

@@ -235,15 +235,12 @@ bool Collector::runOnce(qint64 nowS, const std::function<void(const CollectProgr
     m_passStop = false;
     // Reads a failed database could not take: theirs first, from what was read.
     while (!m_pending.isEmpty()) {
-        Pending p = m_pending.takeFirst();
         CollectProgress stored;
-        if (!storeOne(p.meter, p.result, {}, stored)) {
-            m_pending.prepend(m_pending.takeLast()); // storeOne put it back at the end
+        if (!storeOne(m_pending.first().meter, m_pending.first().result, {}, stored))
             return false;
-        }
+        m_pending.removeFirst();
         result.newRecords += stored.newRecords;
     }
-    m_passStop = false;
     QList<MeterState> all;
     if (!loadMeters(m_store, all)) {
         m_error = m_store.error();
@@ -311,11 +308,9 @@ bool Collector::runOnce(qint64 nowS, const std::function<void(const CollectProgr
                 stops.raiseAll();
         if (d.result.outcome == QLatin1String("skipped"))
             continue; // stopped before it began: not read, nothing stored
-        if (!ok) {
+        ok = ok && storeOne(d.meter, d.result, progress, result);
+        if (!ok)
             m_pending.append({d.meter, d.result}); // stored when the database is back
-            continue;
-        }
-        ok = storeOne(d.meter, d.result, progress, result);
     }
     for (std::thread &t : pool)
         t.join();
@@ -329,7 +324,6 @@ bool Collector::storeOne(const MeterState &m, ReadResult &r, const std::function
     if (!storeRead(m_store, m, r, QDateTime::currentSecsSinceEpoch(), &fresh)) {
         m_error = m_store.error();
         m_passStop = true; // no point reading what cannot be stored now
-        m_pending.append({m, r});
         return false;
     }
     ++result.done;
@@ -419,12 +413,11 @@ bool Collector::runLeased(const std::function<void(const CollectProgress &)> &pr
                 continue;
         }
         ++result.total;
+        ok = ok && storeOne(d.meter, d.result, progress, result);
         if (!ok) {
             stops.raiseAll();
             m_pending.append({d.meter, d.result}); // stored when the database is back
-            continue;
         }
-        ok = storeOne(d.meter, d.result, progress, result);
     }
     for (std::thread &t : pool)
         t.join();

@@ -135,17 +135,13 @@ bool claimMeter(Store &s, const MeterClaim &c, MeterState &m, bool *found)
         }
         where += QStringLiteral(" AND name IN (%1)").arg(marks.join(QStringLiteral(", ")));
     }
+    // One statement: the row lock is held until it has changed the row.
     QList<StoreRow> rows;
-    const bool ok = s.transaction([&] {
-        if (!s.select(QStringLiteral("UPDATE meters SET claimed_by = ?, lease_until = ?, last_pass = ? WHERE name = "
-                                     "(SELECT name FROM meters WHERE %1 ORDER BY next_due, name LIMIT 1 FOR UPDATE SKIP LOCKED) "
-                                     "RETURNING %2")
-                          .arg(where, QLatin1String(MeterColumns)),
-                      QVariantList{c.collector, c.nowS + c.leaseS, c.pass} + bind, rows))
-            return false;
-        return true;
-    });
-    if (!ok)
+    if (!s.select(QStringLiteral("UPDATE meters SET claimed_by = ?, lease_until = ?, last_pass = ? WHERE name = "
+                                 "(SELECT name FROM meters WHERE %1 ORDER BY next_due, name LIMIT 1 FOR UPDATE SKIP LOCKED) "
+                                 "RETURNING %2")
+                      .arg(where, QLatin1String(MeterColumns)),
+                  QVariantList{c.collector, c.nowS + c.leaseS, c.pass} + bind, rows))
         return false;
     QList<MeterState> got;
     if (!metersFromRows(s, rows, got))
