@@ -73,11 +73,10 @@ int main(int argc, char **argv)
         fprintf(stderr, "bench_collect_pg: %s\n", qPrintable(s.error()));
         return 1;
     }
-    // What each run starts from: the meters' files and the newest record of each serial.
-    QList<StoreRow> files, cuts;
+    // What each run starts from: the meters' files and the stored records.
+    QList<StoreRow> files;
     s.select(QStringLiteral("SELECT name, last_file FROM meters"), {}, files);
-    s.select(QStringLiteral("SELECT serial, MAX(stamp) FROM records GROUP BY serial"), {}, cuts);
-    const qint64 baseRecords = scalar(s, QStringLiteral("SELECT COUNT(*) FROM records"));
+    s.exec(QStringLiteral("CREATE TABLE bench_blocks AS SELECT * FROM record_blocks"));
 
     QProcess farm;
     if (!startFarm(farm, farmBase + QStringList{QStringLiteral("--advance"), QString::number(hours), QStringLiteral("--baud"),
@@ -95,10 +94,8 @@ int main(int argc, char **argv)
             for (const StoreRow &f : files)
                 if (!s.exec(QStringLiteral("UPDATE meters SET next_due = 0, failures = 0, last_file = ? WHERE name = ?"), {f[1], f[0]}))
                     return false;
-            for (const StoreRow &c : cuts)
-                if (!s.exec(QStringLiteral("DELETE FROM records WHERE serial = ? AND stamp > ?"), {c[0], c[1]}))
-                    return false;
-            return true;
+            return s.exec(QStringLiteral("DELETE FROM record_blocks"))
+                && s.exec(QStringLiteral("INSERT INTO record_blocks SELECT * FROM bench_blocks"));
         });
         const qint64 started = QDateTime::currentMSecsSinceEpoch();
         QElapsedTimer t;
@@ -112,30 +109,34 @@ int main(int argc, char **argv)
         const double wall = t.nsecsElapsed() / 1e9;
         QList<StoreRow> rows;
         s.select(QStringLiteral("SELECT COALESCE(SUM(ended_ms - started_ms), 0), COUNT(*), "
-                                "SUM(CASE WHEN outcome = 'ok' THEN 1 ELSE 0 END) FROM reads WHERE started_ms >= ?"),
+                                "SUM(CASE WHEN outcome = 'ok' THEN 1 ELSE 0 END), SUM(records_new) FROM reads WHERE started_ms >= ?"),
                  {started}, rows);
         const double sum = rows.value(0).value(0).toDouble() / 1000;
-        const qint64 stored = scalar(s, QStringLiteral("SELECT COUNT(*) FROM records")) - baseRecords;
+        const qint64 stored = rows.value(0).value(3).toLongLong();
         printf("%10d %8.1f %10.1f %12.1f %10.3f %10.0f %5lld/%lld\n", n, wall, rows.value(0).value(1).toDouble() / wall * 60, sum,
                sum / (wall * n * workers), stored / wall, rows.value(0).value(2).toLongLong(), rows.value(0).value(1).toLongLong());
         fflush(stdout);
     }
     stopFarm(farm);
 
-    // Size: the records' partitions with their indexes, per hourly record row,
-    // times the rows a meter writes in a month (one per system and hour).
+    // Size: the record blocks' partitions with their index and out-of-line
+    // storage, shared out by the bytes of each ring's blocks; the hourly
+    // share per 730 hourly records is a meter-month.
+    s.exec(QStringLiteral("VACUUM FULL record_blocks"));
     const qint64 bytes = scalar(s, QStringLiteral("SELECT SUM(pg_total_relation_size(inhrelid)) FROM pg_inherits "
-                                                  "WHERE inhparent = 'records'::regclass"));
-    const qint64 rowsAll = scalar(s, QStringLiteral("SELECT COUNT(*) FROM records"));
-    const qint64 hourly = scalar(s, QStringLiteral("SELECT COUNT(*) FROM records WHERE ring = 1"));
-    const qint64 meterHours = scalar(s, QStringLiteral("SELECT COUNT(*) FROM (SELECT DISTINCT serial, rec_key FROM records WHERE ring = 1) h"));
-    if (rowsAll > 0 && meterHours > 0) {
-        const double perRow = double(bytes) / double(rowsAll);
-        const double rowsPerMeterHour = double(hourly) / double(meterHours);
-        printf("records: %lld rows, %.1f MB (%.0f bytes a row); %.2f hourly rows a meter-hour\n", rowsAll, bytes / 1e6, perRow,
-               rowsPerMeterHour);
+                                                  "WHERE inhparent = 'record_blocks'::regclass"));
+    const qint64 timers = scalar(s, QStringLiteral("SELECT pg_total_relation_size('meter_timers')"));
+    const qint64 data = scalar(s, QStringLiteral("SELECT SUM(octet_length(data)) FROM record_blocks"));
+    const qint64 hourData = scalar(s, QStringLiteral("SELECT SUM(octet_length(data)) FROM record_blocks WHERE ring = 1"));
+    const qint64 hourly = scalar(s, QStringLiteral("SELECT SUM(record_count) FROM record_blocks WHERE ring = 1"));
+    const qint64 all = scalar(s, QStringLiteral("SELECT SUM(record_count) FROM record_blocks"));
+    const qint64 blocks = scalar(s, QStringLiteral("SELECT COUNT(*) FROM record_blocks"));
+    if (hourly > 0 && data > 0) {
+        const double hourBytes = double(bytes) * double(hourData) / double(data);
+        printf("records: %lld (%lld hourly) in %lld blocks: %.1f MB (%.0f bytes a record); timer images %.1f MB\n", all, hourly,
+               blocks, bytes / 1e6, double(bytes) / double(all), timers / 1e6);
         printf("per 1,000 meter-months of hourly records: %.1f MB (goal under 50); per meter-year: %.2f MB\n",
-               perRow * rowsPerMeterHour * 730 * 1000 / 1e6, perRow * rowsPerMeterHour * 8760 / 1e6);
+               hourBytes / hourly * 730 * 1000 / 1e6, hourBytes / hourly * 8760 / 1e6);
     }
     return 0;
 }

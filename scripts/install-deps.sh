@@ -13,6 +13,7 @@ PKGS=(
   libqt6sql6-psql  # the collector's shared database (Qt SQL driver)
   postgresql  # throw-away database clusters for the collector's tests
   libzip-dev libpugixml-dev libxlsxwriter-dev
+  zlib1g-dev  # the collector packs archive records it stores
   libgtest-dev libgmock-dev
   clang libclang-rt-dev
   fonts-dejavu-core

@@ -255,7 +255,8 @@ int runCollect(const QStringList &argsIn)
         }
         outages = 0;
         QString pagePath, why;
-        if (!writeStatusPage(store, pageFolder, QDateTime::currentSecsSinceEpoch(), DateTexts(settings().DateLocale), &pagePath,
+        if (!writeStatusPage(store, pageFolder, QDateTime::currentSecsSinceEpoch(), DateTexts(settings().DateLocale),
+                             archiveOptionsFromSettings(), &pagePath,
                              &why))
             err() << "Страница состояния не записана: " << why << Qt::endl;
         out() << "Опрошено " << result.done << " из " << result.total << ", ошибок " << result.failed

@@ -5,10 +5,14 @@
 #include "cli/DbOption.h"
 #include "cli/JsonOut.h"
 #include "cli/RecordsOut.h"
+#include "collector/StoredRecords.h"
+#include "options/FromSettings.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QJsonArray>
+#include <QSet>
+#include <algorithm>
 
 namespace {
 
@@ -101,27 +105,65 @@ int dbRecords(QStringList args)
     Store store;
     if (!openDb(store, url, DbUse::Read))
         return 1;
+    // Each stored record decoded as from a file; rows a database of the
+    // first version holds decoded, for records no block has, fill the gaps.
+    struct Line
+    {
+        uint32_t index = 0, key = 0;
+        TRecData r;
+    };
+    QList<Line> lines;
+    QSet<QPair<uint32_t, qint64>> have;
+    StoredMeter meter;
+    bool found = false;
+    if (!loadStoredMeter(store, q.serial, meter, &found)) {
+        err() << store.error() << Qt::endl;
+        return 1;
+    }
+    if (found) {
+        QList<RawRecord> records;
+        bool base = false;
+        QString why;
+        if (!loadStoredRecords(store, meter, q.kind, q.from, q.to, true, records, &base)) {
+            err() << store.error() << Qt::endl;
+            return 1;
+        }
+        const auto take = [&](const RawRecord &raw, const TRecData &r) {
+            lines << Line{uint32_t(raw.index), raw.key, r};
+            have.insert({raw.key, legacyRecordHash(raw.bytes)});
+        };
+        if (!decodeStoredRecords(meter, archiveOptionsFromSettings(), q.kind, records, base, q.system, take, &why)) {
+            err() << why << Qt::endl;
+            return 1;
+        }
+    }
     QList<StoreRow> rows;
-    const QString sql = QStringLiteral("SELECT rec_index, rec_key, %1 FROM records WHERE serial = ? AND ring = ? AND system = ? "
-                                       "AND stamp >= ? AND stamp <= ? ORDER BY rec_key, rec_index")
+    const QString sql = QStringLiteral("SELECT rec_index, rec_key, rec_hash, %1 FROM records WHERE serial = ? AND ring = ? "
+                                       "AND system = ? AND stamp >= ? AND stamp <= ? ORDER BY rec_key, rec_index")
                             .arg(recordColumns().join(QStringLiteral(", ")));
     if (!store.select(sql, {q.serial, q.kind, q.system, q.from, q.to}, rows)) {
         err() << store.error() << Qt::endl;
         return 1;
     }
+    for (const StoreRow &row : rows) {
+        const uint32_t key = uint32_t(row[1].toLongLong());
+        if (have.contains({key, row[2].toLongLong()}))
+            continue;
+        Line l{row[0].toUInt(), key, {}};
+        recordFromColumnValues(row.mid(3), l.r);
+        lines << l;
+    }
+    std::stable_sort(lines.begin(), lines.end(), [](const Line &a, const Line &b) { return a.key < b.key; });
     QJsonArray arr;
     if (q.csv)
         out() << recordCsvHeader() << '\n';
-    TRecData r;
-    for (const StoreRow &row : rows) {
-        recordFromColumnValues(row.mid(2), r);
-        const uint32_t index = row[0].toUInt(), key = uint32_t(row[1].toLongLong());
+    for (const Line &l : lines) {
         if (q.json)
-            arr.append(recordJson(index, key, r));
+            arr.append(recordJson(l.index, l.key, l.r));
         else if (q.csv)
-            out() << recordCsvRow(index, key, r) << '\n';
+            out() << recordCsvRow(l.index, l.key, l.r) << '\n';
         else
-            out() << recordTextLine(index, key, r, q.kind == RecHour) << '\n';
+            out() << recordTextLine(l.index, l.key, l.r, q.kind == RecHour) << '\n';
     }
     if (q.json)
         printJson(arr);

@@ -188,29 +188,16 @@ ReadResult readMeter(const ReadRequest &req, const MeterEntry &meter, const Coll
     if (res.ok()) {
         FileRecords fr;
         QString why;
-        // What is stored already need not be decoded nor handed over; the
-        // storing thread's insert ignores repeats in any case.
-        const KnownLookup lookup = [&opt](qint64 serial, int family, KnownRecords &known) {
-            Store s;
-            QList<StoreRow> rows;
-            if (!s.open(opt.url)
-                || !s.select(QStringLiteral("SELECT ring, system, rec_key, rec_hash FROM records WHERE serial = ? AND family = ?"),
-                             {serial, family}, rows))
-                return false;
-            known.reserve(rows.size());
-            for (const StoreRow &r : rows)
-                known.insert(RecordId{r[0].toInt(), r[1].toInt(), uint32_t(r[2].toLongLong()), r[3].toLongLong()});
-            return true;
-        };
         FileParts parts;
         parts.archive = res.archive;
         parts.events = meter.read.contains(QStringLiteral("events"));
         parts.current = meter.read.contains(QStringLiteral("current"));
         parts.currentOptions = opt.current;
-        if (decodeFileRecords(res.file, opt.archive, fr, &why, lookup, parts)) {
+        if (decodeFileRecords(res.file, opt.archive, fr, &why, parts)) {
             res.serial = fr.serial;
             res.family = fr.family;
             res.records = std::move(fr.rows);
+            res.timer = std::move(fr.timer);
             res.events = std::move(fr.events);
             res.current = std::move(fr.current);
         } else {

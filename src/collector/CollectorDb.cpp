@@ -1,8 +1,9 @@
 #include "collector/CollectorDb.h"
 
-#include "archive/RecordFields.h"
+#include "archive/ArchiveRings.h"
 #include "store/Migrations.h"
 
+#include <QMap>
 #include <QSet>
 
 namespace kelvo {
@@ -13,13 +14,6 @@ QVariantList meterValues(const MeterEntry &e)
 {
     return {e.link.text(), e.addr, e.read.join(u','), e.periodH * 3600, e.enabled ? 1 : 0,
             e.group.isEmpty() ? QVariant() : QVariant(e.group), e.name};
-}
-
-QStringList recordTableColumns()
-{
-    return QStringList{QStringLiteral("serial"), QStringLiteral("family"), QStringLiteral("ring"), QStringLiteral("system"),
-                       QStringLiteral("rec_key"), QStringLiteral("rec_hash"), QStringLiteral("rec_index"), QStringLiteral("stamp")}
-           + recordColumns();
 }
 
 } // namespace
@@ -163,31 +157,106 @@ bool releaseLeases(Store &s, const QString &collector)
     return s.exec(QStringLiteral("UPDATE meters SET claimed_by = NULL, lease_until = NULL WHERE claimed_by = ?"), {collector});
 }
 
+namespace {
+
+// Each record goes into the block of its ring and month (or year): a block
+// is read, merged with what is new and written back; a block with nothing
+// new is left as it is.
+bool storeRecords(Store &s, const ReadResult &r, int *fresh)
+{
+    *fresh = 0;
+    QMap<QPair<int, qint64>, QList<RawRecord>> incoming;
+    QMap<QPair<int, qint64>, QPair<qint64, qint64>> spans;
+    for (const RecordRow &x : r.records) {
+        const QPair<int, qint64> id{x.ring, recordBlockStart(x.ring, x.stamp)};
+        incoming[id] << x.record;
+        auto span = spans.find(id);
+        if (span == spans.end())
+            spans.insert(id, {x.stamp, x.stamp});
+        else
+            *span = {qMin(span->first, x.stamp), qMax(span->second, x.stamp)};
+    }
+    if (s.url().engine == StoreUrl::Postgres && !incoming.isEmpty()) {
+        // The months' partitions, one collector at a time (the lock ends
+        // with the transaction).
+        QSet<QString> months;
+        for (auto it = incoming.cbegin(); it != incoming.cend(); ++it)
+            months.insert(recordPartitionSql(QStringLiteral("record_blocks"), it.key().second));
+        QList<StoreRow> locked;
+        if (!s.select(QStringLiteral("SELECT pg_advisory_xact_lock(?)"), {qint64(0x4b454c5650)}, locked))
+            return false;
+        for (const QString &sql : months)
+            if (!s.exec(sql))
+                return false;
+    }
+    // The stored blocks of each ring's span, a statement per ring.
+    QMap<int, QPair<qint64, qint64>> ringSpans;
+    for (auto it = incoming.cbegin(); it != incoming.cend(); ++it) {
+        const auto [ring, start] = it.key();
+        auto span = ringSpans.find(ring);
+        if (span == ringSpans.end())
+            ringSpans.insert(ring, {start, start});
+        else
+            span->second = start; // keys come in order
+    }
+    QMap<QPair<int, qint64>, StoreRow> stored;
+    for (auto it = ringSpans.cbegin(); it != ringSpans.cend(); ++it) {
+        QList<StoreRow> rows;
+        if (!s.select(QStringLiteral("SELECT block_start, first_stamp, last_stamp, data FROM record_blocks "
+                                     "WHERE serial = ? AND family = ? AND ring = ? AND block_start >= ? AND block_start <= ?"),
+                      {r.serial, r.family, it.key(), it->first, it->second}, rows))
+            return false;
+        for (const StoreRow &row : rows)
+            stored.insert({it.key(), row[0].toLongLong()}, row);
+    }
+    for (auto it = incoming.cbegin(); it != incoming.cend(); ++it) {
+        QList<RawRecord> records;
+        qint64 first = spans[it.key()].first, last = spans[it.key()].second;
+        const auto old = stored.constFind(it.key());
+        if (old != stored.cend()) {
+            QString why;
+            if (!decodeRecordBlock((*old)[3].toByteArray(), records, &why)) {
+                s.failWith(why);
+                return false;
+            }
+            first = qMin(first, (*old)[1].toLongLong());
+            last = qMax(last, (*old)[2].toLongLong());
+        }
+        const int added = mergeRecords(records, it.value());
+        if (added == 0)
+            continue;
+        *fresh += added;
+        const QVariantList values{first, last, int(records.size()), encodeRecordBlock(records),
+                                  r.serial, r.family, it.key().first, it.key().second};
+        const bool written = old != stored.cend()
+            ? s.exec(QStringLiteral("UPDATE record_blocks SET first_stamp = ?, last_stamp = ?, record_count = ?, data = ? "
+                                    "WHERE serial = ? AND family = ? AND ring = ? AND block_start = ?"),
+                     values)
+            : s.exec(QStringLiteral("INSERT INTO record_blocks (first_stamp, last_stamp, record_count, data, serial, family, "
+                                    "ring, block_start) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                     values);
+        if (!written)
+            return false;
+    }
+    if (r.timer.isEmpty())
+        return true;
+    // The newest read's passport decodes the records.
+    return s.exec(QStringLiteral("INSERT INTO meter_timers (serial, family, read_at, data) VALUES (?, ?, ?, ?) "
+                                 "ON CONFLICT (serial, family) DO UPDATE SET read_at = excluded.read_at, data = excluded.data "
+                                 "WHERE excluded.read_at >= meter_timers.read_at"),
+                  {r.serial, r.family, r.startedMs / 1000, r.timer});
+}
+
+} // namespace
+
 bool storeRead(Store &s, const MeterState &m, const ReadResult &r, qint64 nowS, int *newRecords)
 {
     int fresh = 0;
     const bool ok = s.transaction([&] {
         if (r.ok()) {
-            if (s.url().engine == StoreUrl::Postgres && !r.records.isEmpty()) {
-                // The months' partitions, one collector at a time (the lock
-                // ends with the transaction).
-                QSet<QString> months;
-                for (const RecordRow &x : r.records)
-                    months.insert(recordPartitionSql(x.stamp));
-                QList<StoreRow> locked;
-                if (!s.select(QStringLiteral("SELECT pg_advisory_xact_lock(?)"), {qint64(0x4b454c5650)}, locked))
-                    return false;
-                for (const QString &sql : months)
-                    if (!s.exec(sql))
-                        return false;
-            }
-            QList<QVariantList> rows;
-            rows.reserve(r.records.size());
-            for (const RecordRow &x : r.records)
-                rows << (QVariantList{r.serial, r.family, x.ring, x.system, qint64(x.key), x.hash, x.index, x.stamp} + x.values);
-            if (!s.insertRows(QStringLiteral("records"), recordTableColumns(), rows, &fresh))
+            if (!storeRecords(s, r, &fresh))
                 return false;
-            rows.clear();
+            QList<QVariantList> rows;
             for (const StoredEvent &e : r.events)
                 rows << QVariantList{r.serial, r.family, e.index, e.stamp, e.code, e.text};
             if (!s.insertRows(QStringLiteral("events"),

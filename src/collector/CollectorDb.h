@@ -3,6 +3,7 @@
 // records. Each function is one transaction of the Store (see Store.h): on
 // failure nothing of it is stored and store.error() says why.
 #include "collector/MeterList.h"
+#include "collector/RecordBlock.h"
 #include "store/Store.h"
 
 #include <QList>
@@ -22,18 +23,12 @@ struct MeterState
     qint64 replacedSerial = 0;// the serial before a meter was replaced
 };
 
-// One record of one ring and system, ready to be stored.
+// One archive record of one ring, ready to be stored (all systems in it).
 struct RecordRow
 {
     int ring = 0;        // RecHour, RecDay, RecMonth
-    int system = 0;
-    uint32_t key = 0;    // BCD key, the ring's order
-    // A meter may write two records with the same time stamp (clock set
-    // back, a power failure); the record's bytes tell them apart.
-    qint64 hash = 0;
-    int index = 0;       // position in the sorted ring of the file it came from
     qint64 stamp = 0;    // the key's local time as seconds since 1970
-    QVariantList values; // recordColumnValues()
+    RawRecord record;
 };
 
 // One valid record of the event archive (ФЛК-386). The index is its slot in
@@ -67,6 +62,7 @@ struct ReadResult
     int family = 0;
     bool archive = true;  // the archive was read (its file serves a later incremental read)
     QList<RecordRow> records;
+    QByteArray timer;     // the timer image of the file (passport, settings): reports from the database use it
     QList<StoredEvent> events;
     QList<CurrentValue> current;
     bool ok() const { return outcome == QLatin1String("ok"); }

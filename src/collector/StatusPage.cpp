@@ -4,13 +4,16 @@
 #include "base/SafeFile.h"
 
 #include "archive/ArchiveRings.h"
+#include "base/BcdDate.h"
 #include "collector/CollectorDb.h"
+#include "collector/StoredRecords.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QLocale>
 #include <cmath>
+#include <limits>
 
 namespace kelvo {
 
@@ -99,7 +102,7 @@ bool loadViews(Store &s, QList<MeterView> &views)
             return false;
         v.lastGood = rows.value(0).value(0).toLongLong() / 1000;
         if (v.m.serial) {
-            if (!s.select(QStringLiteral("SELECT COUNT(*) FROM records WHERE serial = ? AND family = ?"),
+            if (!s.select(QStringLiteral("SELECT SUM(record_count) FROM record_blocks WHERE serial = ? AND family = ?"),
                           {v.m.serial, v.m.family}, rows))
                 return false;
             v.records = rows.value(0).value(0).toLongLong();
@@ -142,7 +145,7 @@ QString indexPage(const QList<MeterView> &views, qint64 nowS, const DateTexts &d
     return h;
 }
 
-bool meterPage(Store &s, const MeterView &v, qint64 nowS, const DateTexts &dates, QString &h)
+bool meterPage(Store &s, const MeterView &v, qint64 nowS, const DateTexts &dates, const ArchiveOptions &options, QString &h)
 {
     h = pageHead(QStringLiteral("Счетчик %1").arg(v.m.entry.name));
     h += QStringLiteral("<p><a href=\"index.html\">Все счетчики</a></p>\n<p>Связь: %1. Заводской номер: %2.</p>\n")
@@ -155,28 +158,35 @@ bool meterPage(Store &s, const MeterView &v, qint64 nowS, const DateTexts &dates
     // be ours.
     QDate last = QDateTime::fromSecsSinceEpoch(nowS).date();
     QList<StoreRow> rows;
-    const QString firstSystem = QStringLiteral("(SELECT MIN(system) FROM records WHERE serial = ? AND family = ?)");
-    if (v.m.serial) {
-        if (!s.select(QStringLiteral("SELECT MAX(stamp) FROM records WHERE serial = ? AND family = ? AND ring = ?"),
-                      {v.m.serial, v.m.family, RecDay}, rows))
+    StoredMeter stored;
+    bool found = false;
+    if (v.m.serial && !loadStoredMeter(s, v.m.serial, stored, &found))
+        return false;
+    if (found) {
+        if (!s.select(QStringLiteral("SELECT MAX(last_stamp) FROM record_blocks WHERE serial = ? AND family = ? AND ring = ?"),
+                      {stored.serial, stored.family, RecDay}, rows))
             return false;
         if (!rows.value(0).value(0).isNull())
             last = QDateTime::fromSecsSinceEpoch(rows[0][0].toLongLong(), Qt::UTC).date();
     }
     const QDate first = last.addDays(-(ChartDays - 1));
     QList<double> days(ChartDays, std::nan(""));
-    if (v.m.serial) {
+    const QList<int> systems = found ? storedSystems(stored, options) : QList<int>();
+    if (!systems.isEmpty()) {
         const qint64 from = QDateTime(first, QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
-        if (!s.select(QStringLiteral("SELECT stamp, dEnergy1 FROM records WHERE serial = ? AND family = ? AND ring = ? "
-                                     "AND system = %1 AND stamp >= ? ORDER BY stamp")
-                          .arg(firstSystem),
-                      {v.m.serial, v.m.family, RecDay, v.m.serial, v.m.family, from}, rows))
+        QList<RawRecord> records;
+        bool base = false;
+        QString why;
+        if (!loadStoredRecords(s, stored, RecDay, from, std::numeric_limits<qint64>::max(), true, records, &base))
             return false;
-        for (const StoreRow &r : rows) {
-            const int d = int(first.daysTo(QDateTime::fromSecsSinceEpoch(r[0].toLongLong(), Qt::UTC).date()));
-            if (d >= 0 && d < ChartDays && !r[1].isNull())
-                days[d] = r[1].toDouble();
-        }
+        // A page that cannot decode the passport shows no bars, not an error.
+        decodeStoredRecords(stored, options, RecDay, records, base, systems.first(),
+                            [&](const RawRecord &r, const TRecData &d) {
+                                const int i = int(first.daysTo(BcdKeyToDate(r.key)));
+                                if (i >= 0 && i < ChartDays && d.HasPrevious)
+                                    days[i] = d.dEnergy[1];
+                            },
+                            &why);
     }
     h += QStringLiteral("<h2>Тепловая энергия по суткам: %1 – %2</h2>\n")
              .arg(dates.shortDate(first), dates.shortDate(last));
@@ -251,8 +261,8 @@ QString heatChartSvg(const QList<double> &dayValues, const QDate &firstDay)
     return s;
 }
 
-bool writeStatusPage(Store &store, const QString &folder, qint64 nowS, const DateTexts &dates, QString *path,
-                     QString *error)
+bool writeStatusPage(Store &store, const QString &folder, qint64 nowS, const DateTexts &dates,
+                     const ArchiveOptions &options, QString *path, QString *error)
 {
     if (!QDir().mkpath(folder)) {
         *error = QStringLiteral("не удалось создать папку %1").arg(QDir::toNativeSeparators(folder));
@@ -266,7 +276,7 @@ bool writeStatusPage(Store &store, const QString &folder, qint64 nowS, const Dat
     const QDir dir(folder);
     for (const MeterView &v : views) {
         QString html;
-        if (!meterPage(store, v, nowS, dates, html)) {
+        if (!meterPage(store, v, nowS, dates, options, html)) {
             *error = store.error();
             return false;
         }

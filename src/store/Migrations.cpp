@@ -63,7 +63,26 @@ QList<QStringList> buildMigrations(bool postgres)
         QStringLiteral("ALTER TABLE meters ADD COLUMN last_pass TEXT"),
         QStringLiteral("ALTER TABLE meters ADD COLUMN grp TEXT"),
     };
-    return {v1, v2};
+    // Records as the meter wrote them, many to a row (collector/RecordBlock):
+    // a meter-month of hourly records in one row, not 700 rows of decoded
+    // values. Decoding happens on the way out. The decoded table of version
+    // 1 stays for what it holds; nothing new goes there.
+    QStringList v3{
+        QStringLiteral("CREATE TABLE record_blocks ("
+                       "serial BIGINT NOT NULL, family INTEGER NOT NULL, ring INTEGER NOT NULL, "
+                       "block_start BIGINT NOT NULL, first_stamp BIGINT NOT NULL, last_stamp BIGINT NOT NULL, "
+                       "record_count INTEGER NOT NULL, data %1 NOT NULL, "
+                       "PRIMARY KEY (serial, family, ring, block_start))%2")
+            .arg(postgres ? QStringLiteral("BYTEA") : QStringLiteral("BLOB"),
+                 postgres ? QStringLiteral(" PARTITION BY RANGE (block_start)") : QString()),
+        // The timer image of the meter's last archive read: its passport
+        // decodes the stored records.
+        QStringLiteral("CREATE TABLE meter_timers ("
+                       "serial BIGINT NOT NULL, family INTEGER NOT NULL, read_at BIGINT NOT NULL, data %1 NOT NULL, "
+                       "PRIMARY KEY (serial, family))")
+            .arg(postgres ? QStringLiteral("BYTEA") : QStringLiteral("BLOB")),
+    };
+    return {v1, v2, v3};
 }
 
 } // namespace
@@ -75,15 +94,15 @@ const QList<QStringList> &storeMigrations(bool postgres)
     return postgres ? pg : lite;
 }
 
-QString recordPartitionSql(qint64 stamp)
+QString recordPartitionSql(const QString &table, qint64 stamp)
 {
     const QDate d = QDateTime::fromSecsSinceEpoch(stamp, Qt::UTC).date();
     const QDate first(d.year(), d.month(), 1);
     const qint64 from = QDateTime(first, QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
     const qint64 to = QDateTime(first.addMonths(1), QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
-    // Names and bounds are numbers we compute, never outside text.
-    return QStringLiteral("CREATE TABLE IF NOT EXISTS records_%1 PARTITION OF records FOR VALUES FROM (%2) TO (%3)")
-        .arg(first.toString(QStringLiteral("yyyy_MM")))
+    // Names and bounds are our own and numbers we compute, never outside text.
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS %1_%2 PARTITION OF %1 FOR VALUES FROM (%3) TO (%4)")
+        .arg(table, first.toString(QStringLiteral("yyyy_MM")))
         .arg(from)
         .arg(to);
 }

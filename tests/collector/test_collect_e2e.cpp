@@ -164,6 +164,16 @@ QMap<QString, Ring> compareWithFiles(const Home &h, const QList<MeterFile> &file
     return all;
 }
 
+// A stored record holds every system: one system's ring per meter and kind.
+QMap<QString, Ring> onePerRing(const QMap<QString, Ring> &all)
+{
+    QMap<QString, Ring> one;
+    for (auto it = all.begin(); it != all.end(); ++it)
+        if (!one.contains(it.key().section(u'/', 0, 1)))
+            one.insert(it.key().section(u'/', 0, 1), it.value());
+    return one;
+}
+
 qint64 newRecordsOf(const CliRun &r)
 {
     const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("новых записей (\\d+)")).match(r.out);
@@ -198,7 +208,7 @@ TEST(CollectE2e, FarmRecordsEqualTheFilesAndLaterRunsStoreOnlyWhatIsNew)
         EXPECT_EQ(serials.size(), 20);
         before = compareWithFiles(h, files, true);
         qint64 stored = 0;
-        for (const Ring &r : before)
+        for (const Ring &r : onePerRing(before))
             stored += recordCount(r);
         EXPECT_EQ(newRecordsOf(first), stored);
     }
@@ -214,9 +224,10 @@ TEST(CollectE2e, FarmRecordsEqualTheFilesAndLaterRunsStoreOnlyWhatIsNew)
     ASSERT_EQ(second.rc, 0) << second.out.toStdString() << second.err.toStdString();
     const QMap<QString, Ring> after = compareWithFiles(h, lastFiles(h), false);
     qint64 expected = 0;
-    for (auto it = after.begin(); it != after.end(); ++it)
+    const QMap<QString, Ring> was = onePerRing(before), is = onePerRing(after);
+    for (auto it = is.begin(); it != is.end(); ++it)
         for (auto k = it.value().begin(); k != it.value().end(); ++k)
-            expected += qMax<qsizetype>(0, k.value().size() - before.value(it.key()).value(k.key()).size());
+            expected += qMax<qsizetype>(0, k.value().size() - was.value(it.key()).value(k.key()).size());
     EXPECT_GT(expected, 0);
     EXPECT_EQ(newRecordsOf(second), expected) << second.out.toStdString();
 
@@ -262,7 +273,7 @@ TEST(CollectE2e, EventsAndCurrentValuesAreStoredAsTheFileShowsThem)
         SCOPED_TRACE(name.toStdString());
         EXPECT_GT(reads[i][2].toLongLong(), 0);
         QList<StoreRow> n;
-        ASSERT_TRUE(s.select(QStringLiteral("SELECT COUNT(*) FROM records WHERE serial = ?"), {serial}, n));
+        ASSERT_TRUE(s.select(QStringLiteral("SELECT COALESCE(SUM(record_count), 0) FROM record_blocks WHERE serial = ?"), {serial}, n));
         if (name == QLatin1String("farm-003")) {
             EXPECT_TRUE(file.contains(QStringLiteral(".events"))) << file.toStdString();
             EXPECT_TRUE(reads[i][5].isNull()); // no file for an incremental read
@@ -409,7 +420,7 @@ TEST(CollectE2e, ADiskThatFillsFailsTheReadAndKeepsTheDatabaseWhole)
         ASSERT_EQ(h.cli({QStringLiteral("meters"), QStringLiteral("import"), h.csv()}).rc, 0);
         ASSERT_EQ(h.cli(collect.mid(2)).rc, 0);
     }
-    const qint64 stored = count(QStringLiteral("SELECT COUNT(*) FROM records"));
+    const qint64 stored = count(QStringLiteral("SELECT COALESCE(SUM(record_count), 0) FROM record_blocks"));
     ASSERT_GT(stored, 0);
 
     // A day later the disk is full: no file may grow past 512 KiB (the
@@ -422,7 +433,7 @@ TEST(CollectE2e, ADiskThatFillsFailsTheReadAndKeepsTheDatabaseWhole)
         QStringLiteral("/bin/bash"),
         QStringList{QStringLiteral("-c"), QStringLiteral("trap '' XFSZ; ulimit -f 512; exec \"$0\" \"$@\""), kelvotest::cliPath()} + collect);
     EXPECT_EQ(full.rc, 4) << full.out.toStdString() << full.err.toStdString();
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM records")), stored);
+    EXPECT_EQ(count(QStringLiteral("SELECT COALESCE(SUM(record_count), 0) FROM record_blocks")), stored);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM reads WHERE outcome = 'save' AND error LIKE '%файла статистики%'")), 1);
 
     // Room again: the database is whole and the next pass stores the new records.
@@ -434,7 +445,7 @@ TEST(CollectE2e, ADiskThatFillsFailsTheReadAndKeepsTheDatabaseWhole)
     ASSERT_TRUE(s.select(QStringLiteral("PRAGMA integrity_check"), {}, rows));
     EXPECT_EQ(rows.value(0).value(0).toString(), QStringLiteral("ok"));
     s.close();
-    EXPECT_GT(count(QStringLiteral("SELECT COUNT(*) FROM records")), stored);
+    EXPECT_GT(count(QStringLiteral("SELECT COALESCE(SUM(record_count), 0) FROM record_blocks")), stored);
 }
 
 TEST(CollectE2e, AStopSignalEndsTheReadsAndStoresNothingHalf)
@@ -463,7 +474,7 @@ TEST(CollectE2e, AStopSignalEndsTheReadsAndStoresNothingHalf)
     ASSERT_TRUE(s.select(QStringLiteral("SELECT outcome FROM reads"), {}, rows));
     for (const StoreRow &row : rows)
         EXPECT_EQ(row[0].toString(), QStringLiteral("stopped"));
-    ASSERT_TRUE(s.select(QStringLiteral("SELECT COUNT(*) FROM records"), {}, rows));
+    ASSERT_TRUE(s.select(QStringLiteral("SELECT COALESCE(SUM(record_count), 0) FROM record_blocks"), {}, rows));
     EXPECT_EQ(rows.value(0).value(0).toInt(), 0);
 }
 

@@ -82,7 +82,7 @@ TEST(CollectPg, PostgresStoresWhatSqliteStores)
     Store l;
     ASSERT_TRUE(l.open(sqliteStoreUrl(h.db())));
     int compared = 0;
-    for (const QString &key : rowsOf(l, QStringLiteral("SELECT DISTINCT serial, ring, system FROM records ORDER BY 1, 2, 3"))) {
+    for (const QString &key : rowsOf(l, QStringLiteral("SELECT DISTINCT serial, ring, 1 FROM record_blocks ORDER BY 1, 2"))) {
         const QStringList k = key.split(u'|');
         const QString kind = QStringList{QStringLiteral("hour"), QStringLiteral("day"), QStringLiteral("month")}.value(k[1].toInt() - 1);
         const QStringList args{QStringLiteral("db"), QStringLiteral("records"), QStringLiteral("--meter"), k[0], QStringLiteral("--kind"),
@@ -106,14 +106,15 @@ TEST(CollectPg, PostgresStoresWhatSqliteStores)
     EXPECT_FALSE(rowsOf(l, current).isEmpty());
     EXPECT_EQ(rowsOf(p, current), rowsOf(l, current));
 
-    // The records lie in partitions by month of their time stamp.
-    const QStringList parts = rowsOf(p, QStringLiteral("SELECT tableoid::regclass::text, MIN(stamp), MAX(stamp) FROM records GROUP BY 1"));
-    EXPECT_GT(parts.size(), 12) << "years of daily and monthly records";
+    // The records lie in partitions by month of their blocks' start.
+    const QStringList parts =
+        rowsOf(p, QStringLiteral("SELECT tableoid::regclass::text, MIN(block_start), MAX(block_start) FROM record_blocks GROUP BY 1"));
+    EXPECT_GT(parts.size(), 5) << "years of monthly records";
     for (const QString &part : parts) {
         const QStringList c = part.split(u'|');
         const QString first = QDateTime::fromSecsSinceEpoch(c[1].toLongLong(), Qt::UTC).toString(QStringLiteral("yyyy_MM"));
         const QString last = QDateTime::fromSecsSinceEpoch(c[2].toLongLong(), Qt::UTC).toString(QStringLiteral("yyyy_MM"));
-        EXPECT_EQ(c[0], QStringLiteral("records_") + first) << part.toStdString();
+        EXPECT_EQ(c[0], QStringLiteral("record_blocks_") + first) << part.toStdString();
         EXPECT_EQ(first, last) << part.toStdString();
     }
 

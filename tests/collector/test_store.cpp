@@ -1,14 +1,16 @@
 // The collector's database: the schema comes from its migrations once,
 // storing a read twice inserts nothing twice, a failed read touches no
 // record, and a database that cannot be written says so and loses nothing.
-#include "archive/RecordFields.h"
+#include "archive/ArchiveRings.h"
 #include "collector/CollectorDb.h"
+#include "collector/StoredRecords.h"
 #include "store/Migrations.h"
 #include "store/Store.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,15 +43,16 @@ ReadResult goodRead(const QString &meter, qint64 startedMs, int records)
     r.serial = 12345678;
     r.family = 386;
     for (int i = 0; i < records; ++i) {
-        TRecData d;
-        d.Energy[1] = 100 + i;
-        d.dEnergy[1] = 1;
-        d.HasPrevious = i > 0;
-        d.Err = QStringLiteral("0000");
-        r.records << RecordRow{2, 1, uint32_t(0x26120000 + i), 1000 + i, i, 1700000000 + i * 86400, recordColumnValues(d)};
+        QByteArray bytes(384, char(i));
+        bytes[0] = char(0xA5);
+        const uint32_t key = 0x26120000u + uint32_t(i + 1) * 0x100; // 01.12.26 on, daily
+        r.records << RecordRow{RecDay, recordStamp(RecDay, key), RawRecord{key, 864 + i, bytes}};
     }
+    r.timer = QByteArray(8192, '\0');
     return r;
 }
+
+const QString StoredCount = QStringLiteral("SELECT COALESCE(SUM(record_count), 0) FROM record_blocks");
 
 qint64 count(Store &s, const QString &sql)
 {
@@ -115,10 +118,25 @@ TEST(Store, StoringTheSameRecordsTwiceInsertsThemOnce)
     EXPECT_EQ(fresh, 5);
     ASSERT_TRUE(storeRead(s, meterNamed(s, QStringLiteral("a")), goodRead(QStringLiteral("a"), 2000, 7), 200, &fresh));
     EXPECT_EQ(fresh, 2); // only the two it had not seen
-    EXPECT_EQ(count(s, QStringLiteral("SELECT COUNT(*) FROM records")), 7);
-    // The oldest record has no base: its interval values are NULL, the others are not.
-    EXPECT_EQ(count(s, QStringLiteral("SELECT COUNT(*) FROM records WHERE dEnergy1 IS NULL")), 1);
-    EXPECT_EQ(count(s, QStringLiteral("SELECT COUNT(*) FROM records WHERE Energy1 IS NULL")), 0);
+    EXPECT_EQ(count(s, StoredCount), 7);
+    // Out as they went in, in the ring's order.
+    StoredMeter stored;
+    bool found = false, base = true;
+    ASSERT_TRUE(loadStoredMeter(s, 12345678, stored, &found) && found);
+    EXPECT_EQ(stored.family, 386);
+    QList<RawRecord> back;
+    ASSERT_TRUE(loadStoredRecords(s, stored, RecDay, 0, std::numeric_limits<qint64>::max(), true, back, &base));
+    EXPECT_FALSE(base);
+    QList<RawRecord> sent;
+    for (const RecordRow &x : goodRead(QStringLiteral("a"), 2000, 7).records)
+        sent << x.record;
+    EXPECT_EQ(back, sent);
+    EXPECT_EQ(back.last().index, 864 + 6);
+    // A period's first record comes with the one before it.
+    ASSERT_TRUE(loadStoredRecords(s, stored, RecDay, recordStamp(RecDay, sent[3].key),
+                                  recordStamp(RecDay, sent[4].key), true, back, &base));
+    ASSERT_TRUE(base);
+    EXPECT_EQ(back, sent.mid(2, 3));
     const MeterState m = meterNamed(s, QStringLiteral("a"));
     EXPECT_EQ(m.serial, 12345678);
     EXPECT_EQ(m.nextDue, 200 + 24 * 3600);
@@ -131,7 +149,7 @@ TEST(Store, TwoRecordsUnderOneTimeStampAreBothKept)
     ASSERT_TRUE(s.open(f.url) && s.migrate() > 0);
     ASSERT_TRUE(upsertMeters(s, {tcpMeter(QStringLiteral("a"), 1)}, nullptr, nullptr));
     ReadResult r = goodRead(QStringLiteral("a"), 1000, 3);
-    r.records[2].key = r.records[1].key; // the clock was set back an hour
+    r.records[2].record.key = r.records[1].record.key; // the clock was set back an hour
     int fresh = 0;
     ASSERT_TRUE(storeRead(s, meterNamed(s, QStringLiteral("a")), r, 100, &fresh));
     EXPECT_EQ(fresh, 3);
@@ -157,7 +175,7 @@ TEST(Store, FailedReadsBackOffAndTouchNoRecord)
         ASSERT_TRUE(storeRead(s, meterNamed(s, QStringLiteral("a")), bad, 1000, nullptr));
         EXPECT_EQ(meterNamed(s, QStringLiteral("a")).nextDue, 1000 + delays[i]) << i;
     }
-    EXPECT_EQ(count(s, QStringLiteral("SELECT COUNT(*) FROM records")), 3);
+    EXPECT_EQ(count(s, StoredCount), 3);
     EXPECT_EQ(count(s, QStringLiteral("SELECT COUNT(*) FROM reads WHERE outcome = 'open'")), 4);
     EXPECT_EQ(meterNamed(s, QStringLiteral("a")).serial, 12345678);
 }
@@ -177,7 +195,7 @@ TEST(Store, ANewSerialOnTheSameLinkKeepsTheOldOnesData)
     const MeterState m = meterNamed(s, QStringLiteral("a"));
     EXPECT_EQ(m.serial, 87654321);
     EXPECT_EQ(m.replacedSerial, 12345678);
-    EXPECT_EQ(count(s, QStringLiteral("SELECT COUNT(*) FROM records WHERE serial = 12345678")), 3);
+    EXPECT_EQ(count(s, StoredCount + QStringLiteral(" WHERE serial = 12345678")), 3);
 }
 
 TEST(Store, ALockedDatabaseFailsClearlyAndKeepsEverything)
@@ -194,7 +212,7 @@ TEST(Store, ALockedDatabaseFailsClearlyAndKeepsEverything)
     EXPECT_FALSE(storeRead(b, m, goodRead(QStringLiteral("a"), 1000, 3), 100, &fresh));
     EXPECT_TRUE(b.error().contains(QStringLiteral("Ошибка базы данных"))) << b.error().toStdString();
     ASSERT_TRUE(a.exec(QStringLiteral("COMMIT")));
-    EXPECT_EQ(count(a, QStringLiteral("SELECT COUNT(*) FROM records")), 0);
+    EXPECT_EQ(count(a, StoredCount), 0);
     EXPECT_EQ(count(a, QStringLiteral("SELECT COUNT(*) FROM reads")), 0);
     // Once free, the same read goes in whole.
     ASSERT_TRUE(storeRead(b, m, goodRead(QStringLiteral("a"), 1000, 3), 100, &fresh)) << b.error().toStdString();
