@@ -100,6 +100,7 @@ int metersList(QStringList args, Store &store)
                                    {QStringLiteral("family"), m.family},
                                    {QStringLiteral("nextDue"), double(m.nextDue)},
                                    {QStringLiteral("failures"), m.failures},
+                                   {QStringLiteral("lastFile"), m.lastFile},
                                    {QStringLiteral("group"), e.group}});
         } else {
             out() << e.name << '\t' << e.link.text() << "\taddr=" << e.addr << "\tevery=" << e.periodH << "h\tread="

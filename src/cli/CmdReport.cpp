@@ -1,7 +1,8 @@
-// kelvostat-cli report html|xlsx FILE --kind hour|day|month --system N --from YYYY-MM-DD
-//   [--to YYYY-MM-DD] [--out DIR]: the HTML protocol report or the workbook
-// report without windows, as the statistics window's launch makes it with the
-// destination "Файл".
+// kelvostat-cli report html|xlsx (FILE | --meter SERIAL [--db URL]) --kind hour|day|month
+//   --system N --from YYYY-MM-DD [--to YYYY-MM-DD] [--out DIR]: the HTML
+// protocol report or the workbook report without windows, as the statistics
+// window's launch makes it with the destination "Файл"; from a statistics
+// file or from the records the collector stored.
 #include "base/MessageLog.h"
 #include "base/SafeFile.h"
 #include "archive/RecordIndex.h"
@@ -9,8 +10,11 @@
 #include "cli/CliCommand.h"
 #include "cli/JsonOut.h"
 #include "cli/CliReportHost.h"
+#include "cli/DbOption.h"
+#include "collector/StoredRecords.h"
 #include "reports/ReportLaunch.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QObject>
@@ -47,35 +51,84 @@ bool checkPeriod(int recType, QDate &from, QDate &to)
     return true;
 }
 
+// The stored records of the period (with the days around it that a report
+// may look at, and the record before it) in an image, as a file would hold them.
+bool loadFromStore(const StoreUrl &url, qint64 serial, int recType, const QDate &from, const QDate &to, StatChild &stat)
+{
+    Store store;
+    if (!openDb(store, url, DbUse::Read))
+        return false;
+    StoredMeter meter;
+    bool found = false;
+    if (!loadStoredMeter(store, serial, meter, &found)) {
+        err() << store.error() << Qt::endl;
+        return false;
+    }
+    if (!found) {
+        err() << "В базе данных " << dbName(url) << " нет записей прибора " << serial << Qt::endl;
+        return false;
+    }
+    const int margin = recType == RecMonth ? 62 : 2;
+    const qint64 first = QDateTime(from.addDays(-margin), QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
+    const qint64 last = QDateTime(to.addDays(margin + 1), QTime(0, 0), Qt::UTC).toSecsSinceEpoch() - 1;
+    QList<RawRecord> records;
+    bool base = false;
+    QString why;
+    if (!loadStoredRecords(store, meter, recType, first, last, true, records, &base)) {
+        err() << store.error() << Qt::endl;
+        return false;
+    }
+    if (!storedImage(meter, archiveOptionsFromSettings(), recType, records, stat, &why)) {
+        err() << why << Qt::endl;
+        return false;
+    }
+    return true;
+}
+
 int runReport(const QStringList &args)
 {
     const bool workbook = !args.isEmpty() && args.first() == QLatin1String("xlsx");
     if (args.isEmpty() || (args.first() != QLatin1String("html") && !workbook))
         return usageError(QStringLiteral("report: вид отчета должен быть html или xlsx"));
+    QStringList rest = args.mid(1);
+    StoreUrl url;
+    const bool fromDb = rest.contains(QStringLiteral("--db")) || rest.contains(QStringLiteral("--meter"));
+    if (const QString bad = takeDbOption(rest, url); !bad.isEmpty())
+        return usageError(bad);
     QString file, kind, outDir, fromText, toText;
+    qint64 serial = -1;
     int system = 0;
-    for (int i = 1; i < args.size(); ++i) {
-        const QString &a = args[i];
-        const bool hasValue = i + 1 < args.size();
+    for (int i = 0; i < rest.size(); ++i) {
+        const QString &a = rest[i];
+        const bool hasValue = i + 1 < rest.size();
         if (a == QLatin1String("--kind") && hasValue)
-            kind = args[++i];
+            kind = rest[++i];
         else if (a == QLatin1String("--system") && hasValue) {
             bool ok = false;
-            system = args[++i].toInt(&ok);
+            system = rest[++i].toInt(&ok);
             if (!ok)
                 system = -1;
+        } else if (a == QLatin1String("--meter") && hasValue) {
+            bool ok = false;
+            serial = rest[++i].toLongLong(&ok);
+            if (!ok || serial < 0)
+                return usageError(QStringLiteral("report: --meter должен быть заводским номером"));
         } else if (a == QLatin1String("--from") && hasValue)
-            fromText = args[++i];
+            fromText = rest[++i];
         else if (a == QLatin1String("--to") && hasValue)
-            toText = args[++i];
+            toText = rest[++i];
         else if (a == QLatin1String("--out") && hasValue)
-            outDir = args[++i];
+            outDir = rest[++i];
         else if (a.startsWith(QLatin1String("--")) || !file.isEmpty())
             return usageError(QStringLiteral("report: неверный аргумент %1").arg(a));
         else
             file = a;
     }
-    if (file.isEmpty())
+    if (fromDb && !file.isEmpty())
+        return usageError(QStringLiteral("report: файл и база данных вместе не задаются"));
+    if (fromDb && serial < 0)
+        return usageError(QStringLiteral("report: не задан --meter ЗАВОДСКОЙ_НОМЕР"));
+    if (!fromDb && file.isEmpty())
         return usageError(QStringLiteral("report: не задан файл"));
     const int recType = recTypeFromName(kind);
     if (recType == 0)
@@ -92,7 +145,7 @@ int runReport(const QStringList &args)
         return 2;
 
     StatChild stat;
-    if (!loadForCommand(file, stat))
+    if (fromDb ? !loadFromStore(url, serial, recType, from, to, stat) : !loadForCommand(file, stat))
         return 1;
     stat.FillList(recType);
     if (!stat.DevInfo.Systems[size_t(system)].Present) {
@@ -134,4 +187,7 @@ int runReport(const QStringList &args)
 } // namespace
 
 const kelvo::cli::Command kelvo::cli::cmdReport = {
-    "report", "report html|xlsx FILE --kind hour|day|month --system N --from YYYY-MM-DD [--to YYYY-MM-DD] [--out DIR]", &runReport};
+    "report",
+    "report html|xlsx (FILE | --meter SERIAL [--db URL]) --kind hour|day|month --system N --from YYYY-MM-DD [--to YYYY-MM-DD] "
+    "[--out DIR]",
+    &runReport};
