@@ -4,6 +4,9 @@
 // stored as text, never run; collectors sharing the database read each meter
 // once, and a killed collector's meters are read by another after its lease.
 #include "CollectFixture.h"
+#include "archive/ArchiveRings.h"
+#include "collector/FileRecords.h"
+#include "collector/StoredRecords.h"
 #include "store/Store.h"
 #include "support/PgCluster.h"
 #include "support/TestCli.h"
@@ -15,6 +18,8 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <csignal>
+#include <limits>
+#include <memory>
 
 using namespace kelvo;
 using namespace collecttest;
@@ -138,7 +143,8 @@ TEST(CollectPg, PostgresStoresWhatSqliteStores)
 namespace {
 
 // A cluster, its address as --db arguments, and a farm of `count` meters
-// whose timer memory alone is read (8 KiB: quick, and slow enough when paced).
+// whose timer memory alone is read (8 KiB: quick, and slow enough when
+// paced), or of ФЛК-382-1 meters whose (small) archive is read.
 struct SharedFarm
 {
     kelvotest::PgCluster pg;
@@ -146,21 +152,23 @@ struct SharedFarm
     Farm farm;
     QStringList onPg;
     StoreUrl url;
-    bool start(int count, int baud, QString *why)
+    bool start(int count, int baud, QString *why, bool archive = false)
     {
         if (!pg.start(why))
             return false;
         onPg = QStringList{QStringLiteral("--db"), pg.url()};
         parseStoreUrl(pg.url(), url);
-        if (!farm.start({QStringLiteral("--count"), QString::number(count), QStringLiteral("--synth"), QStringLiteral("386-short,382"),
-                         QStringLiteral("--seed"), QStringLiteral("12"), QStringLiteral("--baud"), QString::number(baud),
-                         QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--meters-csv"), h.csv(),
-                         QStringLiteral("--idle-exit"), QStringLiteral("300")},
-                        why))
+        QStringList args{QStringLiteral("--count"), QString::number(count), QStringLiteral("--synth"),
+                         archive ? QStringLiteral("102") : QStringLiteral("386-short,382"), QStringLiteral("--seed"),
+                         QStringLiteral("12"), QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--meters-csv"),
+                         h.csv(), QStringLiteral("--idle-exit"), QStringLiteral("300")};
+        if (baud > 0)
+            args << QStringLiteral("--baud") << QString::number(baud);
+        if (!farm.start(args, why))
             return false;
         QMap<QString, QString> what;
         for (const QString &n : meterNames(count))
-            what.insert(n, QStringLiteral("events,current"));
+            what.insert(n, archive ? QStringLiteral("archive") : QStringLiteral("events,current"));
         setReadColumn(h.csv(), what);
         const CliRun imp = h.cli(QStringList{QStringLiteral("meters"), QStringLiteral("import"), h.csv()} + onPg);
         *why = imp.err;
@@ -183,6 +191,34 @@ struct SharedFarm
         return n;
     }
 };
+
+// The stored records of every meter are those of its file.
+void expectRecordsOfTheFiles(SharedFarm &f)
+{
+    Store s;
+    ASSERT_TRUE(s.open(f.url)) << s.error().toStdString();
+    QList<StoreRow> meters;
+    ASSERT_TRUE(s.select(QStringLiteral("SELECT name, last_file FROM meters ORDER BY name"), {}, meters));
+    for (const StoreRow &m : meters) {
+        SCOPED_TRACE(m[0].toString().toStdString());
+        FileRecords file;
+        QString why;
+        ASSERT_TRUE(decodeFileRecords(m[1].toString(), ArchiveOptions{}, file, &why)) << why.toStdString();
+        StoredMeter stored;
+        bool found = false, base = false;
+        ASSERT_TRUE(loadStoredMeter(s, file.serial, stored, &found) && found);
+        for (int ring : {RecHour, RecDay, RecMonth}) {
+            QList<RawRecord> inFile, inDb;
+            for (const RecordRow &r : file.rows)
+                if (r.ring == ring)
+                    inFile << r.record;
+            ASSERT_TRUE(loadStoredRecords(s, stored, ring, 0, std::numeric_limits<qint64>::max(), false, inDb, &base));
+            sortRecords(inFile);
+            EXPECT_FALSE(inDb.isEmpty());
+            EXPECT_EQ(inDb, inFile) << ring;
+        }
+    }
+}
 
 int readCountOf(const CliRun &r)
 {
@@ -210,6 +246,34 @@ TEST(CollectPg, TwoCollectorsAtOnceReadEachMeterOnce)
     EXPECT_EQ(reads.size(), 12);
     for (auto it = reads.begin(); it != reads.end(); ++it)
         EXPECT_EQ(it.value(), 1) << it.key().toStdString();
+}
+
+TEST(CollectPg, TwoOrFourCollectorsReadAHundredMetersOnceAndStoreTheirFiles)
+{
+    if (kelvotest::PgCluster::binDir().isEmpty())
+        GTEST_SKIP() << "PostgreSQL is not installed (scripts/install-deps.sh installs it)";
+    for (const int collectors : {2, 4}) {
+        SCOPED_TRACE(collectors);
+        SharedFarm f;
+        QString why;
+        ASSERT_TRUE(f.start(100, 0, &why, true)) << why.toStdString();
+        std::vector<std::unique_ptr<kelvotest::CliProcess>> running;
+        for (int i = 0; i < collectors; ++i)
+            running.push_back(std::make_unique<kelvotest::CliProcess>(f.collect({QStringLiteral("--workers"), QStringLiteral("2")})));
+        int done = 0;
+        for (auto &p : running) {
+            const CliRun r = p->finish(600000);
+            ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+            EXPECT_GT(readCountOf(r), 0) << "every collector takes a share";
+            done += readCountOf(r);
+        }
+        EXPECT_EQ(done, 100);
+        const QMap<QString, int> reads = f.goodReads();
+        EXPECT_EQ(reads.size(), 100);
+        for (auto it = reads.begin(); it != reads.end(); ++it)
+            EXPECT_EQ(it.value(), 1) << it.key().toStdString();
+        expectRecordsOfTheFiles(f);
+    }
 }
 
 TEST(CollectPg, AKilledCollectorsMetersAreReadAfterItsLease)
