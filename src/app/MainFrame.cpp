@@ -15,6 +15,7 @@
 #include "app/LogChild.h"
 #include "widgets/SettingsWrite.h"
 #include "widgets/StatWindow.h"
+#include "reading/ReadController.h"
 
 #include <QAction>
 #include <QApplication>
@@ -113,6 +114,8 @@ TMainFrm::TMainFrm(QWidget *parent)
     }
 
     m_host = new GuiReadHost(this);
+    m_reads = new kelvo::ReadController(this);
+    connect(m_reads, &kelvo::ReadController::finished, this, &TMainFrm::sessionEnded);
     // The long-lived windows, in the order of the start-up.
     m_log = new TLogChildForm;
     addChild(m_log)->resize(qMax(369, m_log->sizeHint().width()), 250);

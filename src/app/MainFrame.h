@@ -21,6 +21,7 @@ class QSpinBox;
 class QToolBar;
 
 namespace kelvo {
+class ReadController;
 class TReadThread;
 struct ReadRequest;
 }
@@ -161,8 +162,7 @@ private:
     void notAvailable(const QString &what);
 
     // A session for the range in r, with the link of the settings.
-    kelvo::TReadThread *newSession(kelvo::ReadRequest r);
-    void startSession(kelvo::TReadThread *t, bool high);
+    void startRead(kelvo::ReadRequest r, bool high);
     void sessionEnded();
     void finishSessionForExit();
     void stopSessions(); // the Stop command
@@ -189,7 +189,7 @@ private:
     TFormUnv07 *m_adapterForm = nullptr;
     TConnParForm *m_connForm = nullptr;
     GuiReadHost *m_host = nullptr;
-    QPointer<kelvo::TReadThread> m_session;
+    kelvo::ReadController *m_reads = nullptr;
 };
 
 } // namespace kelvo::ui

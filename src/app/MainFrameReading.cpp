@@ -11,7 +11,7 @@
 #include "widgets/StatWindow.h"
 #include "link/Umod07.h"
 #include "options/FromSettings.h"
-#include "reading/UReadThread.h"
+#include "reading/ReadController.h"
 
 #include <QAction>
 #include <QApplication>
@@ -147,45 +147,28 @@ bool TMainFrm::linkBusy() const
 
 bool TMainFrm::sessionRunning() const
 {
-    return m_session && m_session->isRunning();
+    return m_reads->busy();
 }
 
 kelvo::TReadThread *TMainFrm::session() const
 {
-    return m_session.data();
+    return m_reads->session();
 }
 
-kelvo::TReadThread *TMainFrm::newSession(kelvo::ReadRequest r)
+void TMainFrm::startRead(kelvo::ReadRequest r, bool high)
 {
-    kelvo::TReadThread *t = nullptr;
-    try {
-        t = new kelvo::TReadThread(true);
-    } catch (const std::exception &) {
-        t = nullptr;
-    }
-    if (!t) {
-        const QString text = QStringLiteral("Ошибка: Невозможно создать поток чтения статистики");
-        if (m_log)
-            m_log->addRawLine(text);
-        QMessageBox::critical(this, QStringLiteral("Ошибка"), text);
-        return nullptr;
-    }
     r.verbose = false; // not quiet: status texts and error boxes
     r.devAddr = uint8_t(m_addr->value());
     fillLinkFromSettings(r);
-    r.retryCount = uint8_t(qBound(1, settings().Reconnects, 255));
-    t->setHost(m_host);
-    t->setRequest(r);
-    attachProgramTrace(*t, m_log);
-    return t;
-}
-
-void TMainFrm::startSession(kelvo::TReadThread *t, bool high)
-{
-    m_session = t;
-    connect(t, &QThread::finished, this, &TMainFrm::sessionEnded, Qt::QueuedConnection);
-    connect(t, &QThread::finished, t, &QObject::deleteLater);
-    t->start(high ? QThread::HighPriority : QThread::NormalPriority);
+    kelvo::completeReadRequest(r);
+    QString why;
+    const auto prepare = [this](kelvo::TReadThread &t) { attachProgramTrace(t, m_log); };
+    if (m_reads->start(r, m_host, high ? QThread::HighPriority : QThread::NormalPriority, prepare, &why))
+        return;
+    const QString text = QStringLiteral("Ошибка: ") + why;
+    if (m_log)
+        m_log->addRawLine(text);
+    QMessageBox::critical(this, QStringLiteral("Ошибка"), text);
 }
 
 void TMainFrm::sessionEnded()
@@ -231,8 +214,7 @@ void TMainFrm::ReadStatClick()
         r.lastCounter = uint32_t(sel.Hours) + 1;
     if (sel.Days != 0)
         r.lastCounterD = uint32_t(sel.Days) + 1;
-    if (kelvo::TReadThread *t = newSession(r))
-        startSession(t, true);
+    startRead(r, true);
 }
 
 void TMainFrm::ReadLastClick(int hours, int days)
@@ -245,8 +227,7 @@ void TMainFrm::ReadLastClick(int hours, int days)
     r.lastCounterD = days > 0 ? uint32_t(days) + 1 : 0;
     r.rHour = r.lastCounter != 0;
     r.rDay = r.lastCounterD != 0;
-    if (kelvo::TReadThread *t = newSession(r))
-        startSession(t, true);
+    startRead(r, true);
 }
 
 void TMainFrm::ReadCurrClick()
@@ -255,8 +236,7 @@ void TMainFrm::ReadCurrClick()
         return;
     kelvo::ReadRequest r;
     r.readCurr = true;
-    if (kelvo::TReadThread *t = newSession(r))
-        startSession(t, false);
+    startRead(r, false);
 }
 
 // Reads only what the meter has written since a file read before; the
@@ -272,8 +252,7 @@ void TMainFrm::ReadSinceClick()
     r.readAll = r.rHour = r.rDay = r.rMonth = true;
     r.sinceFile = file;
     r.sinceFallback = kelvo::SinceFallback::Ask;
-    if (kelvo::TReadThread *t = newSession(r))
-        startSession(t, true);
+    startRead(r, true);
 }
 
 bool TMainFrm::askFullRead(const QString &reason)
@@ -294,8 +273,7 @@ void TMainFrm::StopClick()
 void TMainFrm::stopSessions()
 {
     // The main window's read and every current readings window's read.
-    if (m_session)
-        m_session->requestStop();
+    m_reads->requestStop();
     kelvo::current::CurrentSession::stopAll();
 }
 

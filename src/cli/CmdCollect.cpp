@@ -105,7 +105,7 @@ CollectOptions optionsFromSettings(const CollectArgs &a)
     for (ConnectMode m : {ConnectMode::Serial, ConnectMode::Modem, ConnectMode::Tcp})
         o.session[int(m)] = sessionOptionsFromSettings(m);
     o.packetSize = uint32_t(qMax(0, st.PacketSize));
-    o.retryCount = uint8_t(qBound(0, st.Reconnects, 255));
+    o.retryCount = readRetriesFromSettings();
     o.serialBaud = LinkOptions{}.baudRate();
     o.modemPulse = !st.Tone;
     o.modemInit = st.InitString;

@@ -14,7 +14,7 @@
 #include "link/Umod07.h"
 #include "options/FromSettings.h"
 #include "reading/DumpSave.h"
-#include "reading/ReadSession.h"
+#include "reading/ReadController.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -158,7 +158,7 @@ void fillLink(ReadRequest &r, const LinkOptions &o, uint32_t packet)
     const Settings &st = settings();
     r.packetSize = packet ? packet : uint32_t(qMax(0, st.PacketSize));
     r.devAddr = o.busAddress();
-    r.retryCount = uint8_t(qBound(0, st.Reconnects, 255));
+    completeReadRequest(r);
     r.serialBaudRate = o.baudRate();
     switch (o.kind) {
     case LinkOptions::Tcp:
@@ -297,17 +297,13 @@ int runRead(const QStringList &argsIn)
     }
 
     ReadSession s;
-    s.setRequest(o.request);
     s.link().SetTrace(trace.open(QStringLiteral("kelvostat-cli read ") + argsIn.join(QLatin1Char(' '))));
     ConsoleHost host(err(), isatty(STDERR_FILENO) != 0);
-    s.setHost(&host);
     {
         // Ctrl+C, kill and a closed terminal are the Stop command: the session
         // ends at its next poll and keeps what it read.
         const StopSignals stop({SIGINT, SIGTERM, SIGHUP});
-        s.setStopFlag(stop.flag());
-        s.Execute();
-        s.setStopFlag(nullptr);
+        ReadController::run(s, o.request, &host, stop.flag());
     }
     host.finish();
     return s.ReadCurr() ? currentOutput(host, o.outFile, o.json) : statisticsOutput(s, host, o.outFile);

@@ -3,7 +3,7 @@
 #include "collector/CollectHost.h"
 #include "collector/FileRecords.h"
 #include "link/Umod07.h"
-#include "reading/ReadSession.h"
+#include "reading/ReadController.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -171,12 +171,9 @@ ReadResult readMeter(const ReadRequest &req, const MeterEntry &meter, const Coll
     CollectHost host;
     {
         ReadSession s;
-        s.setRequest(req);
-        s.setHost(&host);
         std::atomic<bool> stop{false};
-        s.setStopFlag(&stop);
         stops.add(&stop);
-        s.Execute();
+        ReadController::run(s, req, &host, &stop);
         stops.remove(&stop);
         res.outcome = outcomeCode(s.Outcome());
         res.file = s.SavedFile();

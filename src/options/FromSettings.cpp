@@ -156,4 +156,14 @@ void fillLinkFromSettings(ReadRequest &r)
     r.session = sessionOptionsFromSettings(r.connectMode);
 }
 
+uint8_t readRetriesFromSettings()
+{
+    return uint8_t(qBound(1, settings().Reconnects, 255));
+}
+
+void completeReadRequest(ReadRequest &r)
+{
+    r.retryCount = readRetriesFromSettings();
+}
+
 } // namespace kelvo

@@ -41,5 +41,10 @@ SaveRules saveRulesFromSettings();
 // packet size) and the session options for it, as the windows' reads take
 // them. The range, the bus address and the reconnection count stay the caller's.
 void fillLinkFromSettings(ReadRequest &r);
+// The reconnection budget "Reconnects" of every read, from a window, the
+// command line or the collector: at least one (none would dial no modem at all).
+uint8_t readRetriesFromSettings();
+// What every read takes from the settings whatever its link (the retries).
+void completeReadRequest(ReadRequest &r);
 
 } // namespace kelvo
