@@ -60,6 +60,15 @@ struct Home
     }
 };
 
+// A farm of count meters of the variants (in turn), seeds from seed on, its
+// meter list at the home's CSV.
+inline QStringList farmArgs(const Home &h, int count, const QString &variants, int seed)
+{
+    return {QStringLiteral("--count"), QString::number(count), QStringLiteral("--synth"), variants, QStringLiteral("--seed"),
+            QString::number(seed), QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--meters-csv"), h.csv(),
+            QStringLiteral("--idle-exit"), QStringLiteral("300")};
+}
+
 // farm-001 .. farm-N, as the farm names its meters.
 inline QStringList meterNames(int count)
 {

@@ -185,15 +185,12 @@ qint64 newRecordsOf(const CliRun &r)
 TEST(CollectE2e, FarmRecordsEqualTheFilesAndLaterRunsStoreOnlyWhatIsNew)
 {
     Home h;
-    const QStringList farmArgs{QStringLiteral("--count"), QStringLiteral("20"), QStringLiteral("--synth"),
-                               QStringLiteral("386-short,386-long,382,102,386-kelvo2"), QStringLiteral("--seed"),
-                               QStringLiteral("100"), QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"),
-                               QStringLiteral("--meters-csv"), h.csv(), QStringLiteral("--idle-exit"), QStringLiteral("600")};
+    const QStringList args = farmArgs(h, 20, QStringLiteral("386-short,386-long,382,102,386-kelvo2"), 100);
     QString why;
     QMap<QString, Ring> before;
     {
         Farm farm;
-        ASSERT_TRUE(farm.start(farmArgs, &why)) << why.toStdString();
+        ASSERT_TRUE(farm.start(args, &why)) << why.toStdString();
         const CliRun imp = h.cli({QStringLiteral("meters"), QStringLiteral("import"), h.csv()});
         ASSERT_EQ(imp.rc, 0) << imp.err.toStdString();
         EXPECT_TRUE(imp.out.contains(QStringLiteral("добавлено 20, обновлено 0"))) << imp.out.toStdString();
@@ -216,7 +213,7 @@ TEST(CollectE2e, FarmRecordsEqualTheFilesAndLaterRunsStoreOnlyWhatIsNew)
     // The same meters a day later, on new ports: the list is updated, and
     // the collection adds exactly what the meters wrote since.
     Farm later;
-    ASSERT_TRUE(later.start(farmArgs + QStringList{QStringLiteral("--advance"), QStringLiteral("24")}, &why)) << why.toStdString();
+    ASSERT_TRUE(later.start(args + QStringList{QStringLiteral("--advance"), QStringLiteral("24")}, &why)) << why.toStdString();
     const CliRun imp = h.cli({QStringLiteral("meters"), QStringLiteral("import"), h.csv()});
     EXPECT_TRUE(imp.out.contains(QStringLiteral("добавлено 0, обновлено 20"))) << imp.out.toStdString();
     const QStringList all = QStringList{QStringLiteral("collect"), QStringLiteral("--once"), QStringLiteral("--only")} + meterNames(20);
@@ -402,9 +399,7 @@ TEST(CollectE2e, ADiskThatFillsFailsTheReadAndKeepsTheDatabaseWhole)
 {
     Home h;
     QString why;
-    const QStringList farmArgs{QStringLiteral("--count"), QStringLiteral("1"), QStringLiteral("--synth"), QStringLiteral("386-short"),
-                               QStringLiteral("--seed"), QStringLiteral("55"), QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"),
-                               QStringLiteral("--meters-csv"), h.csv(), QStringLiteral("--idle-exit"), QStringLiteral("300")};
+    const QStringList args = farmArgs(h, 1, QStringLiteral("386-short"), 55);
     const QStringList collect{QStringLiteral("--home"), h.dir.path(), QStringLiteral("collect"), QStringLiteral("--once"),
                               QStringLiteral("--only"), QStringLiteral("farm-001")};
     auto count = [&h](const QString &sql) {
@@ -416,7 +411,7 @@ TEST(CollectE2e, ADiskThatFillsFailsTheReadAndKeepsTheDatabaseWhole)
     };
     {
         Farm farm;
-        ASSERT_TRUE(farm.start(farmArgs, &why)) << why.toStdString();
+        ASSERT_TRUE(farm.start(args, &why)) << why.toStdString();
         ASSERT_EQ(h.cli({QStringLiteral("meters"), QStringLiteral("import"), h.csv()}).rc, 0);
         ASSERT_EQ(h.cli(collect.mid(2)).rc, 0);
     }
@@ -427,7 +422,7 @@ TEST(CollectE2e, ADiskThatFillsFailsTheReadAndKeepsTheDatabaseWhole)
     // statistics file needs 1 MiB). The ignored signal makes a write fail as
     // on a full disk instead of ending the program.
     Farm later;
-    ASSERT_TRUE(later.start(farmArgs + QStringList{QStringLiteral("--advance"), QStringLiteral("24")}, &why)) << why.toStdString();
+    ASSERT_TRUE(later.start(args + QStringList{QStringLiteral("--advance"), QStringLiteral("24")}, &why)) << why.toStdString();
     ASSERT_EQ(h.cli({QStringLiteral("meters"), QStringLiteral("import"), h.csv()}).rc, 0);
     const CliRun full = kelvotest::runProcess(
         QStringLiteral("/bin/bash"),

@@ -81,11 +81,7 @@ TEST(ReportFromDb, EqualsTheReportFromTheFileForEveryFamily)
     Home h;
     Farm farm;
     QString why;
-    ASSERT_TRUE(farm.start({QStringLiteral("--count"), QStringLiteral("3"), QStringLiteral("--synth"), QStringLiteral("386-long,382,102"),
-                            QStringLiteral("--seed"), QStringLiteral("31"), QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"),
-                            QStringLiteral("--meters-csv"), h.csv(), QStringLiteral("--idle-exit"), QStringLiteral("300")},
-                           &why))
-        << why.toStdString();
+    ASSERT_TRUE(farm.start(farmArgs(h, 3, QStringLiteral("386-long,382,102"), 31), &why)) << why.toStdString();
     ASSERT_EQ(h.cli({QStringLiteral("meters"), QStringLiteral("import"), h.csv()}).rc, 0);
     ASSERT_EQ(h.cli({QStringLiteral("collect"), QStringLiteral("--once")}).rc, 0);
     const QList<Stored> meters = storedMeters(h);
@@ -137,14 +133,12 @@ TEST(ReportFromDb, RecordsTheMeterOverwroteStillMakeTheirReport)
 {
     Home h;
     QString why;
-    const QStringList farmArgs{QStringLiteral("--count"), QStringLiteral("1"), QStringLiteral("--synth"), QStringLiteral("386-short"),
-                               QStringLiteral("--seed"), QStringLiteral("8"), QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"),
-                               QStringLiteral("--meters-csv"), h.csv(), QStringLiteral("--idle-exit"), QStringLiteral("300")};
+    const QStringList args = farmArgs(h, 1, QStringLiteral("386-short"), 8);
     QString firstFile;
     qint64 serial = 0;
     {
         Farm farm;
-        ASSERT_TRUE(farm.start(farmArgs, &why)) << why.toStdString();
+        ASSERT_TRUE(farm.start(args, &why)) << why.toStdString();
         ASSERT_EQ(h.cli({QStringLiteral("meters"), QStringLiteral("import"), h.csv()}).rc, 0);
         ASSERT_EQ(h.cli({QStringLiteral("collect"), QStringLiteral("--once")}).rc, 0);
         firstFile = storedMeters(h).value(0).file;
@@ -152,7 +146,7 @@ TEST(ReportFromDb, RecordsTheMeterOverwroteStillMakeTheirReport)
     }
     // Three days later the meter's hourly ring no longer holds the oldest day.
     Farm later;
-    ASSERT_TRUE(later.start(farmArgs + QStringList{QStringLiteral("--advance"), QStringLiteral("72")}, &why)) << why.toStdString();
+    ASSERT_TRUE(later.start(args + QStringList{QStringLiteral("--advance"), QStringLiteral("72")}, &why)) << why.toStdString();
     ASSERT_EQ(h.cli({QStringLiteral("meters"), QStringLiteral("import"), h.csv()}).rc, 0);
     ASSERT_EQ(h.cli({QStringLiteral("collect"), QStringLiteral("--once"), QStringLiteral("--only"), QStringLiteral("farm-001")}).rc, 0);
     const QString newFile = storedMeters(h).value(0).file;
