@@ -10,7 +10,7 @@ minutes=${1:?usage: scripts/fuzz.sh MINUTES [TARGET...]}
 shift
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(fuzz_record fuzz_settings fuzz_verify fuzz_receive fuzz_decode fuzz_meters)
+  targets=(fuzz_record fuzz_settings fuzz_verify fuzz_receive fuzz_decode fuzz_meters fuzz_blocks)
 fi
 jobs="${KELVO_JOBS:-$(nproc)}"
 cmake -S . -B build-fuzz -G Ninja -DKELVO_FUZZ=ON -DKELVO_GUI=OFF \

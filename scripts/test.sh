@@ -18,10 +18,11 @@ bash scripts/build.sh build "${unity[@]}" -DKELVO_WERROR=ON
 
 if [ "${KELVO_SKIP_SANITIZERS:-0}" != "1" ]; then
   # Only the tests of code that reads what comes from outside: meters, files,
-  # reports, settings. The others (windows, current readings, diagnostics,
+  # reports, settings, the collector's packed records. The others (windows, current readings, diagnostics,
   # the simulator's own) run in the normal build above.
   asan_tests=(test_link test_link_sim test_reading_plans test_reading_e2e test_reading_cli test_reading_trace
-              test_archive test_archive_cli test_reports test_reports_cli test_adapter test_adapter_e2e test_app)
+              test_archive test_archive_cli test_reports test_reports_cli test_adapter test_adapter_e2e test_app
+              test_collector_unit)
   cmake -S . -B build-asan -G Ninja "${unity[@]}" -DKELVO_SANITIZE=ON -DKELVO_GUI=OFF -DKELVO_BENCH=OFF \
     -DCMAKE_BUILD_TYPE=Debug >/dev/null
   cmake --build build-asan -j "$jobs" --target "${asan_tests[@]}"
@@ -31,6 +32,6 @@ if [ "${KELVO_SKIP_SANITIZERS:-0}" != "1" ]; then
 
   cmake -S . -B build-fuzz -G Ninja "${unity[@]}" -DKELVO_FUZZ=ON -DKELVO_GUI=OFF -DKELVO_BENCH=OFF \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-  cmake --build build-fuzz -j "$jobs" --target fuzz_decode fuzz_meters fuzz_receive fuzz_record fuzz_settings fuzz_verify kelvostat-sim
+  cmake --build build-fuzz -j "$jobs" --target fuzz_blocks fuzz_decode fuzz_meters fuzz_receive fuzz_record fuzz_settings fuzz_verify kelvostat-sim
   (cd build-fuzz && ctest --output-on-failure -R '_smoke$')
 fi
