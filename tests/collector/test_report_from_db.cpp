@@ -163,6 +163,31 @@ TEST(ReportFromDb, RecordsTheMeterOverwroteStillMakeTheirReport)
                                             QString::number(serial)} + common + QStringList{b});
     ASSERT_EQ(fromDb.rc, 0) << fromDb.err.toStdString();
     EXPECT_EQ(reportIn(a), reportIn(b));
+
+    // The hourly records stored outnumber the meter's ring: each is decoded
+    // as in a file that held it with the one before it.
+    const QStringList ring{QStringLiteral("--kind"), QStringLiteral("hour"), QStringLiteral("--system"), QStringLiteral("1"),
+                           QStringLiteral("--json")};
+    const auto byKey = [](const CliRun &r) {
+        QMap<qint64, QJsonObject> m;
+        for (const QJsonValue &v : QJsonDocument::fromJson(r.outBytes).array()) {
+            QJsonObject o = v.toObject();
+            o.remove(QStringLiteral("index")); // a stored record keeps the index of the first file
+            m.insert(o.value(QStringLiteral("key")).toInteger(), o);
+        }
+        return m;
+    };
+    const QMap<qint64, QJsonObject> stored = byKey(h.cli(QStringList{QStringLiteral("db"), QStringLiteral("records"),
+                                                                     QStringLiteral("--meter"), QString::number(serial)} + ring));
+    int checked = 0;
+    for (const QString &file : {firstFile, newFile}) {
+        const QMap<qint64, QJsonObject> inFile = byKey(h.cli(QStringList{QStringLiteral("records"), file} + ring));
+        ASSERT_GT(inFile.size(), 800);
+        for (auto it = std::next(inFile.begin()); it != inFile.end(); ++it, ++checked) // the oldest has no base there
+            ASSERT_EQ(stored.value(it.key()), it.value()) << it.key();
+    }
+    EXPECT_GT(stored.size(), 864);
+    EXPECT_GT(checked, 1700);
 }
 
 TEST(ReportFromDb, WhatCannotBeReportedIsSaid)
