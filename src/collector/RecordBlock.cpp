@@ -54,12 +54,13 @@ QByteArray encodeRecordBlock(const QList<RawRecord> &records)
         putU32(plain, r.key);
         putU16(plain, uint16_t(r.index));
     }
-    // Byte i of every record in a row, each XORed with the one before it.
+    // Byte i of every record in a row, each less the one before it (mod
+    // 256): slowly growing counters become runs of small numbers.
     for (int i = 0; i < size; ++i) {
-        char before = 0;
+        uint8_t before = 0;
         for (const RawRecord &r : records) {
-            const char c = r.bytes.at(i);
-            plain.append(char(c ^ before));
+            const uint8_t c = uint8_t(r.bytes.at(i));
+            plain.append(char(uint8_t(c - before)));
             before = c;
         }
     }
@@ -112,10 +113,10 @@ bool decodeRecordBlock(const QByteArray &block, QList<RawRecord> &records, QStri
         p += EntrySize;
     }
     for (int i = 0; i < size; ++i) {
-        char before = 0;
+        uint8_t before = 0;
         for (RawRecord &r : records) {
-            before = char(*p++ ^ before);
-            r.bytes[i] = before;
+            before = uint8_t(uint8_t(*p++) + before);
+            r.bytes[i] = char(before);
         }
     }
     return true;

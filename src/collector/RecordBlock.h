@@ -2,7 +2,7 @@
 // Archive records as the database keeps them: the meter's own record bytes,
 // many to a row. A row ("block") holds the records of one ring of one meter
 // in one calendar month (hourly) or year (daily, monthly), deflated after
-// each byte is XORed with the same byte of the record before and the bytes
+// the same byte of the record before is taken from each byte and the bytes
 // are regrouped by position: successive records differ in few bytes, and
 // this keeps a meter-month of hourly records in tens of kilobytes. Decoding
 // happens on the way out, with the decoder the statistics files use.
