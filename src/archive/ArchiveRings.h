@@ -1,9 +1,9 @@
 #pragma once
-// The archive rings of each family, in one table: where the hourly, daily and
-// monthly rings lie in the archive image, where a record keeps its time
-// stamp, where the meter points at the page it writes next, and which 386
-// images hold the long (1 MiB) archive. The read plans, the record index, the
-// list of days and the reports derive their numbers from it.
+// The shape of a family's archive rings: where the hourly, daily and monthly
+// rings lie in the archive image, where a record keeps its time stamp, where
+// the meter points at the page it writes next. Each family's home holds its
+// layouts (archive/family386, ...); the read plans, the record index, the list
+// of days and the reports derive their numbers from them through these lookups.
 #include <QByteArray>
 #include <cstdint>
 
@@ -53,8 +53,8 @@ struct ArchiveLayout
     const ArchiveRing &ring(ArchiveKind kind) const;
 };
 
-// The layout of a family (the long archive matters for 386 only); nullptr
-// for an unknown family code.
+// The layout of a family (the long archive matters only for a family that
+// has one); nullptr for an unknown family code.
 const ArchiveLayout *ArchiveLayoutOf(int devType, bool longArchive);
 // Ring of a RecType number; nullptr for an unknown family or kind.
 const ArchiveRing *ArchiveRingOf(int devType, bool longArchive, int recType);
@@ -67,15 +67,8 @@ RingRange ListRing(int devType, bool longArchive, int recType);
 // layout's first position (DecodeRecord doubles it for the long archive).
 uint32_t ArchiveRegionStart(int devType, int recType);
 
-// 386 family timer image: the long-archive mark, and the archive's meter address.
-constexpr int LongArchiveMarkAt = 360; // big-endian 16 bits
-constexpr uint16_t LongArchiveMark = 0x1F25;
+// Meter address of archive image byte 0 of the families that keep the
+// archive in their flash memory.
 constexpr uint32_t FlashArchiveBase = 0x200000;
-
-// Family 386: does the image hold the long archive? With flashSizeOverride
-// the daily write pointer decides instead of the mark: a pointer at or past
-// the long layout's daily ring (and one below the archive base, which wraps)
-// means the long archive.
-bool IsLongArchive386(const QByteArray &rtc, bool flashSizeOverride);
 
 } // namespace kelvo

@@ -60,10 +60,8 @@ struct DevInfoResult
 // is written into rtc (byte 1159 + system), so a later save keeps it.
 DevInfoResult DecodeDevInfo(QByteArray &rtc, int devType, const DevInfoOptions &opt);
 
-// Where the meter keeps its serial number in the timer image.
-constexpr int DevNumberAt386 = 338;  // big-endian 32 bits
-constexpr int DevNumberAt382 = 124;  // big-endian 32 bits
-constexpr int DevNumberChars102 = 7; // decimal characters at 0..6
+// The ФЛК-382-1 keeps its serial number as decimal characters at 0..6.
+constexpr int DevNumberChars102 = 7;
 
 // The serial number of a timer image; for the ФЛК-382-1 the decimal number in
 // its 7 characters, with blanks (and NULs or control bytes) around it. False

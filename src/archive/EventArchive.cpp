@@ -3,6 +3,7 @@
 #include "base/BcdDate.h"
 #include "base/ByteOrder.h"
 #include "archive/DevInfo.h"
+#include "archive/Family.h"
 #include "archive/Families.h"
 
 #include <array>
@@ -193,7 +194,8 @@ QList<QStringList> EventGrid(const QByteArray &rtc)
 QString NoEventArchiveReason(const QByteArray &rtc, int devType)
 {
     const QString head = QStringLiteral("В файле нет архива событий: ");
-    if (devType != DevType386)
+    const FamilyDescriptor *family = FamilyOf(devType);
+    if (!family || !family->eventArchive)
         return head + QStringLiteral("он есть только у приборов ФЛК-386");
     if (EventAreaEmpty(rtc))
         return head + QStringLiteral("его область пуста");

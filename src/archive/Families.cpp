@@ -1,6 +1,6 @@
 #include "archive/Families.h"
 
-#include "archive/ArchiveRings.h"
+#include "archive/Family.h"
 #include "base/StandardKindNames.h"
 
 namespace kelvo {
@@ -97,9 +97,11 @@ FormulaTable formulas(const char16_t *const (&src)[KindCount])
     return t;
 }
 
+// The 386 naming tables, or the 382 ones (also for an unknown code).
 bool is386(int devType)
 {
-    return devType == DevType386;
+    const FamilyDescriptor *f = FamilyOf(devType);
+    return f && f->names386;
 }
 
 QString listName(const char16_t *const (&list)[12], int code)
@@ -109,20 +111,21 @@ QString listName(const char16_t *const (&list)[12], int code)
 
 } // namespace
 
+bool IsKnownDevType(int devType)
+{
+    return FamilyOf(devType) != nullptr;
+}
+
 int RecordSize(int devType)
 {
-    const ArchiveLayout *layout = ArchiveLayoutOf(devType, false);
-    return layout ? layout->recordSize : 0;
+    const FamilyDescriptor *f = FamilyOf(devType);
+    return f ? f->recordSize() : 0;
 }
 
 int MaxSystems(int devType)
 {
-    switch (devType) {
-    case DevType386: return 6;
-    case DevType382: return 4;
-    case DevType102: return 1;
-    default: return 0;
-    }
+    const FamilyDescriptor *f = FamilyOf(devType);
+    return f ? f->maxSystems : 0;
 }
 
 QString GetModelName(uint8_t modelCode, uint8_t modCode)
@@ -147,17 +150,8 @@ QString GetModelName(uint8_t modelCode, uint8_t modCode)
 
 QString GetFileExtension(int devType, uint8_t modCode)
 {
-    switch (devType) {
-    case DevType386:
-        if (modCode == 0x29)
-            return QStringLiteral(".3k2");
-        if (modCode == 0x48)
-            return QStringLiteral(".3m9");
-        return QStringLiteral(".386");
-    case DevType382: return QStringLiteral(".382");
-    case DevType102: return QStringLiteral(".391");
-    default: return {};
-    }
+    const FamilyDescriptor *f = FamilyOf(devType);
+    return f ? f->fileExtension(modCode) : QString();
 }
 
 int FlowChannelCount382(int kind)
@@ -252,7 +246,8 @@ float EnergyUnitFactor(int devType, int index)
     static const float k386[3] = {0.859845f, 1.0f, 3.6f};
     static const float k382[3] = {1.0f, 1.163f, 4.1868f};
     const int i = index >= 0 && index <= 2 ? index : 0;
-    return is386(devType) ? k386[i] : k382[i];
+    const FamilyDescriptor *f = FamilyOf(devType);
+    return f && f->energyMWh ? k386[i] : k382[i];
 }
 
 QString MonthName(int month)

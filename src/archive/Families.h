@@ -9,15 +9,14 @@
 
 namespace kelvo {
 
-// ---- family type codes (DevType)
+// ---- family type codes (DevType); what each family is lives in its home
+// (archive/family386, family382, family102), found by FamilyOf.
 constexpr int DevType386 = 386; // ФЛК-386 family, КЕЛВО-386, ЖДК-09.07, 382 models on the 386 layout
 constexpr int DevType382 = 382; // ФЛК-382
 constexpr int DevType102 = 102; // ФЛК-382-1
 
-constexpr bool IsKnownDevType(int devType)
-{
-    return devType == DevType386 || devType == DevType382 || devType == DevType102;
-}
+// A family with a home (archive/Family.h).
+bool IsKnownDevType(int devType);
 // Archive record size of a family (384, 256, 64); 0 for an unknown code.
 int RecordSize(int devType);
 // Most heat systems of a family (6, 4, 1); 0 for an unknown code.

@@ -2,7 +2,7 @@
 
 #include "base/BcdDate.h"
 #include "base/ByteOrder.h"
-#include "archive/Families.h"
+#include "archive/Family.h"
 
 #include <algorithm>
 
@@ -20,25 +20,10 @@ uint32_t keyAt(const QByteArray &stat, qsizetype ofs)
 
 bool ValidCS(const QByteArray &stat, int devType, uint32_t ofs)
 {
-    const int size = RecordSize(devType);
-    if (size == 0 || !InBounds(stat, ofs, size))
+    const FamilyDescriptor *f = FamilyOf(devType);
+    if (!f || !InBounds(stat, ofs, f->recordSize()))
         return true;
-    const uint8_t *p = BytePtr(stat, ofs);
-    uint8_t sum = 0;
-    switch (devType) {
-    case DevType386:
-    case DevType382:
-        for (int i = 0; i < size; ++i)
-            sum = uint8_t(sum + p[i]);
-        return sum == (devType == DevType386 ? 0 : 0xFF);
-    case DevType102:
-        // The last byte holds the complement of the sum of the others.
-        for (int i = 0; i < size - 1; ++i)
-            sum = uint8_t(sum + p[i]);
-        return uint8_t(~sum) == p[size - 1];
-    default:
-        return true;
-    }
+    return f->recordChecks(BytePtr(stat, ofs), f->recordSize());
 }
 
 bool ValidRecord(const QByteArray &stat, int devType, uint32_t ofs)
@@ -52,9 +37,10 @@ bool ValidRecord(const QByteArray &stat, int devType, uint32_t ofs)
 void SortStatData(const QByteArray &stat, int devType, bool longArchive, TRecordIndex &records)
 {
     records.fill(TStatRecord{});
-    const ArchiveLayout *layout = ArchiveLayoutOf(devType, longArchive);
-    if (!layout)
+    const FamilyDescriptor *family = FamilyOf(devType);
+    if (!family)
         return;
+    const ArchiveLayout *layout = &family->layout(longArchive);
     const uint32_t recSize = uint32_t(layout->recordSize);
     const int hourLast = layout->hour.sorted().last;
     const RingRange day = layout->day.sorted();
@@ -63,8 +49,7 @@ void SortStatData(const QByteArray &stat, int devType, bool longArchive, TRecord
         uint32_t key = keyAt(stat, qsizetype(ofs) + layout->stampOffset);
         if (p > hourLast)
             key &= 0xFFFFFF00u;
-        // The ФЛК-382-1 stamps a daily record with the day after the one it sums.
-        if (devType == DevType102 && p >= day.first && p <= day.last)
+        if (family->dayStampedNextDay && p >= day.first && p <= day.last)
             BcdPrevDay(key);
         records[p] = {key, ofs};
     }

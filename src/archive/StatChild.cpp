@@ -1,6 +1,7 @@
 #include "archive/StatChild.h"
 
 #include "base/ByteOrder.h"
+#include "archive/Family.h"
 #include "archive/Families.h"
 
 #include <cstring>
@@ -66,13 +67,13 @@ bool StatChild::ValidRecord(uint32_t ofs) const
 
 void StatChild::ISortStatData()
 {
-    FLongArchive = DevType == DevType386 && IsLongArchive386(RTCBuff, Options.FlashSizeOverride);
+    FLongArchive = HoldsLongArchive(DevType, RTCBuff, Options.FlashSizeOverride);
     SortStatData(StatBuff, DevType, FLongArchive, Records);
 }
 
 void StatChild::syncLongArchive()
 {
-    if (DevType == DevType386 && IsLongArchive386(RTCBuff, Options.FlashSizeOverride) != FLongArchive)
+    if (HoldsLongArchive(DevType, RTCBuff, Options.FlashSizeOverride) != FLongArchive)
         ISortStatData();
 }
 
@@ -105,9 +106,8 @@ QString StatChild::ApartmentCaption(int sysNo) const
 
 QString StatChild::ModelName() const
 {
-    if (DevType == DevType386)
-        return GetModelName(ByteAt(RTCBuff, ModelCodeOffset), ByteAt(RTCBuff, ModCodeOffset));
-    return QStringLiteral("ФЛК-382");
+    const FamilyDescriptor *f = FamilyOf(DevType);
+    return f ? f->modelName(RTCBuff) : QStringLiteral("ФЛК-382");
 }
 
 } // namespace kelvo

@@ -159,15 +159,11 @@ bool SaveStatFile(const QString &path, const StatChild &child, QString *error)
 
 QString SaveFilter(int devType, uint8_t modCode)
 {
-    if (devType == DevType382)
-        return QStringLiteral("Файлы статистики (*.382)|*.382");
-    if (devType == DevType102)
-        return QStringLiteral("Файлы статистики (*.391)|*.391");
-    if (modCode == 0x29)
-        return QStringLiteral("Файлы статистики (*.3k2)|*.3k2");
-    if (modCode == 0x48)
-        return QStringLiteral("Файлы статистики (*.3m9)|*.3m9");
-    return QStringLiteral("Файлы статистики (*.386)|*.386");
+    // An unknown code is offered the extensions of the 386 family, as files are opened.
+    QString ext = GetFileExtension(devType, modCode);
+    if (ext.isEmpty())
+        ext = GetFileExtension(DevType386, modCode);
+    return QStringLiteral("Файлы статистики (*%1)|*%1").arg(ext);
 }
 
 QString OpenFilter()

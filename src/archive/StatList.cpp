@@ -3,6 +3,7 @@
 #include "archive/StatChild.h"
 
 #include "base/BcdDate.h"
+#include "archive/Family.h"
 #include "archive/Families.h"
 
 #include <unordered_set>
@@ -16,9 +17,9 @@ bool keyHasDate(uint32_t key)
     return ValidBcdDate(uint8_t(key >> 8), uint8_t(key >> 16), uint8_t(key >> 24));
 }
 
-QString entryText(uint32_t key, int devType)
+QString entryText(uint32_t key, const FamilyDescriptor *family)
 {
-    const QChar sep = devType == DevType386 ? QLatin1Char('.') : QLatin1Char('/');
+    const QChar sep = family ? QChar(family->dateSeparator) : QLatin1Char('/');
     auto hex2 = [](uint32_t b) { return QStringLiteral("%1").arg(b & 0xFF, 2, 16, QLatin1Char('0')).toUpper(); };
     return hex2(key >> 8) + sep + hex2(key >> 16) + sep + hex2(key >> 24);
 }
@@ -38,16 +39,15 @@ bool StatChild::FillList(int recType)
     if (!HasData)
         return true;
     syncLongArchive();
-    if (DevType == DevType386) {
+    const FamilyDescriptor *family = FamilyOf(DevType);
+    if (family && family->longRings)
         LFlash = FLongArchive ? QStringLiteral("1024K") : QStringLiteral("512K");
-    }
     ListRange = ListRing(DevType, FLongArchive, recType);
     if (ListRange.count() <= 0)
         return true;
 
-    // The 386 list also drops records whose checksum fails.
     auto usable = [&](const TStatRecord &r) {
-        return keyHasDate(r.Key) && (DevType != DevType386 || ValidCS(r.Ofs));
+        return keyHasDate(r.Key) && (!family || !family->listChecksRecords || ValidCS(r.Ofs));
     };
 
     if (recType != RecHour) {
@@ -67,7 +67,7 @@ bool StatChild::FillList(int recType)
         if (!seen.insert(day).second)
             continue;
         RecDates.push_back(day);
-        ListEntries.push_back({entryText(day, DevType), day, p});
+        ListEntries.push_back({entryText(day, family), day, p});
     }
 
     if (recType != RecHour && Options.HideFirst && !ListEntries.empty()) {

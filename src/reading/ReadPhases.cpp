@@ -1,6 +1,7 @@
 // What a session reads: identification, the timer-memory phase, the archive
 // pages of the chosen range, and the saving of the statistics file.
 #include "archive/Families.h"
+#include "archive/family386/Family386.h"
 #include "link/Umod07.h"
 #include "reading/DumpSave.h"
 #include "reading/Identify.h"

@@ -2,6 +2,7 @@
 
 #include "archive/ArchiveRings.h"
 #include "archive/Families.h"
+#include "archive/family386/Family386.h"
 #include "archive/RecordIndex.h"
 #include "archive/StatChild.h"
 #include "archive/StatFile.h"

@@ -4,6 +4,7 @@
 #include "base/IniFile.h"
 #include "archive/ArchiveRings.h"
 #include "archive/Families.h"
+#include "archive/family386/Family386.h"
 #include "archive/RecordIndex.h"
 #include "reading/DumpSave.h"
 #include "reading/ReadPlan.h"

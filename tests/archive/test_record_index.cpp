@@ -1,5 +1,6 @@
 // Record checksums, the long archive decision and the sorted index.
 #include "archive/Families.h"
+#include "archive/family386/Family386.h"
 #include "archive/RecordIndex.h"
 #include "archive/StatChild.h"
 #include "base/Settings.h"

@@ -1,6 +1,7 @@
 // Whole reading sessions against the simulated meters over TCP: every variant
 // read completely, the newest N records, ranges of dates, and the saved file.
 #include "reading/SessionFixture.h"
+#include "archive/family386/Family386.h"
 #include "base/ByteOrder.h"
 #include "reading/DumpSave.h"
 

@@ -4,6 +4,7 @@
 #include "archive/DevInfo.h"
 #include "archive/EventArchive.h"
 #include "archive/Families.h"
+#include "archive/family386/Family386.h"
 #include "archive/NumberFormat.h"
 #include "archive/SetupTable.h"
 #include "sim/Synth.h"

@@ -1,0 +1,33 @@
+#include "archive/Family.h"
+
+#include "archive/family102/Family102.h"
+#include "archive/family382/Family382.h"
+#include "archive/family386/Family386.h"
+
+namespace kelvo {
+
+namespace {
+// Identity marks are tried in this order: "382-1" before "FLK-382".
+constexpr const FamilyDescriptor *kFamilies[] = {&Family102, &Family382, &Family386};
+} // namespace
+
+const FamilyDescriptor *FamilyOf(int devType)
+{
+    for (const FamilyDescriptor *f : kFamilies)
+        if (f->devType == devType)
+            return f;
+    return nullptr;
+}
+
+bool HoldsLongArchive(int devType, const QByteArray &rtc, bool flashSizeOverride)
+{
+    const FamilyDescriptor *f = FamilyOf(devType);
+    return f && f->isLongArchive && f->isLongArchive(rtc, flashSizeOverride);
+}
+
+std::span<const FamilyDescriptor *const> AllFamilies()
+{
+    return kFamilies;
+}
+
+} // namespace kelvo

@@ -1,0 +1,79 @@
+#pragma once
+// One descriptor per meter family: its code and name, the rings of its archive
+// image, how its passport, records and setup table are decoded and what marks
+// its identity text and files. Each family fills its descriptor in its own
+// folder (archive/family386, family382, family102); callers ask FamilyOf(code)
+// instead of comparing codes. A new family is a folder and one line in
+// Family.cpp. Descriptors are constant data and pure functions: any thread may
+// use them, nothing they do blocks.
+#include "archive/ArchiveRings.h"
+#include "archive/DevInfo.h"
+#include "archive/RecordDecoder.h"
+
+#include <QByteArray>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <span>
+
+namespace kelvo {
+
+struct RecordPair;
+class SetupTableBuilder;
+class FamilyNames;
+
+struct FamilyDescriptor
+{
+    int devType = 0;                // the family code (DevType)
+    const char16_t *name = nullptr; // "ФЛК-386", as the bus scan names it
+    int maxSystems = 0;             // heat systems the meter configures
+    // Kind names, channel names and heat formulas: the 386 tables or the 382 ones.
+    bool names386 = false;
+    bool energyMWh = false;         // energy registers in MWh (else Gcal)
+    // Parts of the meter's identity text that name the family; the families
+    // are tried in registration order, so a longer mark must come first.
+    std::array<const char *, 4> idMarks{};
+    const char16_t *readingText = nullptr; // "Чтение данных (…)"; nullptr: by model
+    int doorSensorsAt = 0;          // record bytes of the two door-sensor codes (Shkap); 0: none
+    bool eventArchive = false;      // the timer image holds the event archive
+    bool apartments = false;        // systems may carry apartment numbers and names
+    bool dayStampedNextDay = false; // a daily record is stamped with the day after the one it sums
+    char16_t dateSeparator = u'/';  // in the list of days: "03/10/24" or "03.10.24"
+    bool listChecksRecords = false; // the list of days leaves out records whose check byte fails
+
+    // Rings of the archive image; longRings is nullptr for a family without a
+    // long archive, and isLongArchive tells from the timer image which one it holds.
+    const ArchiveLayout *rings = nullptr;
+    const ArchiveLayout *longRings = nullptr;
+    bool (*isLongArchive)(const QByteArray &rtc, bool flashSizeOverride) = nullptr;
+
+    // Model name as the passport shows it.
+    QString (*modelName)(const QByteArray &rtc) = nullptr;
+    // Statistics file extension with the dot for a modification code.
+    QString (*fileExtension)(uint8_t modCode) = nullptr;
+    // The serial number in the timer image; false when it is not a number.
+    bool (*readDevNumber)(const QByteArray &rtc, uint32_t &number) = nullptr;
+    // The passport; may write the options' links back into rtc (see DecodeDevInfo).
+    void (*decodePassport)(QByteArray &rtc, const DevInfoOptions &opt, DevInfoResult &r) = nullptr;
+    // One record of a present system; the record reads are bounds-safe.
+    void (*decodeRecord)(const DecodeContext &ctx, const RecordPair &x, int sysNo, const TSystemInfo &s,
+                         TRecData &rec) = nullptr;
+    // The record's check byte: `size` bytes at `record`.
+    bool (*recordChecks)(const uint8_t *record, int size) = nullptr;
+    // Scheme picture of a system kind (100: none).
+    int (*schemePicture)(int kind) = nullptr;
+    // The setup table's columns from the timer image.
+    void (*fillSetupTable)(SetupTableBuilder &tb, const QByteArray &rtc, const FamilyNames &names) = nullptr;
+
+    int recordSize() const { return rings->recordSize; }
+    const ArchiveLayout &layout(bool longArchive) const { return longArchive && longRings ? *longRings : *rings; }
+};
+
+// The descriptor of a family code; nullptr for an unknown code.
+const FamilyDescriptor *FamilyOf(int devType);
+// Does the timer image of a family hold its long archive? False for a family without one.
+bool HoldsLongArchive(int devType, const QByteArray &rtc, bool flashSizeOverride);
+// Every family, in the order their identity marks are tried.
+std::span<const FamilyDescriptor *const> AllFamilies();
+
+} // namespace kelvo

@@ -1,0 +1,72 @@
+#include "archive/family102/Family102.h"
+
+#include "archive/Families.h"
+#include "archive/family382/Family382.h"
+#include "base/ByteOrder.h"
+
+namespace kelvo {
+
+namespace f102 {
+namespace {
+
+// The rings of the 382 with records of 64 bytes; the archive is addressed from 0.
+constexpr ArchiveLayout Layout102{DevType102, false, 64,
+                                  {0, 1536, 1536, 1536}, {1536, 384, 384, 384}, {1920, 128, 120, 120},
+                                  2047, 0, 440, 444, 0, 0};
+
+QString fileExtension(uint8_t)
+{
+    return QStringLiteral(".391");
+}
+
+// The last byte holds the complement of the sum of the others.
+bool recordChecks(const uint8_t *p, int size)
+{
+    uint8_t sum = 0;
+    for (int i = 0; i < size - 1; ++i)
+        sum = uint8_t(sum + p[i]);
+    return uint8_t(~sum) == p[size - 1];
+}
+
+} // namespace
+} // namespace f102
+
+bool f102::readDevNumber(const QByteArray &rtc, uint32_t &number)
+{
+    int from = 0, to = DevNumberChars102;
+    while (from < to && ByteAt(rtc, from) <= ' ')
+        ++from;
+    while (to > from && ByteAt(rtc, to - 1) <= ' ')
+        --to;
+    if (from == to)
+        return false;
+    uint32_t v = 0;
+    for (int i = from; i < to; ++i) {
+        const uint8_t ch = ByteAt(rtc, i);
+        if (ch < '0' || ch > '9')
+            return false;
+        v = v * 10 + uint32_t(ch - '0');
+    }
+    number = v;
+    return true;
+}
+
+const FamilyDescriptor Family102{
+    .devType = DevType102,
+    .name = u"ФЛК-382-1",
+    .maxSystems = 1,
+    .idMarks = {"382-1"},
+    .readingText = u"Чтение данных (ФЛК-382-1)",
+    .dayStampedNextDay = true,
+    .rings = &f102::Layout102,
+    .modelName = f382::modelName382,
+    .fileExtension = f102::fileExtension,
+    .readDevNumber = f102::readDevNumber,
+    .decodePassport = f102::decodePassport,
+    .decodeRecord = f102::decodeRecord,
+    .recordChecks = f102::recordChecks,
+    .schemePicture = f382::schemePicture,
+    .fillSetupTable = f102::fillSetupTable,
+};
+
+} // namespace kelvo

@@ -1,0 +1,101 @@
+#include "archive/family386/Family386.h"
+
+#include "archive/Families.h"
+#include "base/ByteOrder.h"
+
+namespace kelvo {
+
+namespace f386 {
+namespace {
+
+// {first page, pages, records, listed} of the hourly, daily and monthly rings.
+// The monthly list leaves out the last 8 / 16 sorted positions.
+constexpr ArchiveLayout Short386{DevType386, false, 384,
+                                 {0, 864, 864, 864}, {864, 368, 368, 368}, {1232, 128, 128, 120},
+                                 1365, 373, 1268, 1272, FlashArchiveBase, 1276};
+constexpr ArchiveLayout Long386{DevType386, true, 384,
+                                {0, 1728, 1728, 1728}, {1728, 736, 736, 736}, {2464, 256, 256, 240},
+                                2719, 373, 1268, 1272, FlashArchiveBase, 1276};
+
+QString modelName(const QByteArray &rtc)
+{
+    return GetModelName(ByteAt(rtc, ModelCodeOffset), ByteAt(rtc, ModCodeOffset));
+}
+
+QString fileExtension(uint8_t modCode)
+{
+    if (modCode == 0x29)
+        return QStringLiteral(".3k2");
+    if (modCode == 0x48)
+        return QStringLiteral(".3m9");
+    return QStringLiteral(".386");
+}
+
+bool readDevNumber(const QByteArray &rtc, uint32_t &number)
+{
+    number = BeU32At(rtc, DevNumberAt386);
+    return true;
+}
+
+// The bytes of a record sum to 0.
+bool recordChecks(const uint8_t *p, int size)
+{
+    uint8_t sum = 0;
+    for (int i = 0; i < size; ++i)
+        sum = uint8_t(sum + p[i]);
+    return sum == 0;
+}
+
+} // namespace
+
+int schemePicture(int kind)
+{
+    if (kind >= 0 && kind <= 8)
+        return kind;
+    switch (kind) {
+    case 9: return 19;
+    case 10: return 12;
+    case 11: return 18;
+    default: return 100;
+    }
+}
+
+} // namespace f386
+
+bool IsLongArchive386(const QByteArray &rtc, bool flashSizeOverride)
+{
+    if (!flashSizeOverride)
+        return BeU16At(rtc, LongArchiveMarkAt) == LongArchiveMark;
+    // Unsigned on purpose: a pointer below the base wraps to a huge page number.
+    const ArchiveLayout &l = f386::Long386;
+    const uint32_t page = (BeU32At(rtc, l.dayPointerAt) - l.pointerBase) / uint32_t(l.recordSize);
+    return page >= uint32_t(l.day.first);
+}
+
+const FamilyDescriptor Family386{
+    .devType = DevType386,
+    .name = u"ФЛК-386",
+    .maxSystems = 6,
+    .names386 = true,
+    .energyMWh = true,
+    .idMarks = {"386", "QVK-382", "ZDK07B"},
+    .readingText = nullptr, // named by its model and modification codes
+    .doorSensorsAt = 368,
+    .eventArchive = true,
+    .apartments = true,
+    .dateSeparator = u'.',
+    .listChecksRecords = true,
+    .rings = &f386::Short386,
+    .longRings = &f386::Long386,
+    .isLongArchive = IsLongArchive386,
+    .modelName = f386::modelName,
+    .fileExtension = f386::fileExtension,
+    .readDevNumber = f386::readDevNumber,
+    .decodePassport = f386::decodePassport,
+    .decodeRecord = f386::decodeRecord,
+    .recordChecks = f386::recordChecks,
+    .schemePicture = f386::schemePicture,
+    .fillSetupTable = f386::fillSetupTable,
+};
+
+} // namespace kelvo
