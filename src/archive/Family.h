@@ -37,6 +37,7 @@ struct FamilyDescriptor
     int doorSensorsAt = 0;          // record bytes of the two door-sensor codes (Shkap); 0: none
     bool eventArchive = false;      // the timer image holds the event archive
     bool apartments = false;        // systems may carry apartment numbers and names
+    bool modelCodes = false;        // the timer image carries model and modification codes
     bool dayStampedNextDay = false; // a daily record is stamped with the day after the one it sums
     char16_t dateSeparator = u'/';  // in the list of days: "03/10/24" or "03.10.24"
     bool listChecksRecords = false; // the list of days leaves out records whose check byte fails

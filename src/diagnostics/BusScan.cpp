@@ -1,5 +1,6 @@
 #include "diagnostics/BusScan.h"
 
+#include "archive/Family.h"
 #include "link/Umod07.h"
 #include "reading/Identify.h"
 
@@ -9,12 +10,9 @@ QString scanFamilyText(const ScanHit &h)
 {
     if (IsAdapterId(h.DevID.toUpper()))
         return QStringLiteral("адаптер УНВ-07КС");
-    switch (h.DevType) {
-    case 386: return QStringLiteral("ФЛК-386");
-    case 382: return QStringLiteral("ФЛК-382");
-    case 102: return QStringLiteral("ФЛК-382-1");
-    default: return QStringLiteral("неизвестный прибор");
-    }
+    if (const FamilyDescriptor *f = FamilyOf(h.DevType))
+        return QString::fromUtf16(f->name);
+    return QStringLiteral("неизвестный прибор");
 }
 
 QList<int> scanPlan(int from, int to)

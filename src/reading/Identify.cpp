@@ -1,17 +1,18 @@
 #include "reading/Identify.h"
 
+#include "archive/Families.h"
+#include "archive/Family.h"
+
 namespace kelvo {
 
 uint16_t ClassifyDevId(const QString &id, bool old386)
 {
-    // First match wins: "382-1" must come before "FLK-382".
-    static const struct { const char *mark; uint16_t family; } rules[] = {
-        {"382-1", 102}, {"FLK-382", 382}, {"386", 386}, {"QVK-382", 386}, {"ZDK07B", 386},
-    };
-    for (const auto &r : rules)
-        if (id.contains(QLatin1String(r.mark)))
-            return r.family;
-    return old386 ? 386 : 0;
+    // First match wins, in the registry's order of families.
+    for (const FamilyDescriptor *f : AllFamilies())
+        for (const char *mark : f->idMarks)
+            if (mark && id.contains(QLatin1String(mark)))
+                return uint16_t(f->devType);
+    return old386 ? uint16_t(DevType386) : 0;
 }
 
 bool IsAdapterId(const QString &id) { return id.contains(QLatin1String("UNV")); }
@@ -70,10 +71,8 @@ QString IdentFailureDetail(const QString &lastErrorStr, const QString &id, bool 
 
 QString ReadingText(uint16_t devType, const ModelCodes &c)
 {
-    if (devType == 382)
-        return QStringLiteral("Чтение данных (ФЛК-382)");
-    if (devType == 102)
-        return QStringLiteral("Чтение данных (ФЛК-382-1)");
+    if (const FamilyDescriptor *f = FamilyOf(devType); f && f->readingText)
+        return QString::fromUtf16(f->readingText);
     switch (c.mod) {
     case 41: return QStringLiteral("Чтение данных (ФЛК--382)");
     case 61: return QStringLiteral("Чтение данных (КЕЛВО-386/1)");

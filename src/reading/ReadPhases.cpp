@@ -1,7 +1,7 @@
 // What a session reads: identification, the timer-memory phase, the archive
 // pages of the chosen range, and the saving of the statistics file.
 #include "archive/Families.h"
-#include "archive/family386/Family386.h"
+#include "archive/Family.h"
 #include "link/Umod07.h"
 #include "reading/DumpSave.h"
 #include "reading/Identify.h"
@@ -54,7 +54,7 @@ bool ReadSession::Identify()
         SetStatus(addressText());
         return false;
     }
-    if (family == 386 && !ModelCodes386())
+    if (const FamilyDescriptor *f = FamilyOf(family); f && f->modelCodes && !ModelCodes386())
         return false;
     LogEvent(ReadingText(family, {FModelCode, FModCode}));
     return true;
@@ -146,7 +146,7 @@ bool ReadSession::ReadTimerMemory()
         case TimerStep::Marks386:
             tmpRTCBuff[ModelCodeOffset] = char(FModelCode);
             tmpRTCBuff[ModCodeOffset] = char(FModCode);
-            FLongArchive = IsLongArchive386(tmpRTCBuff, R.session.flashSizeOverride);
+            FLongArchive = HoldsLongArchive(FDevType, tmpRTCBuff, R.session.flashSizeOverride);
             break;
         case TimerStep::Copies382:
             ApplyCopies382(tmpRTCBuff.data(), s.addr);

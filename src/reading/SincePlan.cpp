@@ -2,7 +2,7 @@
 
 #include "archive/ArchiveRings.h"
 #include "archive/Families.h"
-#include "archive/family386/Family386.h"
+#include "archive/Family.h"
 #include "archive/RecordIndex.h"
 #include "archive/StatChild.h"
 #include "archive/StatFile.h"
@@ -82,13 +82,15 @@ SincePlan sincePlan(const SinceFile &file, const SinceMeter &meter, bool flashSi
                             .arg(name).arg(fileSerial).arg(meterSerial);
         return plan;
     }
+    const FamilyDescriptor *family = FamilyOf(meter.devType);
     bool fileLong = false;
-    if (meter.devType == 386) {
-        if (uint8_t(file.rtc[ModelCodeOffset]) != meter.model || uint8_t(file.rtc[ModCodeOffset]) != meter.mod) {
-            plan.fallback = QStringLiteral("файл %1 снят с прибора другой модели").arg(name);
-            return plan;
-        }
-        fileLong = IsLongArchive386(file.rtc, flashSizeOverride);
+    if (family && family->modelCodes
+        && (uint8_t(file.rtc[ModelCodeOffset]) != meter.model || uint8_t(file.rtc[ModCodeOffset]) != meter.mod)) {
+        plan.fallback = QStringLiteral("файл %1 снят с прибора другой модели").arg(name);
+        return plan;
+    }
+    if (family && family->longRings) {
+        fileLong = HoldsLongArchive(meter.devType, file.rtc, flashSizeOverride);
         if (fileLong != meter.longArchive) {
             plan.fallback = QStringLiteral("размер архива прибора не совпадает с файлом %1").arg(name);
             return plan;

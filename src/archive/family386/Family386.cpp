@@ -83,6 +83,7 @@ const FamilyDescriptor Family386{
     .doorSensorsAt = 368,
     .eventArchive = true,
     .apartments = true,
+    .modelCodes = true,
     .dateSeparator = u'.',
     .listChecksRecords = true,
     .rings = &f386::Short386,
