@@ -25,6 +25,14 @@ bool HoldsLongArchive(int devType, const QByteArray &rtc, bool flashSizeOverride
     return f && f->isLongArchive && f->isLongArchive(rtc, flashSizeOverride);
 }
 
+uint8_t ByteSum(const uint8_t *p, int size)
+{
+    uint8_t sum = 0;
+    for (int i = 0; i < size; ++i)
+        sum = uint8_t(sum + p[i]);
+    return sum;
+}
+
 std::span<const FamilyDescriptor *const> AllFamilies()
 {
     return kFamilies;

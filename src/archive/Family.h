@@ -74,6 +74,8 @@ struct FamilyDescriptor
 const FamilyDescriptor *FamilyOf(int devType);
 // Does the timer image of a family hold its long archive? False for a family without one.
 bool HoldsLongArchive(int devType, const QByteArray &rtc, bool flashSizeOverride);
+// Sum of `size` bytes modulo 256, as the families' record checks take it.
+uint8_t ByteSum(const uint8_t *p, int size);
 // Every family, in the order their identity marks are tried.
 std::span<const FamilyDescriptor *const> AllFamilies();
 

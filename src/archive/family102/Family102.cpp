@@ -22,10 +22,7 @@ QString fileExtension(uint8_t)
 // The last byte holds the complement of the sum of the others.
 bool recordChecks(const uint8_t *p, int size)
 {
-    uint8_t sum = 0;
-    for (int i = 0; i < size - 1; ++i)
-        sum = uint8_t(sum + p[i]);
-    return uint8_t(~sum) == p[size - 1];
+    return uint8_t(~ByteSum(p, size - 1)) == p[size - 1];
 }
 
 } // namespace

@@ -40,10 +40,7 @@ bool readDevNumber(const QByteArray &rtc, uint32_t &number)
 // The bytes of a record sum to 0.
 bool recordChecks(const uint8_t *p, int size)
 {
-    uint8_t sum = 0;
-    for (int i = 0; i < size; ++i)
-        sum = uint8_t(sum + p[i]);
-    return sum == 0;
+    return ByteSum(p, size) == 0;
 }
 
 } // namespace
