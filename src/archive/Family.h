@@ -21,6 +21,8 @@ namespace kelvo {
 struct RecordPair;
 class SetupTableBuilder;
 class FamilyNames;
+struct TimerPlan;
+struct TimerPlanInput;
 
 struct FamilyDescriptor
 {
@@ -65,6 +67,19 @@ struct FamilyDescriptor
     int (*schemePicture)(int kind) = nullptr;
     // The setup table's columns from the timer image.
     void (*fillSetupTable)(SetupTableBuilder &tb, const QByteArray &rtc, const FamilyNames &names) = nullptr;
+
+    // ---- reading the meter
+    // The timer-memory phase's steps (archive/TimerPlan.h).
+    TimerPlan (*timerPlan)(const TimerPlanInput &in) = nullptr;
+    // Passport bytes of a working-memory block spread where the passport is
+    // decoded from (the plan's SpreadRam steps); nullptr: none.
+    void (*spreadRamBlock)(char *rtc, int block) = nullptr;
+    // The archive piece a packet size reads; nullptr: the packet size.
+    uint32_t (*archivePiece)(uint32_t packetSize) = nullptr;
+    bool flashCommand3821 = false;  // archive pages come with the ФЛК-382-1's own flash command
+    bool alwaysSaved = false;       // a read is saved whatever "AutoSave" says
+    bool namedByIdChars = false;    // files are named by the serial characters of the timer image, not the number
+    bool progressByPiece = false;   // reading shows the flash address per piece and a finer progress
 
     int recordSize() const { return rings->recordSize; }
     const ArchiveLayout &layout(bool longArchive) const { return longArchive && longRings ? *longRings : *rings; }

@@ -2,6 +2,7 @@
 
 #include "archive/DevInfo.h"
 #include "archive/Families.h"
+#include "archive/Family.h"
 #include "base/SafeFile.h"
 
 #include <QDir>
@@ -40,7 +41,7 @@ QString DumpBaseName(uint16_t devType, const QByteArray &rtc, const QDateTime &n
     const QTime t = now.time();
     const QString stamp = QString::asprintf("-%.4d-%.2d-%.2d@%.2d-%.2d", d.year(), d.month(),
                                             d.day(), t.hour(), t.minute());
-    if (devType == 102)
+    if (const FamilyDescriptor *f = FamilyOf(devType); f && f->namedByIdChars)
         return SafeNamePart(serialChars(rtc)) + stamp;
     return QString::asprintf("%.8u", DumpSerial(devType, rtc)) + stamp;
 }

@@ -2,11 +2,11 @@
 // pages of the chosen range, and the saving of the statistics file.
 #include "archive/Families.h"
 #include "archive/Family.h"
+#include "archive/TimerPlan.h"
 #include "link/Umod07.h"
 #include "reading/DumpSave.h"
 #include "reading/Identify.h"
 #include "reading/ReadPlan.h"
-#include "reading/TimerPlan.h"
 #include "reading/ReadSession.h"
 
 #include <QDateTime>
@@ -112,7 +112,8 @@ bool ReadSession::ReadTimerMemory()
     if (plan.disableUI)
         DisableUI();
     SetProgressRange(0, plan.progressMax);
-    if (FDevType == 386)
+    const FamilyDescriptor *family = FamilyOf(FDevType);
+    if (family && family->progressByPiece)
         SetProgress(0);
 
     for (const TimerStep &s : plan.steps) {
@@ -143,13 +144,14 @@ bool ReadSession::ReadTimerMemory()
                 tmpRTCBuff[s.imageAt + i] = char(ver.at(i).unicode() & 0xFF);
             break;
         }
-        case TimerStep::Marks386:
+        case TimerStep::ModelMarks:
             tmpRTCBuff[ModelCodeOffset] = char(FModelCode);
             tmpRTCBuff[ModCodeOffset] = char(FModCode);
             FLongArchive = HoldsLongArchive(FDevType, tmpRTCBuff, R.session.flashSizeOverride);
             break;
-        case TimerStep::Copies382:
-            ApplyCopies382(tmpRTCBuff.data(), s.addr);
+        case TimerStep::SpreadRam:
+            if (family && family->spreadRamBlock)
+                family->spreadRamBlock(tmpRTCBuff.data(), s.addr);
             break;
         }
         if (s.progress >= 0)
@@ -164,7 +166,7 @@ bool ReadSession::readFlash(uint32_t addr, uint8_t *dst, uint32_t len)
 {
     return Guarded(
         [&] {
-            if (FDevType == 102)
+            if (const FamilyDescriptor *f = FamilyOf(FDevType); f && f->flashCommand3821)
                 mod07->Read_DataFlash3821(R.devAddr, addr, {dst, len}, lenByte(len));
             else
                 mod07->Read_DataFlash(R.devAddr, addr, {dst, len}, lenByte(len));
@@ -198,7 +200,8 @@ bool ReadSession::ReadArchive()
     const ArchiveGeometry g = archiveGeometry(FDevType, FLongArchive);
     const uint32_t piece = ArchivePiece(FDevType, R.packetSize);
     const uint32_t ps = g.pageSize;
-    const bool is386 = FDevType == 386;
+    const FamilyDescriptor *family = FamilyOf(FDevType);
+    const bool byPiece = family && family->progressByPiece;
     SetProgressRange(0, g.progressMax);
     SetProgress(0);
     auto flashText = [](uint64_t n) { return QStringLiteral("Чтение памяти Flash: %1 байт").arg(n); };
@@ -206,25 +209,25 @@ bool ReadSession::ReadArchive()
     if (R.readAll) {
         for (int p = 0; p <= g.scanLast; ++p) {
             const uint32_t addr = uint32_t(p) * ps;
-            if (!is386)
+            if (!byPiece)
                 SetStatus(flashText(addr));
             uint8_t head[4] = {0, 0, 0, 0};
             if (!readFlash(addr, head, 4))
                 return false;
             if (head[0] == 0xFF && head[1] == 0xFF && head[2] == 0xFF && head[3] == 0xFF) {
-                if (is386)
+                if (byPiece)
                     SetStatus(flashText(uint64_t(p + 1) * 384));
                 SetProgress(p + 1);
                 continue;
             }
             std::function<void(uint32_t)> before, after;
-            if (is386) {
+            if (byPiece) {
                 before = [&](uint32_t k) { SetStatus(flashText(uint64_t(p + 1) * 384 + k * piece)); };
                 after = [&](uint32_t) { SetProgress(p + 1); };
             }
             if (!readPage(addr, ps, piece, before, after))
                 return false;
-            if (!is386)
+            if (!byPiece)
                 SetProgress(p + 1);
         }
         return true;
@@ -265,7 +268,7 @@ bool ReadSession::ReadArchive()
             const uint32_t d = PageDate(date);
             if (R.begDate <= d && d <= R.endDate && !readPage(addr, ps, piece, {}, {}))
                 return false;
-            SetProgress(is386 ? p * 6 : p);
+            SetProgress(byPiece ? p * 6 : p);
         }
     }
     return true;
@@ -279,7 +282,8 @@ void ReadSession::SaveAndFinish()
     QString captText = QStringLiteral("Прибор №") + QString::number(serial);
     FOutcome = ReadOutcome::Success;
     const SaveRules rules = saveRules();
-    if (FDevType == 102 || rules.autoSave || R.forceSave || !R.outFile.isEmpty()) {
+    const FamilyDescriptor *family = FamilyOf(FDevType);
+    if ((family && family->alwaysSaved) || rules.autoSave || R.forceSave || !R.outFile.isEmpty()) {
         QString folder, base, ext;
         const bool nowhere = R.outFile.isEmpty() && rules.dataFolder.isEmpty();
         if (!R.outFile.isEmpty()) {

@@ -1,6 +1,7 @@
 #include "reading/ReadPlan.h"
 
 #include "archive/Families.h"
+#include "archive/Family.h"
 #include "base/BcdDate.h"
 #include "base/ByteOrder.h"
 
@@ -63,11 +64,8 @@ QVector<int> NewestPages(const ArchiveGeometry &g, const QByteArray &rtc, Archiv
 
 uint32_t ArchivePiece(uint16_t devType, uint32_t packetSize)
 {
-    if (devType == DevType386 && packetSize == 256)
-        return 128;
-    if (devType == DevType102 && packetSize > uint32_t(RecordSize(DevType102)))
-        return uint32_t(RecordSize(DevType102));
-    return packetSize;
+    const FamilyDescriptor *f = FamilyOf(devType);
+    return f && f->archivePiece ? f->archivePiece(packetSize) : packetSize;
 }
 
 } // namespace kelvo

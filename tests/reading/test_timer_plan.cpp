@@ -1,5 +1,6 @@
 // Timer-memory phase: requests, image offsets, statuses and the 382 copies.
-#include "reading/TimerPlan.h"
+#include "archive/Family.h"
+#include "archive/TimerPlan.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +67,7 @@ TEST(TimerPlan, Family386EventArchiveAndAdapter)
     p = timerPlan(in);
     EXPECT_EQ(countOp(p, TimerStep::SoftVer), 0);
     EXPECT_EQ(countOp(p, TimerStep::Rtc128), 0);
-    EXPECT_EQ(p.steps.last().op, TimerStep::Marks386);
+    EXPECT_EQ(p.steps.last().op, TimerStep::ModelMarks);
 }
 
 TEST(TimerPlan, Family382AndFamily102)
@@ -80,7 +81,7 @@ TEST(TimerPlan, Family382AndFamily102)
     EXPECT_TRUE(p.disableUI);
     EXPECT_EQ(countOp(p, TimerStep::Rtc2k), 28);
     EXPECT_EQ(countOp(p, TimerStep::Ram), 4);
-    EXPECT_EQ(countOp(p, TimerStep::Copies382), 4);
+    EXPECT_EQ(countOp(p, TimerStep::SpreadRam), 4);
     // Version before the RAM blocks, which overwrite it.
     int ver = -1, firstRam = -1;
     for (int i = 0; i < p.steps.size(); ++i) {
@@ -116,7 +117,7 @@ TEST(TimerPlan, Copies382)
     for (int i = 0; i < 16; ++i)
         rtc[2016 + i] = 'v';
     for (int j = 0; j < 4; ++j)
-        ApplyCopies382(rtc.data(), j);
+        FamilyOf(382)->spreadRamBlock(rtc.data(), j);
     auto at = [&](int i) { return uint8_t(rtc[i]); };
     EXPECT_EQ(at(1792 + 16 + 5), 128 + 5);
     EXPECT_EQ(at(1856 + 48 + 1), uint8_t(3 * 128 + 17));

@@ -64,6 +64,11 @@ const FamilyDescriptor Family102{
     .recordChecks = f102::recordChecks,
     .schemePicture = f382::schemePicture,
     .fillSetupTable = f102::fillSetupTable,
+    .timerPlan = f102::timerPlan,
+    .archivePiece = f102::archivePiece,
+    .flashCommand3821 = true,
+    .alwaysSaved = true,
+    .namedByIdChars = true,
 };
 
 } // namespace kelvo

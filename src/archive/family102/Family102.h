@@ -7,6 +7,8 @@ namespace kelvo {
 extern const FamilyDescriptor Family102;
 
 namespace f102 {
+TimerPlan timerPlan(const TimerPlanInput &in);
+uint32_t archivePiece(uint32_t packetSize);
 // The serial number: the decimal number in timer bytes 0..6, with blanks (and
 // NULs or control bytes) around it.
 bool readDevNumber(const QByteArray &rtc, uint32_t &number);

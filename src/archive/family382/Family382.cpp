@@ -60,6 +60,8 @@ const FamilyDescriptor Family382{
     .recordChecks = f382::recordChecks,
     .schemePicture = f382::schemePicture,
     .fillSetupTable = f382::fillSetupTable,
+    .timerPlan = f382::timerPlan,
+    .spreadRamBlock = f382::spreadRamBlock,
 };
 
 } // namespace kelvo

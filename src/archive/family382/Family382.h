@@ -9,6 +9,8 @@ extern const FamilyDescriptor Family382;
 constexpr int DevNumberAt382 = 124; // timer image: the serial number, big-endian 32 bits
 
 namespace f382 {
+TimerPlan timerPlan(const TimerPlanInput &in);
+void spreadRamBlock(char *rtc, int j);
 void decodePassport(QByteArray &rtc, const DevInfoOptions &opt, DevInfoResult &r);
 void decodeRecord(const DecodeContext &ctx, const RecordPair &x, int s, const TSystemInfo &si, TRecData &rec);
 void fillSetupTable(SetupTableBuilder &tb, const QByteArray &rtc, const FamilyNames &names);

@@ -94,6 +94,9 @@ const FamilyDescriptor Family386{
     .recordChecks = f386::recordChecks,
     .schemePicture = f386::schemePicture,
     .fillSetupTable = f386::fillSetupTable,
+    .timerPlan = f386::timerPlan,
+    .archivePiece = f386::archivePiece,
+    .progressByPiece = true,
 };
 
 } // namespace kelvo

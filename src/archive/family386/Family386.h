@@ -20,6 +20,8 @@ constexpr uint16_t LongArchiveMark = 0x1F25;
 bool IsLongArchive386(const QByteArray &rtc, bool flashSizeOverride);
 
 namespace f386 {
+TimerPlan timerPlan(const TimerPlanInput &in);
+uint32_t archivePiece(uint32_t packetSize);
 void decodePassport(QByteArray &rtc, const DevInfoOptions &opt, DevInfoResult &r);
 void decodeRecord(const DecodeContext &ctx, const RecordPair &x, int sysNo, const TSystemInfo &s, TRecData &rec);
 void fillSetupTable(SetupTableBuilder &tb, const QByteArray &rtc, const FamilyNames &names);

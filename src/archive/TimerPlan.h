@@ -1,7 +1,8 @@
 #pragma once
-// The timer-memory phase of a session as a list of steps per family: which
+// The timer-memory phase of a reading session as a list of steps: which
 // memory is read at which address into which timer image offset, with the
-// status texts and progress positions shown on the way.
+// status texts and progress positions shown on the way. Each family makes its
+// own plan in its home (FamilyDescriptor::timerPlan); the session runs it.
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -16,8 +17,8 @@ struct TimerStep
         Rtc128,      // clock memory
         Ram,         // working memory
         SoftVer,     // version text (not guarded), zero `len` bytes at imageAt first
-        Marks386,    // write model/modification codes, decide the long archive
-        Copies382,   // spread RAM block `addr` (0..3) over the passport bytes
+        ModelMarks,  // write model/modification codes, decide the long archive
+        SpreadRam,   // spread RAM block `addr` over the passport bytes (FamilyDescriptor::spreadRamBlock)
     };
     Op op = Rtc2k;
     uint16_t addr = 0;
@@ -30,7 +31,7 @@ struct TimerStep
 struct TimerPlan
 {
     int progressMax = 0;
-    bool disableUI = false;  // 382 and 102 disable the controls again here
+    bool disableUI = false;  // the controls are disabled again here
     QVector<TimerStep> steps;
 };
 
@@ -44,9 +45,13 @@ struct TimerPlanInput
     bool verOutput = false;
 };
 
+// The plan of the family in.devType (an unknown code reads as the 382-1).
 TimerPlan timerPlan(const TimerPlanInput &in);
 
-// Family 382: copy the passport bytes of RAM block j (already at 2048 + 128·j).
-void ApplyCopies382(char *rtc, int j);
+// For the families' plans: timer memory [from, to) in pieces of `ps` bytes,
+// stored `shift` bytes higher, progress counting pieces from address 0; and
+// one step.
+void addTimerPieces(TimerPlan &p, uint32_t from, uint32_t to, uint32_t ps, int shift);
+TimerStep timerStep(TimerStep::Op op, uint16_t addr, uint16_t len, int at, QStringList statuses = {});
 
 } // namespace kelvo
