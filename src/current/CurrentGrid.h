@@ -3,6 +3,7 @@
 // behind each value cell, and the window caption, decoded from a timer image.
 // The labels are fixed when the grid is made (CellInc from OutputW, the energy
 // unit from QUnits); UpdateInfo refills the value cells. The image is only read.
+#include "current/CurrentFamily.h"
 #include "current/CurrentOptions.h"
 
 #include <QByteArray>
@@ -15,7 +16,7 @@ namespace kelvo::current {
 // The text of a value cell that has no value.
 inline const QString EmptyCellText = QStringLiteral("---");
 
-class CurrentGrid
+class CurrentGrid : private CurrentCells
 {
 public:
     static constexpr int RowCount = 31;
@@ -45,10 +46,11 @@ private:
     void setText(int row, int col, const QString &t);
     void setNumber(int row, int col, int decimals, double v);
     void clearValues();
-    void fill386(const QByteArray &rtc, const CurrentOptions &o, float unitFactor);
-    void fill386System(const QByteArray &rtc, int k, const CurrentOptions &o, float unitFactor);
-    void fill382(const QByteArray &rtc, float unitFactor, const FamilyNames &names);
-    void fill102(const QByteArray &rtc, float unitFactor, const FamilyNames &names);
+    // The family fills the grid through these.
+    void caption(const QString &t) override { m_caption = t; }
+    void text(CurrentRow row, int k, const QString &t, int slot) override;
+    void number(CurrentRow row, int k, double v, int slot) override;
+    int rowFor(CurrentRow row, int slot) const;
 
     int m_cellInc;
     QString m_caption;
@@ -67,11 +69,6 @@ QString NoCurrentValuesReason(const QByteArray &rtc, int devType);
 // Fills DevInfo from a timer image as the current readings window does.
 DevInfoResult CurrentDevInfo(const QByteArray &rtc, int devType, const CurrentOptions &o);
 
-// Caption texts, shared with the export.
-QString CurrentCaption386(const QByteArray &rtc);
-QString CurrentCaption382(const QByteArray &rtc);
-// The grid's caption "Текущие показания - ФЛК-382 № " + number of a ФЛК-382-1.
-QString CurrentCaption102(uint32_t devNumber);
 // DD.MM.YY and hh:mm:ss from BCD bytes at the given offsets.
 QString BcdDateText(const QByteArray &rtc, int dayAt, int monthAt, int yearAt);
 QString BcdTimeText(const QByteArray &rtc, int hourAt, int minuteAt, int secondAt);

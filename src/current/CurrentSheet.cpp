@@ -2,8 +2,8 @@
 
 #include "base/ByteOrder.h"
 #include "archive/Families.h"
+#include "current/CurrentFamily.h"
 #include "current/CurrentGrid.h"
-#include "current/CurrentRegisters.h"
 #include "reports/ReportPaths.h"
 #include "reports/SheetWriter.h"
 
@@ -52,11 +52,6 @@ SheetRange range(int row1, int col1, int row2, int col2)
     return SheetRange{row1 - 1, col1 - 1, row2 - 1, col2 - 1};
 }
 
-int systemCount(const QByteArray &rtc, int devType)
-{
-    return devType == DevType102 ? 1 : ByteAt(rtc, 0);
-}
-
 void labels(Sheet &s, const QString &unitName)
 {
     s.text(RowNumbers, 1, QStringLiteral("Система"));
@@ -72,102 +67,31 @@ void labels(Sheet &s, const QString &unitName)
         s.text(row++, 1, QString::fromUtf8(l));
 }
 
-void fill386(Sheet &s, const QByteArray &rtc, const DevInfoResult &d, int n, float unitFactor, bool forceZpt,
-             const FamilyNames &names)
-{
-    s.text(RowCaption, 1, CurrentCaption386(rtc));
-    s.text(RowDate, 2, BcdDateText(rtc, 1157, 1158, 1159));
-    s.text(RowTime, 2, BcdTimeText(rtc, 1156, 1155, 1154));
-    for (int k = 1; k <= n; ++k) {
-        const TSystemInfo &sys = d.info.Systems[k];
-        if (!sys.Present)
-            continue;
-        const int col = k + 1;
-        if (HasApartments(rtc, DevType386))
-            s.text(RowNumbers, col, ApartmentLabel(rtc, k));
-        s.text(RowKind, col, names.kindName(DevType386, ByteAt(rtc, k)));
-        if (sys.G[1] != 0 && sys.Kind != 5)
-            s.number(RowEnergy, col, r386::SystemEnergy(rtc, sys, d.fMagistral, unitFactor, forceZpt));
-        for (int j = 1; j <= 3; ++j) {
-            const int c = sys.G[j];
-            if (c == 0)
-                continue;
-            s.number(RowMass + j - 1, col, r386::Mass(rtc, c));
-            s.number(RowVolume + j - 1, col, r386::Volume(rtc, c));
-            s.number(RowMassFlow + j - 1, col, r386::MassFlow(rtc, c));
-            s.number(RowVolFlow + j - 1, col, r386::VolumeFlow(rtc, c));
-        }
-        for (int j = 1; j <= 3; ++j) {
-            if (sys.T[j] != 0)
-                s.number(RowTemp + j - 1, col, r386::Temperature(rtc, sys.T[j]));
-            if (sys.P[j] != 0)
-                s.number(RowPress + j - 1, col, r386::Pressure(rtc, sys.P[j]));
-        }
-        int row = RowTimes;
-        for (SystemTime t : AllTimes)
-            s.text(row++, col, SecondsText(r386::Seconds(rtc, k, t)));
-        s.text(RowErrors, col, r386::ErrorText(r386::ErrorByte(rtc, k)));
-    }
-}
+// Sheet row of each CurrentRow; 0 for the rows the sheet has not (power, counters).
+constexpr int kSheetRows[] = {RowNumbers, RowKind,  RowDate,     RowTime,    RowEnergy, 0,         RowMass, RowTemp,
+                              RowPress,   RowTimes, RowMassFlow, RowVolFlow, RowVolume, RowErrors, 0};
+static_assert(std::size(kSheetRows) == size_t(CurrentRow::Counters) + 1);
 
-void fill382(Sheet &s, const QByteArray &rtc, const DevInfoResult &d, float unitFactor, const FamilyNames &names)
+// The family writes system k into column k + 1.
+class SheetCells final : public CurrentCells
 {
-    s.text(RowCaption, 1, CurrentCaption382(rtc));
-    s.text(RowDate, 2, BcdDateText(rtc, 1527, 1528, 1529));
-    s.text(RowTime, 2, BcdTimeText(rtc, 1524, 1522, 1520));
-    for (int k = 1; k <= 4; ++k) {
-        const TSystemInfo &sys = d.info.Systems[k];
-        if (!sys.Present)
-            continue;
-        const int col = k + 1;
-        s.text(RowKind, col, names.kindName(DevType382, ByteAt(rtc, 1472 + 64 * k)));
-        s.number(RowEnergy, col, r382::Energy(rtc, k, unitFactor));
-        const int flows = qMin(3, qMax(1, FlowChannelCount382(sys.Kind)));
-        for (int j = 1; j <= flows; ++j) {
-            s.number(RowMass + j - 1, col, r382::Mass(rtc, sys.G[j]));
-            s.number(RowMassFlow + j - 1, col, r382::MassFlow(rtc, k, j));
-            s.number(RowVolFlow + j - 1, col, r382::VolumeFlow(rtc, k, j));
-            s.number(RowVolume + j - 1, col, r382::Volume(rtc, sys.G[j]));
-        }
-        const int temps = qMin(3, qMax(1, TempChannelCount382(sys.Kind)));
-        for (int j = 1; j <= temps; ++j) {
-            s.number(RowTemp + j - 1, col, r382::Temperature(rtc, k, j));
-            s.number(RowPress + j - 1, col, r382::Pressure(rtc, k, j));
-        }
-        int row = RowTimes;
-        for (SystemTime t : AllTimes)
-            s.text(row++, col, SecondsText(r382::Seconds(rtc, k, t)));
-        s.text(RowErrors, col, r382::ErrorText(rtc, k));
+public:
+    explicit SheetCells(Sheet &s) : m_s(s) {}
+    void caption(const QString &t) override { m_s.text(RowCaption, 1, t); }
+    void text(CurrentRow row, int k, const QString &t, int slot) override
+    {
+        if (const int at = kSheetRows[size_t(row)])
+            m_s.text(at + slot - 1, k + 1, t);
     }
-}
+    void number(CurrentRow row, int k, double v, int slot) override
+    {
+        if (const int at = kSheetRows[size_t(row)])
+            m_s.number(at + slot - 1, k + 1, v);
+    }
 
-void fill102(Sheet &s, const QByteArray &rtc, const DevInfoResult &d, float unitFactor, const FamilyNames &names)
-{
-    QString number;
-    for (int i = 0; i < 7 && ByteAt(rtc, i) != 0; ++i)
-        number += QChar(ByteAt(rtc, i));
-    s.text(RowCaption, 1, QStringLiteral("Текущие показания - ФЛК-382 № ") + number);
-    s.text(RowDate, 2, BcdDateText(rtc, 516, 517, 518));
-    s.text(RowTime, 2, BcdTimeText(rtc, 514, 513, 512));
-    const TSystemInfo &sys = d.info.Systems[1];
-    if (!sys.Present)
-        return;
-    s.text(RowKind, 2, names.kindName(DevType102, r102::KindNumber(rtc)));
-    s.number(RowEnergy, 2, r102::Energy(rtc, unitFactor));
-    s.number(RowMass, 2, r102::Mass(rtc));
-    s.number(RowMassFlow, 2, r102::MassFlow(rtc));
-    s.number(RowVolFlow, 2, r102::VolumeFlow(rtc));
-    s.number(RowVolume, 2, r102::Volume(rtc));
-    const int temps = TempChannelCount382(sys.Kind) > 1 ? 2 : 1;
-    for (int j = 1; j <= temps; ++j) {
-        s.number(RowTemp + j - 1, 2, r102::Temperature(rtc, j));
-        s.number(RowPress + j - 1, 2, r102::Pressure(rtc, j));
-    }
-    int row = RowTimes;
-    for (SystemTime t : AllTimes)
-        s.text(row++, 2, SecondsText(r102::Seconds(rtc, t)));
-    s.text(RowErrors, 2, r102::ErrorText(rtc));
-}
+private:
+    Sheet &m_s;
+};
 
 // The formatting steps, in their order; X is column n + 1 (1-based).
 void format(SheetWriter &w, int n, const TDevInfo &info)
@@ -220,12 +144,13 @@ void format(SheetWriter &w, int n, const TDevInfo &info)
 bool BuildCurrentSheet(const QByteArray &rtc, int devType, const CurrentOptions &o,
                        SheetWriter &sheet, QString *error)
 {
-    const int n = systemCount(rtc, devType);
-    if (!IsKnownDevType(devType)) {
+    const CurrentFamily *f = CurrentFamilyOf(devType);
+    if (!f) {
         if (error)
             *error = QStringLiteral("неизвестный тип прибора %1").arg(devType);
         return false;
     }
+    const int n = f->oneSystem ? 1 : ByteAt(rtc, 0);
     if (n > SheetMaxSystems) {
         if (error)
             *error = QStringLiteral("в образе прибора указано систем: %1; на листе помещается не более %2")
@@ -239,11 +164,8 @@ bool BuildCurrentSheet(const QByteArray &rtc, int devType, const CurrentOptions 
     labels(s, EnergyUnitName(o.QUnits));
     for (int k = 1; k <= n; ++k)
         s.text(RowNumbers, k + 1, QString::number(k));
-    switch (devType) {
-    case DevType386: fill386(s, rtc, d, n, unitFactor, o.ForceZpt, o.Names); break;
-    case DevType382: fill382(s, rtc, d, unitFactor, o.Names); break;
-    default: fill102(s, rtc, d, unitFactor, o.Names); break;
-    }
+    SheetCells cells(s);
+    f->fillSheet(cells, CurrentInput{rtc, d, o, unitFactor, false});
     format(sheet, n, d.info);
     sheet.print.title = QStringLiteral("Текущие - прибор №") + QString::number(d.info.DevNumber);
     return true;
