@@ -299,12 +299,12 @@ int runRead(const QStringList &argsIn)
     ReadSession s;
     s.link().SetTrace(trace.open(QStringLiteral("kelvostat-cli read ") + argsIn.join(QLatin1Char(' '))));
     ConsoleHost host(err(), isatty(STDERR_FILENO) != 0);
-    {
-        // Ctrl+C, kill and a closed terminal are the Stop command: the session
-        // ends at its next poll and keeps what it read.
-        const StopSignals stop({SIGINT, SIGTERM, SIGHUP});
-        ReadController::run(s, o.request, &host, stop.flag());
-    }
+    // Ctrl+C, kill and a closed terminal are the Stop command: the session
+    // ends at its next poll and keeps what it read. One that comes after the
+    // session lets what is being written finish (it used to end the program
+    // halfway, killed by the signal).
+    const StopSignals stop({SIGINT, SIGTERM, SIGHUP});
+    ReadController::run(s, o.request, &host, stop.flag());
     host.finish();
     return s.ReadCurr() ? currentOutput(host, o.outFile, o.json) : statisticsOutput(s, host, o.outFile);
 }
