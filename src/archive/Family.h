@@ -40,7 +40,9 @@ struct FamilyDescriptor
     bool eventArchive = false;      // the timer image holds the event archive
     bool apartments = false;        // systems may carry apartment numbers and names
     bool modelCodes = false;        // the timer image carries model and modification codes
+    uint8_t zdkModCode = 0;         // modification code of the ЖДК-09 build, reported as such; 0: none
     bool dayStampedNextDay = false; // a daily record is stamped with the day after the one it sums
+    bool hourStampedAtEnd = false;  // an hourly record is stamped with the hour it closes, not the one it starts
     char16_t dateSeparator = u'/';  // in the list of days: "03/10/24" or "03.10.24"
     bool listChecksRecords = false; // the list of days leaves out records whose check byte fails
 

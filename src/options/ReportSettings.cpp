@@ -3,6 +3,7 @@
 #include "base/Settings.h"
 #include "base/StandardKindNames.h"
 #include "archive/Families.h"
+#include "archive/Family.h"
 #include "options/FromSettings.h"
 
 namespace kelvo {
@@ -129,7 +130,8 @@ QString StandardKindName(int family, int kind)
 {
     if (kind < 0 || kind >= KindCount)
         return {};
-    const auto &names = family == DevType386 ? StandardKindNames386 : StandardKindNames382;
+    const FamilyDescriptor *f = FamilyOf(family);
+    const auto &names = f && f->names386 ? StandardKindNames386 : StandardKindNames382;
     return QString::fromUtf8(names[size_t(kind)]);
 }
 

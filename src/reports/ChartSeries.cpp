@@ -4,6 +4,7 @@
 #include "archive/Families.h"
 #include "archive/StatChild.h"
 #include "base/BcdDate.h"
+#include "reports/ReportFamily.h"
 #include "reports/SheetValues.h"
 
 namespace kelvo {
@@ -13,7 +14,8 @@ namespace {
 // Systems that count volume only (the 386 "Расходомер V") chart volume.
 bool chartsVolume(const StatChild &stat, const TSystemInfo &s)
 {
-    return stat.DevType == DevType386 && s.Kind == 13;
+    const ReportFamily *f = ReportFamilyOf(stat.DevType);
+    return f && f->volumeOnlyKind == s.Kind;
 }
 
 QDateTime chartRecordTime(uint32_t key, int recType)

@@ -5,6 +5,7 @@
 #include "archive/NumberFormat.h"
 #include "archive/StatChild.h"
 #include "reports/ReportDigest.h"
+#include "reports/ReportFamily.h"
 #include "reports/ReportNumbers.h"
 
 #include <QLocale>
@@ -61,14 +62,10 @@ HtmlProtocol::HtmlProtocol(const StatChild &stat, int sysNo, const TReportHeader
     m_model = stat.ModelName();
     const ReportOptions &s = m_opt;
     const int kind16 = S.Kind < KindCount ? S.Kind : -1;
-    m_name = stat.Options.Names.kindName(stat.DevType, S.Kind);
-    if (stat.DevType == DevType386) {
-        if (S.AuxSystem != 0)
-            m_name += QStringLiteral(" + Расходомер");
-        m_class = kind16 >= 0 ? s.SystemClass386[size_t(kind16)] : QString();
-    } else {
-        m_class = kind16 >= 0 ? s.SystemClass382[size_t(kind16)] : QString();
-    }
+    m_name = ReportSystemName(stat, S);
+    const ReportFamily *f = ReportFamilyOf(stat.DevType);
+    const std::array<QString, 16> &classes = f && f->settings386 ? s.SystemClass386 : s.SystemClass382;
+    m_class = kind16 >= 0 ? classes[size_t(kind16)] : QString();
 }
 
 QString HtmlProtocol::el(const char *tag, const QString &text) const
@@ -99,35 +96,17 @@ QString HtmlProtocol::monthText() const
 
 QString HtmlProtocol::formulaText() const
 {
-    const TSystemInfo &S = m_stat.DevInfo.Systems[size_t(m_sys)];
-    const ReportOptions &s = m_opt;
-    QString f = m_stat.Options.Names.formula(m_stat.DevType, S.Kind);
-    if (m_stat.DevType == DevType386 && s.UseAltOpenFormula && S.Kind == 4)
-        f = s.AltOpenFormula;
-    return f.mid(4); // without the "Q = " of the standard texts
+    // Without the "Q = " of the standard texts.
+    return ReportFormula(m_stat, m_stat.DevInfo.Systems[size_t(m_sys)], m_opt).mid(4);
 }
 
 QString HtmlProtocol::impwText(int k) const
 {
-    const TSystemInfo &S = m_stat.DevInfo.Systems[size_t(m_sys)];
-    const QByteArray &rtc = m_stat.RTCBuff;
-    const int c = S.G[k];
-    if (m_stat.DevType == DevType386) {
-        const uint8_t model = ByteAt(rtc, ModelCodeOffset);
-        if (!(model < 3 || c >= 3))
-            return {};
-        // КЕЛВО-386/2 flow meters (model 4, kind 13) keep their weight in the
-        // second register set, as the workbook report reads it.
-        const bool second = model == 4 && S.Kind == 13;
-        const float v = S.Pulse[k] ? BeFloatAt(rtc, (second ? 180 : 204) + 4 * c)
-                                   : BeFloatAt(rtc, (second ? 232 : 256) + 4 * c) / 1000.0f;
-        return FormatFixed(3, v);
-    }
-    if (m_stat.DevType == DevType382 && c >= 3) {
-        const float v = ByteAt(rtc, 1) == 1 ? BeFloatAt(rtc, 224 + 4 * c) : BeFloatAt(rtc, 216 + 4 * c) / 1000.0f;
-        return FormatFixed(3, v);
-    }
-    return {};
+    const ReportFamily *f = ReportFamilyOf(m_stat.DevType);
+    if (!f || !f->protocolWeight)
+        return {};
+    const std::optional<SlotWeight> w = f->protocolWeight(m_stat.RTCBuff, m_stat.DevInfo.Systems[size_t(m_sys)], k);
+    return w ? FormatFixed(3, w->value) : QString();
 }
 
 void HtmlProtocol::writeHead()

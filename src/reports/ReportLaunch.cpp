@@ -3,6 +3,7 @@
 #include "base/BcdDate.h"
 #include "base/ByteOrder.h"
 #include "archive/Families.h"
+#include "archive/Family.h"
 #include "archive/StatChild.h"
 #include "reports/ReportRun.h"
 
@@ -29,7 +30,8 @@ void SelectHourRecords(StatChild &stat, uint32_t dayKey, std::array<uint32_t, 25
     if (!layout)
         return;
     const int count = layout->hour.records;
-    const bool is102 = stat.DevType == DevType102;
+    const FamilyDescriptor *family = FamilyOf(stat.DevType);
+    const bool atEnd = family && family->hourStampedAtEnd;
     const int so = layout->stampOffset;
     uint32_t nextDay = dayKey;
     BcdNextDay(nextDay);
@@ -43,17 +45,17 @@ void SelectHourRecords(StatChild &stat, uint32_t dayKey, std::array<uint32_t, 25
         if (!ValidBcdDate(p[1], p[2], p[3]))
             continue;
         const uint32_t stamp = StampKey(p);
-        // The ФЛК-382-1 closes a day with the record stamped 00 h of the next one.
-        if (is102 && stamp == nextDay) {
+        // Such a family closes a day with the record stamped 00 h of the next one.
+        if (atEnd && stamp == nextDay) {
             hours[24] = true;
             recIndex[24] = uint32_t(i);
         }
         if ((stamp & 0xFFFFFF00u) != dayKey)
             continue;
-        if (is102 && p[0] == 0)
+        if (atEnd && p[0] == 0)
             continue;
-        // 386 and 382 stamp a record with the hour it starts; it closes hour hh + 1.
-        const int h = BcdToBin(p[0]) + (is102 ? 0 : 1);
+        // Else a record is stamped with the hour it starts; it closes hour hh + 1.
+        const int h = BcdToBin(p[0]) + (atEnd ? 0 : 1);
         if (h < 1 || h > 24 || hours[h])
             continue;
         if (hideFirst && i == 0)

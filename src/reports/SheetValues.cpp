@@ -2,6 +2,7 @@
 
 #include "archive/Families.h"
 #include "archive/StatChild.h"
+#include "reports/ReportFamily.h"
 
 #include <cmath>
 
@@ -20,9 +21,9 @@ DashTexts DayDashTexts()
 
 float ZeroThreshold(const StatChild &stat, int sysNo)
 {
-    const bool family382 = stat.DevType == DevType382 || stat.DevType == DevType102;
+    const ReportFamily *f = ReportFamilyOf(stat.DevType);
     const int s = std::clamp(sysNo, 1, 8);
-    return family382 && stat.DevInfo.Systems[size_t(s)].Kind == 6 ? 0.000000999f : 0.000999f;
+    return f && f->fineZeroKind == stat.DevInfo.Systems[size_t(s)].Kind ? 0.000000999f : 0.000999f;
 }
 
 bool CountsAsZero(double value, float threshold)

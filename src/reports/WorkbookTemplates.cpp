@@ -1,51 +1,37 @@
 #include "reports/WorkbookTemplates.h"
 
 #include "base/ProgramFolders.h"
-#include "base/ByteOrder.h"
-#include "archive/Families.h"
 #include "archive/StatChild.h"
+#include "reports/ReportFamily.h"
 #include "reports/ReportTypes.h"
-#include "reports/SheetHeader.h"
 
 #include <QDir>
 
 namespace kelvo {
 
+QString TemplateBase(const TemplateChoice &c, const std::array<QString, 16> &names)
+{
+    return c.S.Kind < names.size() ? names[c.S.Kind] : QString();
+}
+
 TemplateNames ChooseTemplateNames(const StatChild &stat, int sysNo, WorkbookKind kind, const TemplateOptions &o)
 {
     const int s = std::clamp(sysNo, 1, 8);
-    const TSystemInfo &S = stat.DevInfo.Systems[size_t(s)];
-    const auto base = [&S](const std::array<QString, 16> &names) {
-        return S.Kind < names.size() ? names[S.Kind] : QString();
-    };
-    const QString &P = o.Prefix;
-    const QString T386 = base(o.Templates386), T386Z = base(o.Templates386ZDK), T382 = base(o.Templates382);
-    const QString R = IsZdk09(stat) ? QStringLiteral("r") : QString();
-    const QString G = S.Kind == 12 && stat.fMagistral ? QStringLiteral("_mag") : QString();
-    const bool aux = S.AuxSystem != 0;
-    const QString x = QStringLiteral(".xlsx");
-    const QString h = kind == WorkbookKind::Hour ? QStringLiteral("_h") : QStringLiteral("_d");
-    const QString noQ = h + QStringLiteral("_no_q");
-    const QString noP = QStringLiteral("_d_no_p");
-
-    if (stat.DevType != DevType386) {
-        const QString v = kind == WorkbookKind::Day && !o.UseP ? noP : h;
-        return {P + T382 + v + x, T382 + v + x};
-    }
-    const bool noHeat = o.NoQEnabled && (ByteAt(stat.RTCBuff, 411) >> (s - 1) & 1) != 0;
-    if (noHeat)
-        return aux ? TemplateNames{T386Z + noQ + x, T386Z + h + x} : TemplateNames{R + T386 + noQ + x, T386 + h + x};
-    if (kind == WorkbookKind::Day && !o.UseP)
-        return aux ? TemplateNames{P + T386Z + noP + x, T386Z + noP + x}
-                   : TemplateNames{P + T386 + G + noP + x, T386 + G + noP + x};
-    return aux ? TemplateNames{P + T386Z + h + x, T386Z + h + x}
-               : TemplateNames{P + R + T386 + G + h + x, T386 + G + h + x};
+    const TemplateChoice c{stat, s, stat.DevInfo.Systems[size_t(s)], kind, o};
+    if (const ReportFamily *f = ReportFamilyOf(stat.DevType); f && f->templateNames)
+        return f->templateNames(c);
+    const QString T382 = TemplateBase(c, o.Templates382), x = QStringLiteral(".xlsx");
+    const QString v = kind == WorkbookKind::Day && !o.UseP ? QStringLiteral("_d_no_p")
+                      : kind == WorkbookKind::Hour        ? QStringLiteral("_h")
+                                                          : QStringLiteral("_d");
+    return {o.Prefix + T382 + v + x, T382 + v + x};
 }
 
 QString NoTemplateReason(const StatChild &stat, int sysNo, const TemplateOptions &o)
 {
     const TSystemInfo &S = stat.DevInfo.Systems[size_t(std::clamp(sysNo, 1, 8))];
-    const bool is386 = stat.DevType == DevType386, aux = S.AuxSystem != 0;
+    const ReportFamily *f = ReportFamilyOf(stat.DevType);
+    const bool is386 = f && f->settings386, aux = f && f->auxFlowMeters && S.AuxSystem != 0;
     const std::array<QString, 16> &names = !is386 ? o.Templates382 : aux ? o.Templates386ZDK : o.Templates386;
     if (S.Kind >= names.size())
         return UnknownSystemKindText(S.Kind);

@@ -8,6 +8,7 @@
 namespace kelvo {
 
 class StatChild;
+struct TSystemInfo;
 
 // The settings the choice depends on, taken at the moment of the report.
 struct TemplateOptions
@@ -24,6 +25,18 @@ struct TemplateNames
 {
     QString first, second; // file names with ".xlsx"
 };
+// What a family's choice of template names looks at.
+struct TemplateChoice
+{
+    const StatChild &stat;
+    int sysNo; // 1..8
+    const TSystemInfo &S;
+    WorkbookKind kind;
+    const TemplateOptions &o;
+};
+// The name a template set gives the system's kind; empty outside the set.
+QString TemplateBase(const TemplateChoice &c, const std::array<QString, 16> &names);
+
 TemplateNames ChooseTemplateNames(const StatChild &stat, int sysNo, WorkbookKind kind, const TemplateOptions &opt);
 // Why no template name belongs to the system's kind ("неизвестный тип
 // системы N", or its name set empty in the settings); empty when one does.

@@ -55,6 +55,7 @@ const FamilyDescriptor Family102{
     .idMarks = {"382-1"},
     .readingText = u"Чтение данных (ФЛК-382-1)",
     .dayStampedNextDay = true,
+    .hourStampedAtEnd = true,
     .rings = &f102::Layout102,
     .modelName = f382::modelName382,
     .fileExtension = f102::fileExtension,

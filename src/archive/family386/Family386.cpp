@@ -81,6 +81,7 @@ const FamilyDescriptor Family386{
     .eventArchive = true,
     .apartments = true,
     .modelCodes = true,
+    .zdkModCode = 0x48,
     .dateSeparator = u'.',
     .listChecksRecords = true,
     .rings = &f386::Short386,
