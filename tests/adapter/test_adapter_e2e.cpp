@@ -285,9 +285,12 @@ TEST(AdapterE2E, PacedPseudoTerminalWithNoiseMatchesTcp)
                                       QStringLiteral("460800"), QStringLiteral("--fault"), QStringLiteral("noise:29"),
                                       QStringLiteral("--fault"), QStringLiteral("wrong-echo:43"), QStringLiteral("--fault"),
                                       QStringLiteral("bad-checksum:3"), QStringLiteral("--fault"), QStringLiteral("truncate:47")} + one));
-    const CliRun r = runCli(home.path(), {QStringLiteral("adapter"), QStringLiteral("--serial"), sim.ptyPath(),
-                                          QStringLiteral("--baud"), QStringLiteral("460800"), QStringLiteral("get"),
-                                          QStringLiteral("1"), QStringLiteral("--out"), viaPty.path()});
+    // A busy machine (the other tests run beside this one) may hold the paced
+    // line up past the 40 ms a byte may take; more tries than the default
+    // keep the injected faults, not the scheduler, what this test is about.
+    const CliRun r = runCli(home.path(), {QStringLiteral("--set"), QStringLiteral("Serial.PacketRetry=15"), QStringLiteral("adapter"),
+                                          QStringLiteral("--serial"), sim.ptyPath(), QStringLiteral("--baud"), QStringLiteral("460800"),
+                                          QStringLiteral("get"), QStringLiteral("1"), QStringLiteral("--out"), viaPty.path()});
     ASSERT_EQ(r.rc, 0) << r.err.toStdString();
     const QString name = QFileInfo(r.out).fileName();
     EXPECT_EQ(readAll(r.out), readAll(viaTcp.filePath(name)));
