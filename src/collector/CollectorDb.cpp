@@ -1,6 +1,7 @@
 #include "collector/CollectorDb.h"
 
 #include "archive/ArchiveRings.h"
+#include "collector/StoredRecords.h"
 #include "store/Migrations.h"
 
 #include <QMap>
@@ -166,16 +167,8 @@ bool storeRecords(Store &s, const ReadResult &r, int *fresh)
 {
     *fresh = 0;
     QMap<QPair<int, qint64>, QList<RawRecord>> incoming;
-    QMap<QPair<int, qint64>, QPair<qint64, qint64>> spans;
-    for (const RecordRow &x : r.records) {
-        const QPair<int, qint64> id{x.ring, recordBlockStart(x.ring, x.stamp)};
-        incoming[id] << x.record;
-        auto span = spans.find(id);
-        if (span == spans.end())
-            spans.insert(id, {x.stamp, x.stamp});
-        else
-            *span = {qMin(span->first, x.stamp), qMax(span->second, x.stamp)};
-    }
+    for (const RecordRow &x : r.records)
+        incoming[{x.ring, recordBlockStart(x.ring, x.stamp)}] << x.record;
     if (s.url().engine == StoreUrl::Postgres && !incoming.isEmpty()) {
         // The months' partitions, one collector at a time (the lock ends
         // with the transaction).
@@ -202,7 +195,7 @@ bool storeRecords(Store &s, const ReadResult &r, int *fresh)
     QMap<QPair<int, qint64>, StoreRow> stored;
     for (auto it = ringSpans.cbegin(); it != ringSpans.cend(); ++it) {
         QList<StoreRow> rows;
-        if (!s.select(QStringLiteral("SELECT block_start, first_stamp, last_stamp, data FROM record_blocks "
+        if (!s.select(QStringLiteral("SELECT block_start, data FROM record_blocks "
                                      "WHERE serial = ? AND family = ? AND ring = ? AND block_start >= ? AND block_start <= ?"),
                       {r.serial, r.family, it.key(), it->first, it->second}, rows))
             return false;
@@ -211,23 +204,23 @@ bool storeRecords(Store &s, const ReadResult &r, int *fresh)
     }
     for (auto it = incoming.cbegin(); it != incoming.cend(); ++it) {
         QList<RawRecord> records;
-        qint64 first = spans[it.key()].first, last = spans[it.key()].second;
         const auto old = stored.constFind(it.key());
         if (old != stored.cend()) {
             QString why;
-            if (!decodeRecordBlock((*old)[3].toByteArray(), records, &why)) {
+            if (!decodeRecordBlock((*old)[1].toByteArray(), records, &why)) {
                 s.failWith(why);
                 return false;
             }
-            first = qMin(first, (*old)[1].toLongLong());
-            last = qMax(last, (*old)[2].toLongLong());
         }
         const int added = mergeRecords(records, it.value());
         if (added == 0)
             continue;
         *fresh += added;
+        // Records are in the ring's order: the first and the last span the block.
+        const int ring = it.key().first;
+        const qint64 first = recordStamp(ring, records.first().key), last = recordStamp(ring, records.last().key);
         const QVariantList values{first, last, int(records.size()), encodeRecordBlock(records),
-                                  r.serial, r.family, it.key().first, it.key().second};
+                                  r.serial, r.family, ring, it.key().second};
         const bool written = old != stored.cend()
             ? s.exec(QStringLiteral("UPDATE record_blocks SET first_stamp = ?, last_stamp = ?, record_count = ?, data = ? "
                                     "WHERE serial = ? AND family = ? AND ring = ? AND block_start = ?"),
