@@ -1,14 +1,14 @@
 #include "adapter/UnvConvert.h"
 
-#include "archive/ArchiveRings.h"
 #include "archive/Families.h"
-#include "archive/family386/Family386.h"
-#include "archive/RecordIndex.h"
-#include "archive/StatFile.h"
 #include "reading/DumpSave.h"
-#include "reading/ReadPlan.h"
 
+#include <QList>
+#include <QStringList>
+
+#include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace kelvo {
 
@@ -16,10 +16,18 @@ namespace {
 
 constexpr int kTimer = UnvTable::TimerBytes;
 
-int dailyStart(int devType, bool longArchive)
+// "256 или 64": the record sizes the families of a kind are told by.
+QString recordSizesOfKind(uint8_t kind)
 {
-    const ArchiveGeometry g = archiveGeometry(uint16_t(devType), longArchive);
-    return g.first[ArchiveGeometry::at(ArchiveKind::Day)] * int(g.pageSize);
+    QList<int> sizes;
+    for (const FamilyDescriptor *f : AllFamilies())
+        if (f->adapterKind == kind)
+            sizes.append(f->recordSize());
+    std::sort(sizes.begin(), sizes.end(), std::greater<>());
+    QStringList words;
+    for (int size : sizes)
+        words.append(QString::number(size));
+    return words.join(QStringLiteral(" или "));
 }
 
 QString fileWord(int file) { return QStringLiteral("Файл [%1]").arg(file, 3, 10, QLatin1Char('0')); }
@@ -40,27 +48,31 @@ QString partsProblem(const UnvEntry &e, const UnvDescriptor &d, const UnvLayout 
 
 } // namespace
 
-UnvLayout UnvLayout386(bool longArchive)
+const FamilyDescriptor *UnvFamily(uint8_t kind, uint16_t recordSize)
 {
-    UnvLayout l;
-    l.devType = DevType386;
-    l.longArchive = longArchive;
-    l.dayOffset = dailyStart(DevType386, longArchive);
-    l.timerOffset = longArchive ? 1048576 : 524288;
-    l.fileBytes = longArchive ? 0x101000 : 524288 + kTimer;
-    return l;
+    const FamilyDescriptor *only = nullptr;
+    int ofKind = 0;
+    for (const FamilyDescriptor *f : AllFamilies()) {
+        if (f->adapterKind != kind)
+            continue;
+        ++ofKind;
+        only = f;
+        if (f->recordSize() == recordSize)
+            return f;
+    }
+    return ofKind == 1 ? only : nullptr;
 }
 
-bool UnvLayout382(uint16_t recordSize, UnvLayout &out)
+UnvLayout UnvLayoutFor(const FamilyDescriptor &family, bool longArchive)
 {
-    if (recordSize != 256 && recordSize != 64)
-        return false;
-    out = UnvLayout{};
-    out.devType = recordSize == 256 ? DevType382 : DevType102;
-    out.dayOffset = dailyStart(out.devType, false);
-    out.timerOffset = 524288;
-    out.fileBytes = 524288 + kTimer;
-    return true;
+    UnvLayout l;
+    l.devType = family.devType;
+    l.longArchive = longArchive && family.longRings;
+    l.dayOffset = family.layout(l.longArchive).day.first * family.recordSize();
+    l.timerOffset = l.longArchive ? 1048576 : 524288;
+    // A long file carries a second 2048 bytes after the timer image.
+    l.fileBytes = l.longArchive ? 0x101000 : 524288 + kTimer;
+    return l;
 }
 
 QString UnvEntryProblem(const UnvEntry &e, const UnvDescriptor &d)
@@ -79,15 +91,13 @@ QString UnvEntryProblem(const UnvEntry &e, const UnvDescriptor &d)
     if (parts > qint64(blocks) * 256)
         return QStringLiteral("%1: таймерная, часовая и суточная части (%2 байт) длиннее файла (%3 байт)")
             .arg(f).arg(parts).arg(qint64(blocks) * 256);
-    UnvLayout l;
-    if (e.kind == 1) {
-        if (!UnvLayout382(d.recordSize, l))
-            return QStringLiteral("%1: неизвестный размер записи %2 (ожидается 256 или 64)")
-                .arg(f).arg(d.recordSize);
-    } else {
-        l = UnvLayout386(true); // the larger layout; the short one is checked after the download
-    }
-    return partsProblem(e, d, l);
+    const FamilyDescriptor *family = UnvFamily(e.kind, d.recordSize);
+    if (!family)
+        return QStringLiteral("%1: неизвестный размер записи %2 (ожидается %3)")
+            .arg(f).arg(d.recordSize).arg(recordSizesOfKind(e.kind));
+    // The larger layout; a family with a long archive is checked against the
+    // layout its timer image chooses after the download.
+    return partsProblem(e, d, UnvLayoutFor(*family, true));
 }
 
 bool ConvertUnvFile(const UnvEntry &e, const UnvDescriptor &d, const QByteArray &contents,
@@ -105,25 +115,12 @@ bool ConvertUnvFile(const UnvEntry &e, const UnvDescriptor &d, const QByteArray 
         return fail(QStringLiteral("%1: получено меньше данных, чем указано в таблице").arg(fileWord(e.file)));
 
     QByteArray rtc = contents.left(kTimer);
-    UnvLayout l;
-    if (e.kind == 0) {
-        // The adapter's copy carries no codes of its own: derive them afresh.
-        rtc[ModelCodeOffset] = 0;
-        rtc[ModCodeOffset] = 0;
-        FillModelCode(rtc);
-        l = UnvLayout386(IsLongArchive386(rtc, false));
-        if (const QString p = partsProblem(e, d, l); !p.isEmpty())
-            return fail(p);
-    } else {
-        UnvLayout382(d.recordSize, l);
-        if (l.devType == DevType102) {
-            // The copy time stands in for the meter's clock; byte 515 keeps its value.
-            static constexpr int clock[6] = {512, 513, 514, 516, 517, 518};
-            for (int i = 0; i < 6; ++i)
-                rtc[clock[i]] = char(d.time[i]);
-            std::memcpy(rtc.data() + 520, rtc.constData() + 1976, 24);
-        }
-    }
+    const FamilyDescriptor &family = *UnvFamily(e.kind, d.recordSize); // UnvEntryProblem found it
+    if (family.fromAdapterCopy)
+        family.fromAdapterCopy(rtc, d.time);
+    const UnvLayout l = UnvLayoutFor(family, family.isLongArchive && family.isLongArchive(rtc, false));
+    if (const QString p = partsProblem(e, d, l); !p.isEmpty())
+        return fail(p);
     QByteArray stat(l.timerOffset, '\0');
     std::memcpy(stat.data(), contents.constData() + kTimer, size_t(hour));
     std::memcpy(stat.data() + l.dayOffset, contents.constData() + kTimer + hour, size_t(day));

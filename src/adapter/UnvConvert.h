@@ -3,6 +3,7 @@
 // parts and its 2048 timer bytes go in the image, which bytes the conversion
 // sets, the extension and the file name. Pure functions; nothing is written.
 #include "adapter/UnvTable.h"
+#include "archive/Family.h"
 
 #include <QByteArray>
 #include <QString>
@@ -19,10 +20,12 @@ struct UnvLayout
     int fileBytes = 0;    // 1,052,672 or 526,336
 };
 
-// Layout of a kind-0 (386) file by its archive length, or of a kind-1 file by
-// its record size (256: 382, 64: 102). ok false for another record size.
-UnvLayout UnvLayout386(bool longArchive);
-bool UnvLayout382(uint16_t recordSize, UnvLayout &out);
+// The family of an entry kind (archive/Family.h: adapterKind); a kind several
+// families share is told by the table's record size (256: 382, 64: 102).
+// nullptr when no family fits.
+const FamilyDescriptor *UnvFamily(uint8_t kind, uint16_t recordSize);
+// Layout of a family's file; longArchive counts only for a family that has one.
+UnvLayout UnvLayoutFor(const FamilyDescriptor &family, bool longArchive);
 
 // Why an entry cannot be taken, in Russian and naming the file; empty when it
 // can. Checks what the table alone tells (length 1..32 units, blocks within

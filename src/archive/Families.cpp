@@ -128,26 +128,6 @@ int MaxSystems(int devType)
     return f ? f->maxSystems : 0;
 }
 
-QString GetModelName(uint8_t modelCode, uint8_t modCode)
-{
-    switch (modCode) {
-    case 0:
-        switch (modelCode) {
-        case 5: return QString::fromUtf16(u"ФЛК-382/8 ");
-        case 6: return QString::fromUtf16(u"ФЛК-382/6 ");
-        case 7: return QString::fromUtf16(u"ФЛК-382/1 ");
-        case 8: return QString::fromUtf16(u"ФЛК-382/2 ");
-        case 9: return QString::fromUtf16(u"ФЛК-382 ");
-        default: return QString::fromUtf16(u"ФЛК-386 ");
-        }
-    case 0x29: return QString::fromUtf16(u"ФЛК-382 ");
-    case 0x3D: return QString::fromUtf16(u"КЕЛВО-386/1 ");
-    case 0x3E: return QString::fromUtf16(u"КЕЛВО-386/2 ");
-    case 0x48: return QString::fromUtf16(u"ЖДК-09.07 ");
-    default: return QString::fromUtf16(u"КЕЛВО-386 ");
-    }
-}
-
 QString GetFileExtension(int devType, uint8_t modCode)
 {
     const FamilyDescriptor *f = FamilyOf(devType);

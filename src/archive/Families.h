@@ -22,12 +22,11 @@ int RecordSize(int devType);
 // Most heat systems of a family (6, 4, 1); 0 for an unknown code.
 int MaxSystems(int devType);
 
-// Timer image bytes that refine the 386 family.
+// Timer image bytes of the model and modification codes (families with
+// modelCodes; archive/family386 names them).
 constexpr int ModelCodeOffset = 1776;
 constexpr int ModCodeOffset = 1777;
 
-// Model name of a 386-family image; ends with one blank ("ФЛК-386 ").
-QString GetModelName(uint8_t modelCode, uint8_t modCode);
 // Extension of statistics files with the dot: ".386", ".3k2", ".3m9", ".382", ".391";
 // empty for an unknown family.
 QString GetFileExtension(int devType, uint8_t modCode);

@@ -4,6 +4,8 @@
 #include "archive/family382/Family382.h"
 #include "archive/family386/Family386.h"
 
+#include <iterator>
+
 namespace kelvo {
 
 namespace {
@@ -36,6 +38,23 @@ uint8_t ByteSum(const uint8_t *p, int size)
 std::span<const FamilyDescriptor *const> AllFamilies()
 {
     return kFamilies;
+}
+
+const FamilyDescriptor &FamilyOfFile(const QString &extension, const QByteArray &rtc)
+{
+    for (const FamilyDescriptor *f : kFamilies)
+        if (f->ownsFile(extension, rtc))
+            return *f;
+    return *kFamilies[std::size(kFamilies) - 1];
+}
+
+bool IsStatFileExtension(const QString &extension)
+{
+    for (const FamilyDescriptor *f : kFamilies)
+        for (const char *e : f->fileExtensions)
+            if (e && extension.compare(QLatin1String(e), Qt::CaseInsensitive) == 0)
+                return true;
+    return false;
 }
 
 } // namespace kelvo

@@ -56,6 +56,13 @@ struct FamilyDescriptor
     QString (*modelName)(const QByteArray &rtc) = nullptr;
     // Statistics file extension with the dot for a modification code.
     QString (*fileExtension)(uint8_t modCode) = nullptr;
+    // Every extension fileExtension gives, dot included.
+    std::array<const char *, 3> fileExtensions{};
+    // Is a statistics file with this extension (dot included) and timer image
+    // the family's? Tried in registration order; the last family takes any.
+    bool (*ownsFile)(const QString &extension, const QByteArray &rtc) = nullptr;
+    // Fills in what an older file's timer image lacks; nullptr: nothing.
+    void (*completeTimer)(QByteArray &rtc) = nullptr;
     // The serial number in the timer image; false when it is not a number.
     bool (*readDevNumber)(const QByteArray &rtc, uint32_t &number) = nullptr;
     // The passport; may write the options' links back into rtc (see DecodeDevInfo).
@@ -69,6 +76,9 @@ struct FamilyDescriptor
     int (*schemePicture)(int kind) = nullptr;
     // The setup table's columns from the timer image.
     void (*fillSetupTable)(SetupTableBuilder &tb, const QByteArray &rtc, const FamilyNames &names) = nullptr;
+    // Text of the flow coefficient file of channel 1 or 2 for the meter's
+    // developers (lines end with CR LF); nullptr: the family has none.
+    QByteArray (*coefFileText)(const QByteArray &rtc, uint32_t devNumber, int channel) = nullptr;
 
     // ---- reading the meter
     // The timer-memory phase's steps (archive/TimerPlan.h).
@@ -83,6 +93,14 @@ struct FamilyDescriptor
     bool namedByIdChars = false;    // files are named by the serial characters of the timer image, not the number
     bool progressByPiece = false;   // reading shows the flash address per piece and a finer progress
 
+    // ---- the data-collection adapter's copies
+    // The file kind of the adapter's table that carries the family (kind 1
+    // families are told apart by their record size); -1: the adapter has none.
+    int adapterKind = -1;
+    // Sets what the adapter's copy of the timer image lacks (time: the copy's
+    // BCD time as the adapter table gives it); nullptr: nothing.
+    void (*fromAdapterCopy)(QByteArray &rtc, const uint8_t *time) = nullptr;
+
     int recordSize() const { return rings->recordSize; }
     const ArchiveLayout &layout(bool longArchive) const { return longArchive && longRings ? *longRings : *rings; }
 };
@@ -95,5 +113,10 @@ bool HoldsLongArchive(int devType, const QByteArray &rtc, bool flashSizeOverride
 uint8_t ByteSum(const uint8_t *p, int size);
 // Every family, in the order their identity marks are tried.
 std::span<const FamilyDescriptor *const> AllFamilies();
+// The family of a statistics file by its extension (dot included) and timer
+// image; never nullptr: a file no family claims is the last family's.
+const FamilyDescriptor &FamilyOfFile(const QString &extension, const QByteArray &rtc);
+// Is this (dot included, any case) the extension of some family's statistics files?
+bool IsStatFileExtension(const QString &extension);
 
 } // namespace kelvo

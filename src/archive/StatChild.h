@@ -89,7 +89,7 @@ public:
 
     // Caption of the system group with an apartment, empty without one.
     QString ApartmentCaption(int sysNo) const;
-    // Model text: GetModelName for the 386 family, "ФЛК-382" otherwise.
+    // Model text: the family descriptor's model name.
     QString ModelName() const;
 
 private:

@@ -1,7 +1,7 @@
 #include "archive/StatFile.h"
 
 #include "base/ByteOrder.h"
-#include "archive/Families.h"
+#include "archive/Family.h"
 #include "archive/StatChild.h"
 #include "base/SafeFile.h"
 
@@ -30,42 +30,7 @@ QString extensionOf(const QString &fileName)
 
 int DevTypeFromFileName(const QString &fileName, const QByteArray &rtc)
 {
-    const QString ext = extensionOf(fileName);
-    if (ext == QLatin1String(".382")) {
-        const bool mark = ByteAt(rtc, 2032) == 0x41 && ByteAt(rtc, 2033) == 0x10 && ByteAt(rtc, 2034) == 0x41
-                          && ByteAt(rtc, 2035) == 0x10;
-        return mark ? DevType102 : DevType382;
-    }
-    if (ext == QLatin1String(".391"))
-        return DevType102;
-    return DevType386;
-}
-
-void FillModelCode(QByteArray &rtc)
-{
-    if (!InBounds(rtc, ModCodeOffset, 1) || ByteAt(rtc, ModelCodeOffset) != 0)
-        return;
-    const uint8_t b32 = ByteAt(rtc, 32);
-    const bool b35 = ByteAt(rtc, 35) != 0;
-    uint8_t model = 0, mod = 0;
-    if (b35 && b32 == 17) {
-        model = 3;
-        mod = 0x29;
-    } else if (b35 && b32 == 18) {
-        model = 4;
-        mod = 0x29;
-    } else if (!b35 && b32 == 17) {
-        model = 3;
-        mod = 0x3D;
-    } else if (!b35 && b32 == 18) {
-        model = 4;
-        mod = 0x3E;
-    } else if (!b35 && b32 == 20) {
-        model = 4;
-        mod = 0x48;
-    }
-    rtc[ModelCodeOffset] = char(model);
-    rtc[ModCodeOffset] = char(mod);
+    return FamilyOfFile(extensionOf(fileName), rtc).devType;
 }
 
 StatFileForm StatFileFormForSize(qint64 size)
@@ -100,9 +65,10 @@ StatLoadStatus LoadStatImage(const QByteArray &contents, qint64 size, const QStr
     if (timer > 0)
         std::memcpy(child.RTCBuff.data(), contents.constData() + form.archiveBytes, timer);
 
-    child.DevType = DevTypeFromFileName(fileName, child.RTCBuff);
-    if (child.DevType == DevType386)
-        FillModelCode(child.RTCBuff);
+    const FamilyDescriptor &family = FamilyOfFile(extensionOf(fileName), child.RTCBuff);
+    child.DevType = family.devType;
+    if (family.completeTimer)
+        family.completeTimer(child.RTCBuff);
     child.ISortStatData();
     return StatLoadStatus::Ok;
 }
@@ -157,13 +123,21 @@ bool SaveStatFile(const QString &path, const StatChild &child, QString *error)
     return false;
 }
 
+namespace {
+
+// An unknown code is offered the extensions of the family a file of an
+// unknown extension is opened as.
+QString saveExtension(int devType, uint8_t modCode)
+{
+    const FamilyDescriptor *family = FamilyOf(devType);
+    return (family ? *family : FamilyOfFile(QString(), QByteArray())).fileExtension(modCode);
+}
+
+} // namespace
+
 QString SaveFilter(int devType, uint8_t modCode)
 {
-    // An unknown code is offered the extensions of the 386 family, as files are opened.
-    QString ext = GetFileExtension(devType, modCode);
-    if (ext.isEmpty())
-        ext = GetFileExtension(DevType386, modCode);
-    return QStringLiteral("Файлы статистики (*%1)|*%1").arg(ext);
+    return QStringLiteral("Файлы статистики (*%1)|*%1").arg(saveExtension(devType, modCode));
 }
 
 QString OpenFilter()

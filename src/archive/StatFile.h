@@ -21,14 +21,9 @@ enum class StatLoadStatus
     WrongSize,  // shorter than 524,288 bytes: nothing decoded, the window stays empty
 };
 
-// Family from the file name's extension (compared exactly, dot included):
-// ".382" is 382, or 102 when timer bytes 2032..2035 are 41 10 41 10;
-// ".391" is 102; anything else 386.
+// Family from the file name's extension (compared exactly, dot included) and
+// the timer image, as the families claim their files (FamilyOfFile).
 int DevTypeFromFileName(const QString &fileName, const QByteArray &rtc);
-
-// 386 images without a model code: model and modification codes (timer bytes
-// 1776, 1777) derived from bytes 32 and 35, written into rtc.
-void FillModelCode(QByteArray &rtc);
 
 // How many archive and timer bytes a file of `size` bytes supplies;
 // archiveBytes 0 means a wrong size.

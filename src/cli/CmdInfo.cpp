@@ -1,5 +1,6 @@
 // kelvostat-cli info FILE [--json]: the passport of a statistics file.
 #include "archive/Families.h"
+#include "archive/Family.h"
 #include "archive/StatChild.h"
 #include "cli/CliCommand.h"
 #include "cli/JsonOut.h"
@@ -50,13 +51,22 @@ QString floats(const std::array<float, 5> &a)
     return l.join(u' ');
 }
 
+// The archive's size for a family that has a long archive and a short one.
+const char *archiveSizeText(const StatChild &c)
+{
+    const FamilyDescriptor *f = FamilyOf(c.DevType);
+    if (!f || !f->longRings)
+        return "-";
+    return c.FLongArchive ? "1024K" : "512K";
+}
+
 void printText(const StatChild &c)
 {
     const TDevInfo &d = c.DevInfo;
     out() << "Прибор: " << c.ModelName().trimmed() << " (DevType " << c.DevType << ")\n"
           << "Номер: " << QStringLiteral("%1").arg(d.DevNumber, 8, 10, QLatin1Char('0')) << '\n'
           << "Версия ПО: " << SoftVerText(d.SoftVer) << '\n'
-          << "Архив: " << (c.DevType == DevType386 ? (c.FLongArchive ? "1024K" : "512K") : "-") << '\n'
+          << "Архив: " << archiveSizeText(c) << '\n'
           << "Система температуры воздуха: " << d.TaSystemNo << '\n';
     for (int no = 1; no <= 8; ++no) {
         const TSystemInfo &s = d.Systems[no];

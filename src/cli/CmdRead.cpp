@@ -1,5 +1,6 @@
 // kelvostat-cli read LINK [--addr N] RANGE [--packet N] [--out FILE] [--trace FILE]:
 // one reading session with the session code of the desktop program, on the console.
+#include "archive/Family.h"
 #include "archive/StatFile.h"
 #include "base/BcdDate.h"
 #include "base/ProgramFolders.h"
@@ -187,9 +188,7 @@ void fillLink(ReadRequest &r, const LinkOptions &o, uint32_t packet)
 QString familyOutPath(const QString &outFile, uint16_t devType, const QByteArray &rtc)
 {
     const QString ext = DumpExtension(devType, rtc);
-    static const QStringList known = {QStringLiteral("386"), QStringLiteral("3k2"), QStringLiteral("3m9"),
-                                      QStringLiteral("382"), QStringLiteral("391")};
-    const bool statExt = known.contains(QFileInfo(outFile).suffix().toLower());
+    const bool statExt = IsStatFileExtension(QLatin1Char('.') + QFileInfo(outFile).suffix());
     if (statExt && DevTypeFromFileName(outFile, rtc) == devType)
         return outFile;
     return outFile + ext;

@@ -51,6 +51,8 @@ void FillSheetHeader(SheetData &d, const StatChild &stat, int s, const TReportHe
         d.setText(sheet::ChannelRow, sheet::PressLabelCol + slot, stat.Options.Names.pressLabel(stat.DevType, K, slot));
     }
     d.setText(sheet::EnergyUnit, EnergyUnitName(stat.Options.QUnits));
+    // The Gcal-based factor for every family: the cell names the unit's
+    // factor to Gcal, not the register the family stores.
     d.setNumber(sheet::EnergyFactor, EnergyUnitFactor(DevType382, stat.Options.QUnits));
     d.setText(sheet::SoftVer, stat.DevInfo.SoftVer);
     const bool apartments = HasApartments(stat.RTCBuff, stat.DevType);

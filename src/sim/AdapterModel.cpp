@@ -132,15 +132,16 @@ bool buildAdapter(const QStringList &files, const QDateTime &copyTime, AdapterMo
             return false;
         UnvLayout l;
         uint8_t kind = 1, subKind = 0;
-        int recordSize = RecordSize(img.devType);
+        const int recordSize = RecordSize(img.devType);
+        const FamilyDescriptor *family = FamilyOf(img.devType);
         if (img.devType == DevType386) {
             kind = 0;
-            l = UnvLayout386(IsLongArchive386(img.timer, false));
+            l = UnvLayoutFor(*family, IsLongArchive386(img.timer, false));
             int model = 0, modif = 0;
             imageModelCodes(img.timer, model, modif);
             subKind = modif == 0x48 ? 1 : modif == 0x29 ? 2 : 0;
         } else {
-            UnvLayout382(uint16_t(recordSize), l);
+            l = UnvLayoutFor(*family, false);
         }
         const ArchiveGeometry g = archiveGeometry(uint16_t(l.devType), l.longArchive);
         const int dayBytes = (g.last[1] - g.first[1] + 1) * int(g.pageSize);

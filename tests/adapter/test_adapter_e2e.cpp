@@ -83,11 +83,9 @@ void expectMatches(const QString &downloaded, const QString &servedPath)
     const Image s = served(servedPath);
     const QByteArray d = readAll(downloaded);
     using namespace kelvo;
-    UnvLayout l;
-    if (s.devType == 386)
-        l = UnvLayout386(uint8_t(s.rtc[360]) == 0x1F && uint8_t(s.rtc[361]) == 0x25);
-    else
-        UnvLayout382(uint16_t(RecordSize(s.devType)), l);
+    const FamilyDescriptor *family = FamilyOf(s.devType);
+    ASSERT_NE(family, nullptr);
+    const UnvLayout l = UnvLayoutFor(*family, uint8_t(s.rtc[360]) == 0x1F && uint8_t(s.rtc[361]) == 0x25);
     ASSERT_EQ(d.size(), l.fileBytes);
     const ArchiveGeometry g = archiveGeometry(uint16_t(l.devType), l.longArchive);
     const int dayBytes = (g.last[1] - g.first[1] + 1) * int(g.pageSize);

@@ -115,6 +115,25 @@ TEST(UnvTable, RefusedEntriesNameTheFile)
     EXPECT_EQ(UnvEntryProblem(ok.entry(1), ok.descriptor(1)), QString());
 }
 
+TEST(UnvConvert, EachEntryKindFindsItsFamily)
+{
+    struct Case { uint8_t kind; uint16_t recordSize; int devType; };
+    const Case cases[] = {
+        {0, 0, 386}, {0, 256, 386}, {1, 256, 382}, {1, 64, 102}, {1, 384, 0}, {1, 0, 0}, {2, 256, 0}, {0xFF, 64, 0},
+    };
+    for (const Case &c : cases) {
+        const FamilyDescriptor *f = UnvFamily(c.kind, c.recordSize);
+        EXPECT_EQ(f ? f->devType : 0, c.devType) << int(c.kind) << "/" << c.recordSize;
+    }
+    UnvFileSpec s = spec382();
+    s.file = 42;
+    s.recordSize = 128;
+    UnvTable t;
+    kelvotest::addFile(t, s);
+    EXPECT_EQ(UnvEntryProblem(t.entry(42), t.descriptor(42)),
+              QStringLiteral("Файл [042]: неизвестный размер записи 128 (ожидается 256 или 64)"));
+}
+
 TEST(UnvConvert, Family386CodesLayoutAndExtension)
 {
     struct Case { uint8_t b32, b35; bool longArchive; uint8_t model, mod; const char *ext; };

@@ -1,6 +1,7 @@
 // Statistics files: accepted sizes, family from the extension, model code
 // fill-in, saving.
 #include "archive/Families.h"
+#include "archive/family386/Family386.h"
 #include "archive/StatChild.h"
 #include "archive/StatFile.h"
 #include "support/TestImages.h"

@@ -1,6 +1,7 @@
 // The current readings grid: labels, the family rules, the power row, the
 // counters row and unreadable values, on built timer images.
 #include "CurrentImages.h"
+#include "archive/family386/Family386.h"
 #include "current/CurrentGrid.h"
 
 #include <QLocale>
@@ -212,7 +213,7 @@ TEST_F(CurrentGridTest, CaptionDateTimeAndApartments)
     put16(r, 978, 300);
     putText(r, 936, "ABCDEFGHIJ", 10); // longer than 8
     const CurrentGrid g = gridOf(r, 386, plainOptions());
-    EXPECT_EQ(g.Caption(), QStringLiteral("Текущие показания - ") + GetModelName(0, 0) + QStringLiteral(" № 123456"));
+    EXPECT_EQ(g.Caption(), QStringLiteral("Текущие показания - ") + ModelName386(0, 0) + QStringLiteral(" № 123456"));
     EXPECT_EQ(g.Cell(2, 1), QStringLiteral("31.12.24"));
     EXPECT_EQ(g.Cell(3, 1), QStringLiteral("23:59:07"));
     EXPECT_EQ(g.Cell(0, 1), QStringLiteral("Кв.12-A5"));

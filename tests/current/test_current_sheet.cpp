@@ -2,6 +2,7 @@
 // images, its failures, and the stored values as LibreOffice reads them
 // against the window's grid.
 #include "CurrentImages.h"
+#include "archive/family386/Family386.h"
 #include "current/CurrentGrid.h"
 #include "current/CurrentSheet.h"
 #include "reports/SheetWriter.h"
@@ -62,7 +63,7 @@ TEST_F(CurrentSheetTest, ThreeSystemsOfA386)
     const XlsxSheet s = exported(threeSystems386(), 386);
     ASSERT_TRUE(s.ok);
     EXPECT_EQ(s.title, "Текущие - прибор №555");
-    EXPECT_EQ(s.text("A2"), QStringLiteral("Текущие показания - ") + GetModelName(0, 0) + QStringLiteral(" № 555"));
+    EXPECT_EQ(s.text("A2"), QStringLiteral("Текущие показания - ") + ModelName386(0, 0) + QStringLiteral(" № 555"));
     EXPECT_EQ(s.text("A5"), QStringLiteral("Система"));
     EXPECT_EQ(s.text("B5"), QStringLiteral("1"));
     EXPECT_EQ(s.text("D5"), QStringLiteral("3"));

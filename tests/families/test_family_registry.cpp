@@ -2,6 +2,9 @@
 // and each home's rings hold the numbers the meters' memory maps give.
 #include "archive/Family.h"
 #include "archive/Families.h"
+#include "archive/StatFile.h"
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -27,7 +30,7 @@ TEST(FamilyRegistry, ServesEveryFamilyCodeAndRefusesOthers)
         EXPECT_TRUE(IsKnownDevType(c.devType));
         // Every descriptor is complete: a caller never meets an empty entry.
         EXPECT_TRUE(f->rings && f->fileExtension && f->readDevNumber && f->decodePassport && f->decodeRecord
-                    && f->recordChecks && f->schemePicture && f->fillSetupTable && f->modelName);
+                    && f->recordChecks && f->schemePicture && f->fillSetupTable && f->modelName && f->ownsFile);
         EXPECT_NE(f->idMarks[0], nullptr);
     }
     EXPECT_EQ(AllFamilies().size(), std::size(cases));
@@ -37,6 +40,38 @@ TEST(FamilyRegistry, ServesEveryFamilyCodeAndRefusesOthers)
         EXPECT_EQ(RecordSize(unknown), 0) << unknown;
         EXPECT_EQ(MaxSystems(unknown), 0) << unknown;
     }
+}
+
+TEST(FamilyRegistry, FilesAreClaimedByTheirFamilies)
+{
+    QByteArray plain(2048, '\0');
+    QByteArray marked = plain;
+    marked[2032] = 0x41;
+    marked[2033] = 0x10;
+    marked[2034] = 0x41;
+    marked[2035] = 0x10;
+    struct Case { const char *ext; const QByteArray *rtc; int devType; };
+    const Case cases[] = {
+        {".382", &plain, 382}, {".382", &marked, 102}, {".391", &plain, 102}, {".386", &marked, 386},
+        {".3k2", &plain, 386}, {".3m9", &plain, 386},  {"", &plain, 386},     {".382", nullptr, 382},
+    };
+    const QByteArray none;
+    for (const Case &c : cases)
+        EXPECT_EQ(FamilyOfFile(QString::fromLatin1(c.ext), c.rtc ? *c.rtc : none).devType, c.devType) << c.ext;
+    // What a family saves, it opens as its own; the extension is one it names
+    // and one the open dialog offers.
+    for (const FamilyDescriptor *f : AllFamilies())
+        for (uint8_t mod : {0x00, 0x29, 0x3D, 0x3E, 0x48}) {
+            const QString ext = f->fileExtension(mod);
+            EXPECT_EQ(FamilyOfFile(ext, plain).devType, f->devType) << f->devType << "/" << int(mod);
+            EXPECT_TRUE(std::any_of(f->fileExtensions.begin(), f->fileExtensions.end(),
+                                    [&](const char *e) { return e && ext == QLatin1String(e); }))
+                << ext.toStdString();
+            EXPECT_TRUE(IsStatFileExtension(ext.toUpper())) << ext.toStdString();
+            EXPECT_TRUE(OpenFilter().contains(QLatin1Char('*') + ext)) << ext.toStdString();
+        }
+    for (const char *other : {".txt", ".38", ".3860", "", "."})
+        EXPECT_FALSE(IsStatFileExtension(QString::fromLatin1(other))) << other;
 }
 
 TEST(FamilyRegistry, RingTablesOfEachFamily)

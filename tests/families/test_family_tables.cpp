@@ -3,6 +3,7 @@
 // (L Latin, C Cyrillic, . anything else) pins which alphabet every letter is.
 #include "base/StandardKindNames.h"
 #include "archive/Families.h"
+#include "archive/family386/Family386.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +77,7 @@ TEST(ModelNames, TableOfModelAndModificationCodes)
         {9, 0xFF, {u"КЕЛВО-386 ", "CCCCC....."}},
     };
     for (const Case &c : cases)
-        expectText(GetModelName(c.model, c.mod), c.name,
+        expectText(ModelName386(c.model, c.mod), c.name,
                    QStringLiteral("model %1 mod %2").arg(c.model).arg(c.mod));
 }
 
@@ -94,9 +95,9 @@ TEST(FileExtensions, ByFamilyAndModificationCode)
 
 TEST(ModelNames, ModelFiveIsNamedAsA382ButSavedAs386)
 {
-    EXPECT_EQ(GetModelName(5, 0), u(u"ФЛК-382/8 "));
+    EXPECT_EQ(ModelName386(5, 0), u(u"ФЛК-382/8 "));
     EXPECT_EQ(GetFileExtension(DevType386, 0), QStringLiteral(".386"));
-    EXPECT_EQ(GetModelName(5, 0x29), u(u"ФЛК-382 "));
+    EXPECT_EQ(ModelName386(5, 0x29), u(u"ФЛК-382 "));
     EXPECT_EQ(GetFileExtension(DevType386, 0x29), QStringLiteral(".3k2"));
 }
 

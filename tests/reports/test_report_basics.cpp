@@ -2,6 +2,7 @@
 // settings dialogs' writing.
 #include "base/IniFile.h"
 #include "archive/Families.h"
+#include "archive/family386/Family386.h"
 #include "reports/ReportDigest.h"
 #include "reports/ReportNumbers.h"
 #include "reports/ReportPaths.h"
@@ -122,7 +123,7 @@ TEST(ReportNumbers, RoundHalfEvenToDigitsMinusOne)
 
 TEST(ReportDigest, CharactersAbove127AreQuestionMarks)
 {
-    EXPECT_EQ(DigestBytes(GetModelName(4, 0x3D)), QByteArray("?????" "-386/1 "));
+    EXPECT_EQ(DigestBytes(ModelName386(4, 0x3D)), QByteArray("?????" "-386/1 "));
     EXPECT_EQ(DigestBytes(QStringLiteral("a\u00e9\U0001F600z")), QByteArray("a??z"));
     EXPECT_EQ(DigestHex(QString()), QStringLiteral("D41D8CD98F00B204E9800998ECF8427E"));
     EXPECT_EQ(DigestHex(QStringLiteral("abc")), QStringLiteral("900150983CD24FB0D6963F7D28E17F72"));

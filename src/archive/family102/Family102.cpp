@@ -4,6 +4,8 @@
 #include "archive/family382/Family382.h"
 #include "base/ByteOrder.h"
 
+#include <cstring>
+
 namespace kelvo {
 
 namespace f102 {
@@ -17,6 +19,28 @@ constexpr ArchiveLayout Layout102{DevType102, false, 64,
 QString fileExtension(uint8_t)
 {
     return QStringLiteral(".391");
+}
+
+// Its own extension, or the 382's with the 382-1's mark in the timer image
+// (bytes 2032..2035: 41 10 41 10).
+bool ownsFile(const QString &extension, const QByteArray &rtc)
+{
+    if (extension == QLatin1String(".391"))
+        return true;
+    return extension == QLatin1String(".382") && ByteAt(rtc, 2032) == 0x41 && ByteAt(rtc, 2033) == 0x10
+           && ByteAt(rtc, 2034) == 0x41 && ByteAt(rtc, 2035) == 0x10;
+}
+
+// The copy time stands in for the meter's clock (byte 515 keeps its value);
+// the passport block at 1976 goes where the meter keeps it at 520.
+void fromAdapterCopy(QByteArray &rtc, const uint8_t *time)
+{
+    static constexpr int clock[6] = {512, 513, 514, 516, 517, 518};
+    if (!InBounds(rtc, 1976, 24))
+        return;
+    for (int i = 0; i < 6; ++i)
+        rtc[clock[i]] = char(time[i]);
+    std::memcpy(rtc.data() + 520, rtc.constData() + 1976, 24);
 }
 
 // The last byte holds the complement of the sum of the others.
@@ -59,6 +83,8 @@ const FamilyDescriptor Family102{
     .rings = &f102::Layout102,
     .modelName = f382::modelName382,
     .fileExtension = f102::fileExtension,
+    .fileExtensions = {".391"},
+    .ownsFile = f102::ownsFile,
     .readDevNumber = f102::readDevNumber,
     .decodePassport = f102::decodePassport,
     .decodeRecord = f102::decodeRecord,
@@ -70,6 +96,8 @@ const FamilyDescriptor Family102{
     .flashCommand3821 = true,
     .alwaysSaved = true,
     .namedByIdChars = true,
+    .adapterKind = 1,
+    .fromAdapterCopy = f102::fromAdapterCopy,
 };
 
 } // namespace kelvo

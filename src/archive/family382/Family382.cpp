@@ -19,6 +19,11 @@ QString fileExtension(uint8_t)
     return QStringLiteral(".382");
 }
 
+bool ownsFile(const QString &extension, const QByteArray &)
+{
+    return extension == QLatin1String(".382");
+}
+
 bool readDevNumber(const QByteArray &rtc, uint32_t &number)
 {
     number = BeU32At(rtc, DevNumberAt382);
@@ -54,6 +59,8 @@ const FamilyDescriptor Family382{
     .rings = &f382::Layout382,
     .modelName = f382::modelName382,
     .fileExtension = f382::fileExtension,
+    .fileExtensions = {".382"},
+    .ownsFile = f382::ownsFile,
     .readDevNumber = f382::readDevNumber,
     .decodePassport = f382::decodePassport,
     .decodeRecord = f382::decodeRecord,
@@ -62,6 +69,7 @@ const FamilyDescriptor Family382{
     .fillSetupTable = f382::fillSetupTable,
     .timerPlan = f382::timerPlan,
     .spreadRamBlock = f382::spreadRamBlock,
+    .adapterKind = 1,
 };
 
 } // namespace kelvo

@@ -19,7 +19,23 @@ constexpr ArchiveLayout Long386{DevType386, true, 384,
 
 QString modelName(const QByteArray &rtc)
 {
-    return GetModelName(ByteAt(rtc, ModelCodeOffset), ByteAt(rtc, ModCodeOffset));
+    return ModelName386(ByteAt(rtc, ModelCodeOffset), ByteAt(rtc, ModCodeOffset));
+}
+
+// Files of every other extension are the 386's.
+bool ownsFile(const QString &, const QByteArray &)
+{
+    return true;
+}
+
+// The adapter's copy carries no codes of its own: derive them afresh.
+void fromAdapterCopy(QByteArray &rtc, const uint8_t *)
+{
+    if (!InBounds(rtc, ModCodeOffset, 1))
+        return;
+    rtc[ModelCodeOffset] = 0;
+    rtc[ModCodeOffset] = 0;
+    FillModelCode(rtc);
 }
 
 QString fileExtension(uint8_t modCode)
@@ -69,6 +85,53 @@ bool IsLongArchive386(const QByteArray &rtc, bool flashSizeOverride)
     return page >= uint32_t(l.day.first);
 }
 
+QString ModelName386(uint8_t modelCode, uint8_t modCode)
+{
+    switch (modCode) {
+    case 0:
+        switch (modelCode) {
+        case 5: return QString::fromUtf16(u"ФЛК-382/8 ");
+        case 6: return QString::fromUtf16(u"ФЛК-382/6 ");
+        case 7: return QString::fromUtf16(u"ФЛК-382/1 ");
+        case 8: return QString::fromUtf16(u"ФЛК-382/2 ");
+        case 9: return QString::fromUtf16(u"ФЛК-382 ");
+        default: return QString::fromUtf16(u"ФЛК-386 ");
+        }
+    case 0x29: return QString::fromUtf16(u"ФЛК-382 ");
+    case 0x3D: return QString::fromUtf16(u"КЕЛВО-386/1 ");
+    case 0x3E: return QString::fromUtf16(u"КЕЛВО-386/2 ");
+    case 0x48: return QString::fromUtf16(u"ЖДК-09.07 ");
+    default: return QString::fromUtf16(u"КЕЛВО-386 ");
+    }
+}
+
+void FillModelCode(QByteArray &rtc)
+{
+    if (!InBounds(rtc, ModCodeOffset, 1) || ByteAt(rtc, ModelCodeOffset) != 0)
+        return;
+    const uint8_t b32 = ByteAt(rtc, 32);
+    const bool b35 = ByteAt(rtc, 35) != 0;
+    uint8_t model = 0, mod = 0;
+    if (b35 && b32 == 17) {
+        model = 3;
+        mod = 0x29;
+    } else if (b35 && b32 == 18) {
+        model = 4;
+        mod = 0x29;
+    } else if (!b35 && b32 == 17) {
+        model = 3;
+        mod = 0x3D;
+    } else if (!b35 && b32 == 18) {
+        model = 4;
+        mod = 0x3E;
+    } else if (!b35 && b32 == 20) {
+        model = 4;
+        mod = 0x48;
+    }
+    rtc[ModelCodeOffset] = char(model);
+    rtc[ModCodeOffset] = char(mod);
+}
+
 const FamilyDescriptor Family386{
     .devType = DevType386,
     .name = u"ФЛК-386",
@@ -89,15 +152,21 @@ const FamilyDescriptor Family386{
     .isLongArchive = IsLongArchive386,
     .modelName = f386::modelName,
     .fileExtension = f386::fileExtension,
+    .fileExtensions = {".386", ".3k2", ".3m9"},
+    .ownsFile = f386::ownsFile,
+    .completeTimer = FillModelCode,
     .readDevNumber = f386::readDevNumber,
     .decodePassport = f386::decodePassport,
     .decodeRecord = f386::decodeRecord,
     .recordChecks = f386::recordChecks,
     .schemePicture = f386::schemePicture,
     .fillSetupTable = f386::fillSetupTable,
+    .coefFileText = f386::coefFileText,
     .timerPlan = f386::timerPlan,
     .archivePiece = f386::archivePiece,
     .progressByPiece = true,
+    .adapterKind = 0,
+    .fromAdapterCopy = f386::fromAdapterCopy,
 };
 
 } // namespace kelvo

@@ -19,6 +19,14 @@ constexpr uint16_t LongArchiveMark = 0x1F25;
 // long archive.
 bool IsLongArchive386(const QByteArray &rtc, bool flashSizeOverride);
 
+// Model name from the model and modification codes (timer bytes 1776, 1777);
+// ends with one blank ("ФЛК-386 ").
+QString ModelName386(uint8_t modelCode, uint8_t modCode);
+
+// Images without a model code: model and modification codes derived from
+// timer bytes 32 and 35, written into rtc.
+void FillModelCode(QByteArray &rtc);
+
 namespace f386 {
 TimerPlan timerPlan(const TimerPlanInput &in);
 uint32_t archivePiece(uint32_t packetSize);
@@ -26,6 +34,7 @@ void decodePassport(QByteArray &rtc, const DevInfoOptions &opt, DevInfoResult &r
 void decodeRecord(const DecodeContext &ctx, const RecordPair &x, int sysNo, const TSystemInfo &s, TRecData &rec);
 void fillSetupTable(SetupTableBuilder &tb, const QByteArray &rtc, const FamilyNames &names);
 int schemePicture(int kind);
+QByteArray coefFileText(const QByteArray &rtc, uint32_t devNumber, int channel);
 } // namespace f386
 
 } // namespace kelvo

@@ -1,6 +1,7 @@
 #include "current/family386/Current386.h"
 
 #include "archive/Families.h"
+#include "archive/family386/Family386.h"
 #include "base/ByteOrder.h"
 #include "current/CurrentGrid.h"
 #include "current/family386/Registers386.h"
@@ -17,7 +18,7 @@ QString caption(const QByteArray &rtc)
     uint32_t number = 0;
     ReadDevNumber(rtc, DevType386, number);
     return QStringLiteral("Текущие показания - ")
-           + GetModelName(ByteAt(rtc, ModelCodeOffset), ByteAt(rtc, ModCodeOffset))
+           + ModelName386(ByteAt(rtc, ModelCodeOffset), ByteAt(rtc, ModCodeOffset))
            + QStringLiteral(" № ") + QString::number(number);
 }
 
