@@ -190,7 +190,7 @@ private slots:
         const sim::SynthImage img = statfix::synth(QStringLiteral("386-long"));
         TEvtForm w;
         w.setAttribute(Qt::WA_DeleteOnClose, false);
-        w.LoadData(img.timer, 12345678);
+        w.LoadData(img.timer, 12345678, img.devType);
         w.show();
         QCOMPARE(w.windowTitle(), QStringLiteral("Архив событий - прибор №12345678"));
         const QList<QStringList> grid = EventGrid(img.timer);
@@ -222,7 +222,7 @@ private slots:
         // An image read without the event archive says so; the rows stay.
         QByteArray zero = img.timer;
         std::fill(zero.begin() + EventArchive::Offset, zero.end(), '\0');
-        w.LoadData(zero, 1);
+        w.LoadData(zero, 1, img.devType);
         QVERIFY(w.LEmpty->isVisibleTo(&w));
         QVERIFY(w.LEmpty->text().contains(QStringLiteral("нет архива событий")));
         QCOMPARE(gridText(w.StringGrid, 0, 1), QStringLiteral("---"));
@@ -241,7 +241,7 @@ private slots:
             return true;
         };
         w.now = [] { return QDateTime(QDate(2024, 2, 3), QTime(14, 5, 9)); };
-        w.LoadData(img.timer, 42);
+        w.LoadData(img.timer, 42, img.devType);
         w.TBPrintClick();
         const QString path = ReportFolder(reportsFolder(), 42, QDate(2024, 2, 3)) + QStringLiteral("events-140509.xlsx");
         QCOMPARE(opened, QStringList{path});
@@ -261,7 +261,7 @@ private slots:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         opened.clear();
-        w.LoadData(img.timer, 43);
+        w.LoadData(img.timer, 43, img.devType);
         w.TBPrintClick();
         QVERIFY(opened.isEmpty());
         const QString last = messageLog().Lines().last();
@@ -270,11 +270,22 @@ private slots:
         // An image without an event archive: said, nothing written or opened.
         QByteArray zero = img.timer;
         std::fill(zero.begin() + EventArchive::Offset, zero.end(), '\0');
-        w.LoadData(zero, 44);
+        w.LoadData(zero, 44, img.devType);
         w.TBPrintClick();
         QVERIFY(opened.isEmpty());
         QVERIFY(messageLog().Lines().last().endsWith(QStringLiteral("]  В файле нет архива событий: его область пуста")));
         QVERIFY(!QDir(ReportFolder(reportsFolder(), 44, QDate(2024, 2, 3))).exists());
+
+        // A family without an event archive: the window says so and prints nothing.
+        const sim::SynthImage other = statfix::synth(QStringLiteral("382"));
+        w.LoadData(other.timer, 45, other.devType);
+        QVERIFY(w.LEmpty->isVisibleTo(&w));
+        QCOMPARE(w.LEmpty->text(), QStringLiteral("В этом файле нет архива событий: он есть только у приборов ФЛК-386."));
+        w.TBPrintClick();
+        QVERIFY(opened.isEmpty());
+        QVERIFY(messageLog().Lines().last().endsWith(
+            QStringLiteral("]  В файле нет архива событий: он есть только у приборов ФЛК-386")));
+        QVERIFY(!QDir(ReportFolder(reportsFolder(), 45, QDate(2024, 2, 3))).exists());
     }
 
     void mainWindowOpensBothOnTheActiveStatistics()

@@ -5,7 +5,7 @@
 #include "widgets/OpenDocument.h"
 #include "widgets/StatWindow.h"
 #include "archive/EventArchive.h"
-#include "archive/Families.h"
+#include "archive/Family.h"
 #include "reports/EventExport.h"
 #include "base/ProgramFolders.h"
 #include "reports/ReportPaths.h"
@@ -74,18 +74,19 @@ TEvtForm::TEvtForm(QWidget *parent)
     const int width = ColWidth * (EventArchive::Columns - 1) + DateColWidth
                       + StringGrid->verticalScrollBar()->sizeHint().width() + 2 * StringGrid->frameWidth();
     resize(width, 480);
-    LoadData(QByteArray(), 0);
+    LoadData(QByteArray(), 0, 0);
 }
 
 void TEvtForm::LoadData(StatWindow &source)
 {
-    LoadData(source.rtcImage(), source.devNumber());
+    LoadData(source.rtcImage(), source.devNumber(), source.devType());
 }
 
-void TEvtForm::LoadData(const QByteArray &rtc, uint32_t devNum)
+void TEvtForm::LoadData(const QByteArray &rtc, uint32_t devNum, int devType)
 {
     RTCbuff = rtc;
     DevNum = devNum;
+    DevType = devType;
     setWindowTitle(QStringLiteral("Архив событий - прибор №") + QString::number(DevNum));
     m_cells = EventGrid(RTCbuff);
 
@@ -104,10 +105,15 @@ void TEvtForm::LoadData(const QByteArray &rtc, uint32_t devNum)
             StringGrid->setItem(r - 1, c, item);
         }
 
-    const bool empty = !RTCbuff.isEmpty() && EventAreaEmpty(RTCbuff);
-    LEmpty->setText(QStringLiteral("В этом файле нет архива событий: его область пуста. Архив событий есть только "
-                                   "у приборов ФЛК-386 и читается вместе со всей статистикой (чтение всех страниц)."));
-    LEmpty->setVisible(empty);
+    const FamilyDescriptor *family = FamilyOf(DevType);
+    const bool kept = family && family->eventArchive;
+    if (!kept)
+        LEmpty->setText(QStringLiteral("В этом файле нет архива событий: он есть только у приборов ФЛК-386."));
+    else
+        LEmpty->setText(QStringLiteral("В этом файле нет архива событий: его область пуста. Архив событий есть "
+                                       "только у приборов ФЛК-386 и читается вместе со всей статистикой (чтение "
+                                       "всех страниц)."));
+    LEmpty->setVisible(!RTCbuff.isEmpty() && (!kept || EventAreaEmpty(RTCbuff)));
 }
 
 QList<QStringList> TEvtForm::gridTexts() const
@@ -118,7 +124,7 @@ QList<QStringList> TEvtForm::gridTexts() const
 void TEvtForm::TBPrintClick()
 {
     // A workbook of 256 empty rows would look like a printed archive.
-    if (const QString why = NoEventArchiveReason(RTCbuff, DevType386); !why.isEmpty()) {
+    if (const QString why = NoEventArchiveReason(RTCbuff, DevType); !why.isEmpty()) {
         messageLog().AddEvent(why);
         return;
     }

@@ -24,9 +24,10 @@ class TEvtForm : public QWidget
 public:
     explicit TEvtForm(QWidget *parent = nullptr);
 
-    // Copies the timer image and the passport's device number, fills the grid.
+    // Copies the timer image, the passport's device number and the family,
+    // fills the grid.
     void LoadData(StatWindow &source);
-    void LoadData(const QByteArray &rtc, uint32_t devNum);
+    void LoadData(const QByteArray &rtc, uint32_t devNum, int devType);
 
     // "Печать": the grid as a new workbook in the reports folder, opened with
     // the desktop's program; the outcome goes to the message log.
@@ -38,6 +39,7 @@ public:
 
     QByteArray RTCbuff;
     uint32_t DevNum = 0;
+    int DevType = 0;
 
     QToolBar *ToolBar1 = nullptr;
     QAction *TBPrint = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 // Service files of a statistics window for the meter's developers: the timer
-// image head (.rtc) and the flow coefficient text files of a 386-family meter.
+// image head (.rtc) and the flow coefficient text files of a family that has them.
+#include "archive/Family.h"
 #include "archive/RtcDump.h"
 
 #include <QByteArray>
@@ -20,13 +21,10 @@ using kelvo::writeRtcDump;
 // its extension replaced by "_1.txt" and "_2.txt".
 QStringList coefFileNames(const QString &chosen);
 
-// Text of the coefficient file of flow channel 1 or 2 (lines end with CR LF).
-QByteArray coefFileText(const QByteArray &rtc, uint32_t devNumber, int channel);
-
-// Writes both files; stops at the first one that cannot be written (its name
-// in failedPath).
-bool writeCoefFiles(const QString &chosen, const QByteArray &rtc, uint32_t devNumber,
-                    QString *failedPath = nullptr);
+// Writes both files of a family with coefficient files (its coefFileText);
+// stops at the first one that cannot be written (its name in failedPath).
+bool writeCoefFiles(const QString &chosen, const FamilyDescriptor &family, const QByteArray &rtc,
+                    uint32_t devNumber, QString *failedPath = nullptr);
 
 // "Ошибка создания файла " + name.
 QString createFileErrorText(const QString &name);

@@ -6,6 +6,7 @@
 #include "widgets/OpenDocument.h"
 #include "base/BcdDate.h"
 #include "archive/Families.h"
+#include "archive/Family.h"
 #include "options/FromSettings.h"
 #include "reports/ReportPeriod.h"
 #include "views/ui/FormPassword.h"
@@ -334,7 +335,7 @@ void TStatChildFrm::FillList()
     for (int i = 1; i <= 8; ++i) {
         const TSystemInfo &s = Stat.DevInfo.Systems[size_t(i)];
         ButtonS[size_t(i)]->setVisible(s.Present);
-        const QString hint = s.Present ? Stat.Options.Names.kindName(devType == DevType386 ? DevType386 : DevType382, s.Kind)
+        const QString hint = s.Present ? Stat.Options.Names.kindName(devType, s.Kind)
                                        : QString();
         ButtonS[size_t(i)]->setToolTip(hint);
         ButtonS[size_t(i)]->setStatusTip(hint);
@@ -582,7 +583,7 @@ bool TStatChildFrm::eventFilter(QObject *obj, QEvent *e)
             return true;
         }
     } else if (obj == GroupBox4 && e->type() == QEvent::MouseButtonDblClick) {
-        if (Stat.DevType == DevType386) {
+        if (const FamilyDescriptor *f = FamilyOf(Stat.DevType); f && f->coefFileText) {
             DeveloperFiles();
             return true;
         }
@@ -599,6 +600,9 @@ void TStatChildFrm::WriteRtcDump()
 
 void TStatChildFrm::DeveloperFiles()
 {
+    const FamilyDescriptor *family = FamilyOf(Stat.DevType);
+    if (!family || !family->coefFileText)
+        return;
     TFormPassword &form = formPassword();
     if (form.exec() != QDialog::Accepted || form.text() != settings().AccessCode)
         return;
@@ -606,7 +610,7 @@ void TStatChildFrm::DeveloperFiles()
     if (name.isEmpty())
         return;
     QString failed;
-    if (!writeCoefFiles(name, Stat.RTCBuff, Stat.DevInfo.DevNumber, &failed))
+    if (!writeCoefFiles(name, *family, Stat.RTCBuff, Stat.DevInfo.DevNumber, &failed))
         QMessageBox::critical(this, QStringLiteral("Ошибка"), createFileErrorText(failed));
 }
 
