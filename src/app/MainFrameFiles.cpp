@@ -216,7 +216,7 @@ void TMainFrm::ToolButtonSaveClick()
     dlg->setWindowTitle(QStringLiteral("Сохранить файл"));
     dlg->setAcceptMode(QFileDialog::AcceptSave);
     dlg->setFileMode(QFileDialog::AnyFile);
-    dlg->setDefaultSuffix(QStringLiteral("386"));
+    dlg->setDefaultSuffix(SaveDefaultSuffix(sw->devType(), mod));
     QString name;
     if (dlg->exec() == QDialog::Accepted && !dlg->selectedFiles().isEmpty())
         name = dlg->selectedFiles().first();

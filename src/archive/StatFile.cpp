@@ -140,6 +140,13 @@ QString SaveFilter(int devType, uint8_t modCode)
     return QStringLiteral("Файлы статистики (*%1)|*%1").arg(saveExtension(devType, modCode));
 }
 
+QString SaveDefaultSuffix(int devType, uint8_t modCode)
+{
+    if (FamilyOfFile(QStringLiteral(".386"), QByteArray()).devType == devType)
+        return QStringLiteral("386");
+    return saveExtension(devType, modCode).mid(1);
+}
+
 QString OpenFilter()
 {
     return QStringLiteral("Файлы статистики (*.386, *.382, *.391, *.3k2, *.3m9)|*.386;*.382;*.391; *.3k2; *.3m9|"

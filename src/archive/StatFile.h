@@ -55,6 +55,9 @@ bool SaveStatFile(const QString &path, const StatChild &child, QString *error);
 
 // Save dialog filter by family and modification code.
 QString SaveFilter(int devType, uint8_t modCode);
+// The extension (no dot) the save dialog adds to a name typed without one:
+// "386", unless a ".386" file would open as another family, which gets its own.
+QString SaveDefaultSuffix(int devType, uint8_t modCode);
 // Open dialog filter.
 QString OpenFilter();
 

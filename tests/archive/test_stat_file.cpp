@@ -242,4 +242,9 @@ TEST(StatFile, Messages)
     EXPECT_EQ(SaveFilter(386, 0x29), QStringLiteral("Файлы статистики (*.3k2)|*.3k2"));
     EXPECT_EQ(SaveFilter(386, 0x48), QStringLiteral("Файлы статистики (*.3m9)|*.3m9"));
     EXPECT_EQ(SaveFilter(386, 0x3E), QStringLiteral("Файлы статистики (*.386)|*.386"));
+    // A name typed without an extension must open as the family it holds.
+    struct Case { int devType; uint8_t mod; const char *suffix; };
+    for (const Case &c : {Case{386, 0, "386"}, Case{386, 0x29, "386"}, Case{386, 0x48, "386"}, Case{382, 0, "382"},
+                          Case{102, 0, "391"}})
+        EXPECT_EQ(SaveDefaultSuffix(c.devType, c.mod), QLatin1String(c.suffix)) << c.devType;
 }

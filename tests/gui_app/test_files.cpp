@@ -3,6 +3,8 @@
 
 #include "widgets/KelvoApplication.h"
 #include "app/MainFrame.h"
+#include "archive/StatChild.h"
+#include "archive/StatFile.h"
 #include "widgets/StatWindow.h"
 
 #include <QDir>
@@ -73,6 +75,7 @@ private slots:
     void commandLine();
     void saveWritesTheFullForm();
     void saveIntoMissingFolderIsReported();
+    void saveWithoutExtensionKeepsTheFamily();
 };
 
 void FilesTest::loadsEachSize_data()
@@ -294,6 +297,24 @@ void FilesTest::saveIntoMissingFolderIsReported()
     if (!boxes.texts.isEmpty())
         QVERIFY2(boxes.texts.last().startsWith(QStringLiteral("Невозможно создать файл ")),
                  qPrintable(boxes.texts.join('|')));
+}
+
+// A 382 image saved under a name typed without an extension gets the 382's,
+// so that it opens again as a 382 and not as a 386.
+void FilesTest::saveWithoutExtensionKeepsTheFamily()
+{
+    auto home = freshHome();
+    TMainFrm w;
+    w.show();
+    QVERIFY(w.PopupChild(382, QByteArray(8192, '\0'), QByteArray(524288, '\x11')));
+    guitest::whenModal<QFileDialog>([&](QFileDialog *d) { chooseAndAccept(d, QStringLiteral("saved382")); });
+    w.action("actSave")->trigger();
+    const QString path = kelvo::dataFolder() + QStringLiteral("saved382.382");
+    QVERIFY2(QFile::exists(path), qPrintable(path));
+    QVERIFY(!QFile::exists(kelvo::dataFolder() + QStringLiteral("saved382.386")));
+    kelvo::StatChild again;
+    QCOMPARE(kelvo::LoadStatFile(path, again), kelvo::StatLoadStatus::Ok);
+    QCOMPARE(again.DevType, 382);
 }
 
 KELVO_GUI_TEST_MAIN(FilesTest)
