@@ -57,7 +57,7 @@ inline bool synthStat(const char *variant, StatChild &stat, QString *error)
 inline QDate middleDay(StatChild &stat, int kind)
 {
     stat.FillList(kind);
-    return keyDate(stat.ListEntries[stat.ListEntries.size() / 2].DayKey);
+    return keyDate(stat.ListEntries()[stat.ListEntries().size() / 2].DayKey);
 }
 
 // Makes the report `runs` times through the launch; the times sorted (ms)

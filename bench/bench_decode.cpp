@@ -68,12 +68,12 @@ int main(int argc, char **argv)
             c.GetDevInfo();
             decoded = 0;
             for (int kind : {RecHour, RecDay, RecMonth}) {
-                const RingRange ring = SortRing(c.DevType, c.FLongArchive, kind);
+                const RingRange ring = SortRing(c.DevType(), c.FLongArchive(), kind);
                 for (int sys = 1; sys <= 8; ++sys) {
-                    if (!c.DevInfo.Systems[sys].Present)
+                    if (!c.DevInfo().Systems[sys].Present)
                         continue;
                     for (int p = ring.first; p <= ring.last; ++p) {
-                        if (!c.ValidRecord(c.Records[p].Ofs))
+                        if (!c.ValidRecord(c.Records()[p].Ofs))
                             continue;
                         c.DecodeRecord(kind, uint32_t(p), sys);
                         ++decoded;

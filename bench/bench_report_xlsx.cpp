@@ -65,7 +65,7 @@ int main(int argc, char **argv)
         double total = 0;
         int reports = 0;
         for (int sys = 1; sys <= 6; ++sys) {
-            if (!stat.DevInfo.Systems[size_t(sys)].Present)
+            if (!stat.DevInfo().Systems[size_t(sys)].Present)
                 continue;
             total += timeReports(stat, RecHour, day, day, 1, out, TReportLaunch::Button::Excel, sys).median();
             total += timeReports(stat, RecDay, first, first.addDays(31), 1, out, TReportLaunch::Button::Excel, sys)

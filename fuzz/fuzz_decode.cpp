@@ -95,7 +95,7 @@ void decodeAll(const QByteArray &file, qint64 fileSize, uint8_t sel, uint8_t opt
             if (!c.FillList(kind))
                 break;
             (void)c.RowKey(0);
-            const RingRange ring = SortRing(c.DevType, c.FLongArchive, kind);
+            const RingRange ring = SortRing(c.DevType(), c.FLongArchive(), kind);
             for (int p = ring.first; p <= ring.last; ++p)
                 for (uint8_t sys = 1; sys <= 8; ++sys)
                     c.DecodeRecord(kind, uint32_t(p), sys);
@@ -106,17 +106,17 @@ void decodeAll(const QByteArray &file, qint64 fileSize, uint8_t sel, uint8_t opt
         }
         for (int sys = 0; sys <= 9; ++sys)
             (void)c.ApartmentCaption(sys);
-        currentViews(c.RTCBuff, opts);
+        currentViews(c.RTCBuff(), opts);
         for (int ch = -1; ch <= 260; ++ch)
             (void)c.Du_382(ch);
         // The setup table and the event archive, as every family and as one
         // the program does not know.
-        for (int devType : {c.DevType, 386, 382, 102, 0})
-            (void)DecodeSetupTable(c.RTCBuff, devType);
-        (void)DecodeSetupTable(c.RTCBuff.left(opts * 32), c.DevType); // cut short
-        (void)EventGrid(c.RTCBuff);
-        (void)EventGrid(c.RTCBuff.left(4096 + opts * 16 + (sel & 15)));
-        (void)EventAreaEmpty(c.RTCBuff);
+        for (int devType : {c.DevType(), 386, 382, 102, 0})
+            (void)DecodeSetupTable(c.RTCBuff(), devType);
+        (void)DecodeSetupTable(c.RTCBuff().left(opts * 32), c.DevType()); // cut short
+        (void)EventGrid(c.RTCBuff());
+        (void)EventGrid(c.RTCBuff().left(4096 + opts * 16 + (sel & 15)));
+        (void)EventAreaEmpty(c.RTCBuff());
         s = saved;
     }
     s = saved;

@@ -87,7 +87,7 @@ bool TMainFrm::loadStatFile(const QString &fileName, OpenPath path)
         // The open command stops; dropped files go on.
         return path != OpenPath::Dialog;
     }
-    sw->loadImages(child.RTCBuff, child.StatBuff, child.DevType, child.HasData);
+    sw->loadImages(child.RTCBuff(), child.StatBuff(), child.DevType(), child.HasData());
     updateChildCommands();
     return true;
 }
@@ -122,7 +122,7 @@ public:
         sw->widget()->setWindowTitle(QStringLiteral("Статистика - ") + path);
         m_main.addChild(sw->widget());
         if (status == StatLoadStatus::Ok)
-            sw->loadImages(child.RTCBuff, child.StatBuff, child.DevType, child.HasData);
+            sw->loadImages(child.RTCBuff(), child.StatBuff(), child.DevType(), child.HasData());
         // A window that cannot make reports makes none.
         auto *job = dynamic_cast<JobWindow *>(sw);
         return job ? job : &m_noReports;

@@ -55,20 +55,16 @@ StatLoadStatus LoadStatImage(const QByteArray &contents, qint64 size, const QStr
     const StatFileForm form = StatFileFormForSize(size);
     if (form.archiveBytes == 0 || contents.size() < Half)
         return StatLoadStatus::WrongSize;
-    std::memcpy(child.StatBuff.data(), contents.constData(), Half);
-    child.HasData = true;
     // Whatever the file does not hold stays zero.
-    const qsizetype archive = std::min<qsizetype>(form.archiveBytes, contents.size());
-    if (archive > Half)
-        std::memcpy(child.StatBuff.data() + Half, contents.constData() + Half, archive - Half);
+    const QByteArray stat = contents.left(std::min<qsizetype>(form.archiveBytes, contents.size()));
     const qsizetype timer = std::clamp<qsizetype>(contents.size() - form.archiveBytes, 0, form.timerBytes);
-    if (timer > 0)
-        std::memcpy(child.RTCBuff.data(), contents.constData() + form.archiveBytes, timer);
+    QByteArray rtc = contents.mid(form.archiveBytes, timer);
+    rtc.resize(RTCBuffSize, '\0');
 
-    const FamilyDescriptor &family = FamilyOfFile(extensionOf(fileName), child.RTCBuff);
-    child.DevType = family.devType;
+    const FamilyDescriptor &family = FamilyOfFile(extensionOf(fileName), rtc);
     if (family.completeTimer)
-        family.completeTimer(child.RTCBuff);
+        family.completeTimer(rtc);
+    child.setImage(stat, rtc, family.devType);
     child.ISortStatData();
     return StatLoadStatus::Ok;
 }
@@ -106,9 +102,9 @@ QString CreateFailedMessage(const QString &fileName)
 
 bool SaveStatFile(const QString &path, const StatChild &child, QString *error)
 {
-    QByteArray data = child.StatBuff.left(StatBuffSize);
+    QByteArray data = child.StatBuff().left(StatBuffSize);
     data.resize(StatBuffSize, '\0');
-    QByteArray rtc = child.RTCBuff.left(RTCBuffSize);
+    QByteArray rtc = child.RTCBuff().left(RTCBuffSize);
     rtc.resize(RTCBuffSize, '\0');
     data += rtc;
     QString why;

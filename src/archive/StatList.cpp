@@ -28,22 +28,21 @@ QString entryText(uint32_t key, const FamilyDescriptor *family)
 
 bool StatChild::FillList(int recType)
 {
-    RecDates.clear();
-    DayDates.fill(QDate());
-    ListEntries.clear();
-    FirstHidden = false;
-    LFlash.clear();
-    ListRange = {};
+    m_recDates.clear();
+    m_dayDates.fill(QDate());
+    m_listEntries.clear();
+    m_firstHidden = false;
+    m_lflash.clear();
+    m_listRange = {};
     if (!GetDevInfo())
         return false;
-    if (!HasData)
+    if (!HasData())
         return true;
     syncLongArchive();
-    const FamilyDescriptor *family = FamilyOf(DevType);
-    if (family && family->longRings)
-        LFlash = FLongArchive ? QStringLiteral("1024K") : QStringLiteral("512K");
-    ListRange = ListRing(DevType, FLongArchive, recType);
-    if (ListRange.count() <= 0)
+    const FamilyDescriptor *family = FamilyOf(DevType());
+    m_lflash = ArchiveSize();
+    m_listRange = ListRing(DevType(), FLongArchive(), recType);
+    if (m_listRange.count() <= 0)
         return true;
 
     auto usable = [&](const TStatRecord &r) {
@@ -51,36 +50,36 @@ bool StatChild::FillList(int recType)
     };
 
     if (recType != RecHour) {
-        for (int p = ListRange.first; p <= ListRange.last; ++p) {
-            const int i = p - ListRange.first;
-            if (i < int(DayDates.size()) && usable(Records[p]))
-                DayDates[i] = BcdKeyToDate(Records[p].Key);
+        for (int p = m_listRange.first; p <= m_listRange.last; ++p) {
+            const int i = p - m_listRange.first;
+            if (i < int(m_dayDates.size()) && usable(Records()[p]))
+                m_dayDates[i] = BcdKeyToDate(Records()[p].Key);
         }
     }
 
     std::unordered_set<uint32_t> seen;
-    for (int p = ListRange.first; p <= ListRange.last; ++p) {
-        const TStatRecord &r = Records[p];
+    for (int p = m_listRange.first; p <= m_listRange.last; ++p) {
+        const TStatRecord &r = Records()[p];
         if (!usable(r))
             continue;
         const uint32_t day = r.Key & 0xFFFFFF00u;
         if (!seen.insert(day).second)
             continue;
-        RecDates.push_back(day);
-        ListEntries.push_back({entryText(day, family), day, p});
+        m_recDates.push_back(day);
+        m_listEntries.push_back({entryText(day, family), day, p});
     }
 
-    if (recType != RecHour && Options.HideFirst && !ListEntries.empty()) {
-        ListEntries.erase(ListEntries.begin());
-        FirstHidden = true;
+    if (recType != RecHour && Options.HideFirst && !m_listEntries.empty()) {
+        m_listEntries.erase(m_listEntries.begin());
+        m_firstHidden = true;
     }
     return true;
 }
 
 uint32_t StatChild::RowKey(int row) const
 {
-    const qsizetype n = qsizetype(row) + (FirstHidden ? 1 : 0);
-    return row >= 0 && n < qsizetype(RecDates.size()) ? RecDates[n] : 0;
+    const qsizetype n = qsizetype(row) + (m_firstHidden ? 1 : 0);
+    return row >= 0 && n < qsizetype(m_recDates.size()) ? m_recDates[n] : 0;
 }
 
 } // namespace kelvo

@@ -92,7 +92,7 @@ int runChart(const QStringList &args)
     StatChild stat;
     if (!loadForCommand(a.file, stat))
         return 1;
-    if (!stat.DevInfo.Systems[size_t(a.system)].Present) {
+    if (!stat.DevInfo().Systems[size_t(a.system)].Present) {
         err() << "Система " << a.system << " отсутствует в приборе" << Qt::endl;
         return 1;
     }

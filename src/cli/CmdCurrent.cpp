@@ -28,11 +28,11 @@ int runCurrent(const QStringList &argsIn)
     StatChild child;
     if (!loadImageForCommand(args.first(), child))
         return 1;
-    if (const QString why = current::NoCurrentValuesReason(child.RTCBuff, child.DevType); !why.isEmpty()) {
+    if (const QString why = current::NoCurrentValuesReason(child.RTCBuff(), child.DevType()); !why.isEmpty()) {
         err() << why << Qt::endl;
         return 3;
     }
-    printCurrentGrid(child.RTCBuff, child.DevType, json);
+    printCurrentGrid(child.RTCBuff(), child.DevType(), json);
     return 0;
 }
 
@@ -54,12 +54,12 @@ int runExportCurrent(const QStringList &argsIn)
     StatChild child;
     if (!loadImageForCommand(args.first(), child))
         return 1;
-    if (const QString why = current::NoCurrentValuesReason(child.RTCBuff, child.DevType); !why.isEmpty()) {
+    if (const QString why = current::NoCurrentValuesReason(child.RTCBuff(), child.DevType()); !why.isEmpty()) {
         err() << why << Qt::endl; // nothing written
         return 3;
     }
     const current::CurrentExport r =
-        current::ExportCurrent(child.RTCBuff, child.DevType, currentOptionsFromSettings(),
+        current::ExportCurrent(child.RTCBuff(), child.DevType(), currentOptionsFromSettings(),
                                outFile, QDateTime::currentDateTime());
     if (!r.ok) {
         err() << "Ошибка: " << r.error << Qt::endl;

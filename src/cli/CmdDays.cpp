@@ -37,16 +37,16 @@ int runDays(const QStringList &args)
     if (!loadForCommand(file, c))
         return 1;
     if (!c.FillList(recType)) {
-        err() << c.DevInfoError << Qt::endl;
+        err() << c.DevInfoError() << Qt::endl;
         return 1;
     }
     if (!json) {
-        for (const StatChild::ListEntry &e : c.ListEntries)
+        for (const StatChild::ListEntry &e : c.ListEntries())
             out() << e.Text << '\n';
         return 0;
     }
     QJsonArray entries;
-    for (const StatChild::ListEntry &e : c.ListEntries) {
+    for (const StatChild::ListEntry &e : c.ListEntries()) {
         QJsonObject o;
         o[QStringLiteral("Text")] = e.Text;
         o[QStringLiteral("DayKey")] = double(e.DayKey);
@@ -56,20 +56,20 @@ int runDays(const QStringList &args)
         entries.append(o);
     }
     QJsonArray recDates;
-    for (uint32_t k : c.RecDates)
+    for (uint32_t k : c.RecDates())
         recDates.append(double(k));
     QJsonObject o;
-    o[QStringLiteral("DevType")] = c.DevType;
+    o[QStringLiteral("DevType")] = c.DevType();
     o[QStringLiteral("RecType")] = recType;
-    o[QStringLiteral("LFlash")] = c.LFlash;
-    o[QStringLiteral("HideFirst")] = c.FirstHidden;
+    o[QStringLiteral("LFlash")] = c.LFlash();
+    o[QStringLiteral("HideFirst")] = c.FirstHidden();
     o[QStringLiteral("Entries")] = entries;
     o[QStringLiteral("RecDates")] = recDates;
     if (recType != RecHour) {
         // Dates of the ring positions the list considered; null where not valid.
         QJsonArray dayDates;
-        for (int i = 0; i < c.ListRange.count() && i < int(c.DayDates.size()); ++i)
-            dayDates.append(c.DayDates[i].isValid() ? QJsonValue(c.DayDates[i].toString(Qt::ISODate)) : QJsonValue());
+        for (int i = 0; i < c.ListRange().count() && i < int(c.DayDates().size()); ++i)
+            dayDates.append(c.DayDates()[i].isValid() ? QJsonValue(c.DayDates()[i].toString(Qt::ISODate)) : QJsonValue());
         o[QStringLiteral("DayDates")] = dayDates;
     }
     printJson(o);

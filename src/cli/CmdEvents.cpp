@@ -29,12 +29,12 @@ int runEvents(const QStringList &args)
     StatChild c;
     if (!loadForCommand(file, c))
         return 1;
-    if (const QString why = NoEventArchiveReason(c.RTCBuff, c.DevType); !why.isEmpty()) {
+    if (const QString why = NoEventArchiveReason(c.RTCBuff(), c.DevType()); !why.isEmpty()) {
         err() << why << Qt::endl;
         return 3;
     }
-    const QList<QStringList> grid = EventGrid(c.RTCBuff);
-    const QString caption = QStringLiteral("Архив событий - прибор №") + QString::number(c.DevInfo.DevNumber);
+    const QList<QStringList> grid = EventGrid(c.RTCBuff());
+    const QString caption = QStringLiteral("Архив событий - прибор №") + QString::number(c.DevInfo().DevNumber);
     if (!json) {
         out() << caption << '\n';
         for (const QStringList &row : grid)
@@ -45,8 +45,8 @@ int runEvents(const QStringList &args)
     for (const QStringList &row : grid)
         cells.append(QJsonArray::fromStringList(row));
     QJsonObject o;
-    o[QStringLiteral("DevType")] = c.DevType;
-    o[QStringLiteral("DevNum")] = double(c.DevInfo.DevNumber);
+    o[QStringLiteral("DevType")] = c.DevType();
+    o[QStringLiteral("DevNum")] = double(c.DevInfo().DevNumber);
     o[QStringLiteral("Caption")] = caption;
     o[QStringLiteral("Cells")] = cells;
     printJson(o);
@@ -72,16 +72,16 @@ int runExportEvents(const QStringList &args)
     StatChild c;
     if (!loadForCommand(file, c))
         return 1;
-    if (const QString why = NoEventArchiveReason(c.RTCBuff, c.DevType); !why.isEmpty()) {
+    if (const QString why = NoEventArchiveReason(c.RTCBuff(), c.DevType()); !why.isEmpty()) {
         err() << why << Qt::endl; // nothing written
         return 3;
     }
-    const uint32_t devNum = c.DevInfo.DevNumber;
+    const uint32_t devNum = c.DevInfo().DevNumber;
     const FileName how = outPath.isEmpty() ? FileName::New : FileName::Given;
     if (outPath.isEmpty())
         outPath = EventExportPath(reportsFolder(), devNum, QDateTime::currentDateTime());
     QString error;
-    if (!ExportEvents(EventGrid(c.RTCBuff), devNum, outPath, &error, how, &outPath)) {
+    if (!ExportEvents(EventGrid(c.RTCBuff()), devNum, outPath, &error, how, &outPath)) {
         err() << error << Qt::endl;
         return 1;
     }

@@ -1,6 +1,5 @@
 // kelvostat-cli info FILE [--json]: the passport of a statistics file.
 #include "archive/Families.h"
-#include "archive/Family.h"
 #include "archive/StatChild.h"
 #include "cli/CliCommand.h"
 #include "cli/JsonOut.h"
@@ -15,13 +14,13 @@ using namespace kelvo::cli;
 
 QJsonObject systemJson(const StatChild &c, int no)
 {
-    const TSystemInfo &s = c.DevInfo.Systems[no];
+    const TSystemInfo &s = c.DevInfo().Systems[no];
     QJsonObject o;
     o[QStringLiteral("No")] = no;
     o[QStringLiteral("Present")] = s.Present;
     o[QStringLiteral("Sensor")] = s.Sensor;
     o[QStringLiteral("Kind")] = s.Kind;
-    o[QStringLiteral("KindName")] = c.Options.Names.kindName(c.DevType, s.Kind);
+    o[QStringLiteral("KindName")] = c.Options.Names.kindName(c.DevType(), s.Kind);
     o[QStringLiteral("G")] = slotArray(s.G);
     o[QStringLiteral("T")] = slotArray(s.T);
     o[QStringLiteral("P")] = slotArray(s.P);
@@ -51,28 +50,19 @@ QString floats(const std::array<float, 5> &a)
     return l.join(u' ');
 }
 
-// The archive's size for a family that has a long archive and a short one.
-const char *archiveSizeText(const StatChild &c)
-{
-    const FamilyDescriptor *f = FamilyOf(c.DevType);
-    if (!f || !f->longRings)
-        return "-";
-    return c.FLongArchive ? "1024K" : "512K";
-}
-
 void printText(const StatChild &c)
 {
-    const TDevInfo &d = c.DevInfo;
-    out() << "Прибор: " << c.ModelName().trimmed() << " (DevType " << c.DevType << ")\n"
+    const TDevInfo &d = c.DevInfo();
+    out() << "Прибор: " << c.ModelName().trimmed() << " (DevType " << c.DevType() << ")\n"
           << "Номер: " << QStringLiteral("%1").arg(d.DevNumber, 8, 10, QLatin1Char('0')) << '\n'
           << "Версия ПО: " << SoftVerText(d.SoftVer) << '\n'
-          << "Архив: " << archiveSizeText(c) << '\n'
+          << "Архив: " << (c.ArchiveSize().isEmpty() ? QStringLiteral("-") : c.ArchiveSize()) << '\n'
           << "Система температуры воздуха: " << d.TaSystemNo << '\n';
     for (int no = 1; no <= 8; ++no) {
         const TSystemInfo &s = d.Systems[no];
         if (!s.Present)
             continue;
-        out() << "Система " << no << ": " << s.Kind << " \"" << c.Options.Names.kindName(c.DevType, s.Kind) << "\"\n"
+        out() << "Система " << no << ": " << s.Kind << " \"" << c.Options.Names.kindName(c.DevType(), s.Kind) << "\"\n"
               << "  G: " << list(s.G) << "  T: " << list(s.T) << "  P: " << list(s.P) << '\n'
               << "  Gmin: " << floats(s.Gmin) << "  Gmax: " << floats(s.Gmax)
               << "  MinDeltaT: " << singleText(s.MinDeltaT) << '\n';
@@ -93,12 +83,12 @@ int runInfo(const QStringList &args)
         return 0;
     }
     QJsonObject o;
-    o[QStringLiteral("DevType")] = c.DevType;
+    o[QStringLiteral("DevType")] = c.DevType();
     o[QStringLiteral("ModelName")] = c.ModelName();
-    o[QStringLiteral("LongArchive")] = c.FLongArchive;
-    o[QStringLiteral("DevNumber")] = double(c.DevInfo.DevNumber);
-    o[QStringLiteral("SoftVer")] = c.DevInfo.SoftVer;
-    o[QStringLiteral("TaSystemNo")] = c.DevInfo.TaSystemNo;
+    o[QStringLiteral("LongArchive")] = c.FLongArchive();
+    o[QStringLiteral("DevNumber")] = double(c.DevInfo().DevNumber);
+    o[QStringLiteral("SoftVer")] = c.DevInfo().SoftVer;
+    o[QStringLiteral("TaSystemNo")] = c.DevInfo().TaSystemNo;
     QJsonArray systems;
     for (int no = 1; no <= 8; ++no)
         systems.append(systemJson(c, no));

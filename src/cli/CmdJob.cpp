@@ -36,12 +36,12 @@ public:
         host.setKind(recType);
         stat.FillList(recType);
     }
-    bool systemPresent(int sysNo) override { return stat.DevInfo.Systems[size_t(sysNo)].Present; }
+    bool systemPresent(int sysNo) override { return stat.DevInfo().Systems[size_t(sysNo)].Present; }
     void chooseSystem(int sysNo) override { host.setSystem(sysNo); }
     void setPeriod(const QDate &b, const QDate &e) override { host.setPeriod(b, e); }
     ReportResult makeExcelReport() override
     {
-        if (!stat.HasData)
+        if (!stat.HasData())
             return launch.noRecords();
         launch.ButtonMakeReportClick(TReportLaunch::Button::Excel);
         return launch.lastResult();

@@ -49,13 +49,13 @@ int runRecords(const QStringList &args)
     StatChild c;
     if (!loadForCommand(file, c))
         return 1;
-    const RingRange ring = SortRing(c.DevType, c.FLongArchive, recType);
+    const RingRange ring = SortRing(c.DevType(), c.FLongArchive(), recType);
 
     QJsonArray arr;
     if (csv)
         out() << recordCsvHeader() << '\n';
     for (int p = ring.first; p <= ring.last; ++p) {
-        const TStatRecord &rec = c.Records[p];
+        const TStatRecord &rec = c.Records()[p];
         if (!c.ValidRecord(rec.Ofs))
             continue;
         const TRecData r = c.DecodeRecord(recType, uint32_t(p), system);

@@ -148,7 +148,7 @@ int runReport(const QStringList &args)
     if (fromDb ? !loadFromStore(url, serial, recType, from, to, stat) : !loadForCommand(file, stat))
         return 1;
     stat.FillList(recType);
-    if (!stat.DevInfo.Systems[size_t(system)].Present) {
+    if (!stat.DevInfo().Systems[size_t(system)].Present) {
         err() << "Система " << system << " отсутствует в приборе" << Qt::endl;
         return 1;
     }
@@ -165,7 +165,7 @@ int runReport(const QStringList &args)
     if (!outDir.isEmpty())
         launch.outputFolder = QDir(outDir).absolutePath();
     ReportResult result;
-    if (stat.HasData) {
+    if (stat.HasData()) {
         launch.ButtonMakeReportClick(workbook ? TReportLaunch::Button::Excel : TReportLaunch::Button::Html);
         result = launch.lastResult();
     } else {

@@ -22,7 +22,7 @@ int runSetup(const QStringList &args)
     StatChild c;
     if (!loadForCommand(file, c))
         return 1;
-    const TSetupTable t = DecodeSetupTable(c.RTCBuff, c.DevType, c.Options.Names);
+    const TSetupTable t = DecodeSetupTable(c.RTCBuff(), c.DevType(), c.Options.Names);
     if (!json) {
         out() << t.Caption << '\n';
         for (const auto &row : t.Cells) {
@@ -44,7 +44,7 @@ int runSetup(const QStringList &args)
     for (int p : t.Picture)
         pictures.append(p >= 0 ? QJsonValue(p) : QJsonValue(QJsonValue::Null));
     QJsonObject o;
-    o[QStringLiteral("DevType")] = c.DevType;
+    o[QStringLiteral("DevType")] = c.DevType();
     o[QStringLiteral("Caption")] = t.Caption;
     o[QStringLiteral("ColCount")] = t.ColCount;
     o[QStringLiteral("Cells")] = cells;

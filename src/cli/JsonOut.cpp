@@ -69,7 +69,7 @@ bool loadForCommand(const QString &path, StatChild &child)
     if (!loadImageForCommand(path, child))
         return false;
     if (!child.GetDevInfo()) {
-        err() << child.DevInfoError << Qt::endl;
+        err() << child.DevInfoError() << Qt::endl;
         return false;
     }
     return true;

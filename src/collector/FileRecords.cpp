@@ -15,10 +15,10 @@ namespace {
 
 void takeEvents(const StatChild &c, QList<StoredEvent> &rows)
 {
-    if (!NoEventArchiveReason(c.RTCBuff, c.DevType).isEmpty())
+    if (!NoEventArchiveReason(c.RTCBuff(), c.DevType()).isEmpty())
         return; // no event archive in this family or file: nothing to store
     for (int i = 0; i < EventArchive::Count; ++i) {
-        const EventFacts f = EventRecordFacts(c.RTCBuff, i);
+        const EventFacts f = EventRecordFacts(c.RTCBuff(), i);
         if (f.valid && f.code != 0)
             rows << StoredEvent{i, f.when.isValid() ? f.when.toSecsSinceEpoch() : 0, f.code, f.text};
     }
@@ -29,10 +29,10 @@ void takeEvents(const StatChild &c, QList<StoredEvent> &rows)
 void takeCurrent(const StatChild &c, const current::CurrentOptions &o, QList<CurrentValue> &values)
 {
     using current::CurrentGrid;
-    if (!current::NoCurrentValuesReason(c.RTCBuff, c.DevType).isEmpty())
+    if (!current::NoCurrentValuesReason(c.RTCBuff(), c.DevType()).isEmpty())
         return;
     CurrentGrid g(o);
-    g.UpdateInfo(c.RTCBuff, c.DevType, o);
+    g.UpdateInfo(c.RTCBuff(), c.DevType(), o);
     for (int r = 1; r < CurrentGrid::RowCount; ++r) {
         const QString label = g.Cell(r, 0).trimmed();
         if (label.isEmpty())
@@ -65,26 +65,26 @@ bool decodeFileRecords(const QString &path, const ArchiveOptions &options, FileR
         break;
     }
     if (!c.GetDevInfo()) {
-        *error = c.DevInfoError;
+        *error = c.DevInfoError();
         return false;
     }
-    out.family = c.DevType;
-    out.serial = DumpSerial(uint16_t(c.DevType), c.RTCBuff);
+    out.family = c.DevType();
+    out.serial = DumpSerial(uint16_t(c.DevType()), c.RTCBuff());
     if (parts.events)
         takeEvents(c, out.events);
     if (parts.current)
         takeCurrent(c, parts.currentOptions, out.current);
     if (!parts.archive)
         return true;
-    out.timer = c.RTCBuff;
-    const int size = RecordSize(c.DevType);
+    out.timer = c.RTCBuff();
+    const int size = RecordSize(c.DevType());
     for (int ring : {RecHour, RecDay, RecMonth}) {
-        const RingRange range = SortRing(c.DevType, c.FLongArchive, ring);
+        const RingRange range = SortRing(c.DevType(), c.FLongArchive(), ring);
         for (int p = range.first; p <= range.last; ++p) {
-            const TStatRecord &rec = c.Records[p];
-            if (!c.ValidRecord(rec.Ofs) || qsizetype(rec.Ofs) + size > c.StatBuff.size())
+            const TStatRecord &rec = c.Records()[p];
+            if (!c.ValidRecord(rec.Ofs) || qsizetype(rec.Ofs) + size > c.StatBuff().size())
                 continue;
-            out.rows << RecordRow{ring, recordStamp(ring, rec.Key), RawRecord{rec.Key, p, c.StatBuff.mid(rec.Ofs, size)}};
+            out.rows << RecordRow{ring, recordStamp(ring, rec.Key), RawRecord{rec.Key, p, c.StatBuff().mid(rec.Ofs, size)}};
         }
     }
     return true;

@@ -101,11 +101,11 @@ bool prepare(const StoredMeter &m, const ArchiveOptions &options, int ring, Stat
     c.Options = options;
     c.setImage(QByteArray(), m.timer, m.family);
     if (!c.GetDevInfo()) {
-        *error = c.DevInfoError;
+        *error = c.DevInfoError();
         return false;
     }
     c.ISortStatData(); // decides the long archive
-    range = SortRing(m.family, c.FLongArchive, ring);
+    range = SortRing(m.family, c.FLongArchive(), ring);
     if (range.count() <= 0) {
         *error = QStringLiteral("нет архива такого вида у прибора семейства %1").arg(m.family);
         return false;
@@ -117,8 +117,9 @@ bool prepare(const StoredMeter &m, const ArchiveOptions &options, int ring, Stat
 // image keeps that order, so position first + k is records[k].
 bool place(StatChild &c, const RingRange &range, const QList<RawRecord> &records, int from, int count, QString *error)
 {
-    const int size = RecordSize(c.DevType);
-    char *image = c.StatBuff.data();
+    const int size = RecordSize(c.DevType());
+    QByteArray stat = c.StatBuff();
+    char *image = stat.data();
     std::memset(image + qsizetype(range.first) * size, 0, size_t(range.count()) * size_t(size));
     for (int k = 0; k < count; ++k) {
         const QByteArray &bytes = records.at(from + k).bytes;
@@ -128,7 +129,7 @@ bool place(StatChild &c, const RingRange &range, const QList<RawRecord> &records
         }
         std::memcpy(image + qsizetype(range.first + k) * size, bytes.constData(), size_t(size));
     }
-    c.ISortStatData();
+    c.setArchive(stat);
     return true;
 }
 
@@ -142,7 +143,7 @@ QList<int> storedSystems(const StoredMeter &m, const ArchiveOptions &options)
     QList<int> systems;
     if (c.GetDevInfo())
         for (int sys = 1; sys <= 8; ++sys)
-            if (c.DevInfo.Systems[size_t(sys)].Present)
+            if (c.DevInfo().Systems[size_t(sys)].Present)
                 systems << sys;
     return systems;
 }

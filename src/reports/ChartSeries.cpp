@@ -14,7 +14,7 @@ namespace {
 // Systems that count volume only (the 386 "Расходомер V") chart volume.
 bool chartsVolume(const StatChild &stat, const TSystemInfo &s)
 {
-    const ReportFamily *f = ReportFamilyOf(stat.DevType);
+    const ReportFamily *f = ReportFamilyOf(stat.DevType());
     return f && f->volumeOnlyKind == s.Kind;
 }
 
@@ -35,7 +35,7 @@ struct ChartSeriesPlan
 
 std::vector<ChartSeriesPlan> planChartSeries(const StatChild &stat, int sysNo)
 {
-    const TSystemInfo &s = stat.DevInfo.Systems[size_t(sysNo)];
+    const TSystemInfo &s = stat.DevInfo().Systems[size_t(sysNo)];
     std::vector<ChartSeriesPlan> plan;
     const QString heatUnit = EnergyUnitName(stat.Options.QUnits);
     plan.push_back({{QStringLiteral("dEnergy1"), QStringLiteral("Тепло"), heatUnit, ChartAxis::Heat, {}},
@@ -44,7 +44,7 @@ std::vector<ChartSeriesPlan> planChartSeries(const StatChild &stat, int sysNo)
     for (int k = 1; k <= 2; ++k) {
         if (s.G[size_t(k)] == 0)
             continue;
-        const QString label = stat.Options.Names.flowLabel(stat.DevType, s.Kind, k);
+        const QString label = stat.Options.Names.flowLabel(stat.DevType(), s.Kind, k);
         const QString name = (volume ? QStringLiteral("V%1") : QStringLiteral("M%1")).arg(k);
         plan.push_back({{(volume ? QStringLiteral("dVol%1") : QStringLiteral("dMass%1")).arg(k),
                          label.trimmed().isEmpty() || label.trimmed() == name ? name
@@ -71,13 +71,13 @@ ChartData BuildChartData(const StatChild &stat, int recType, int sysNo, uint32_t
     ChartData data;
     data.RecType = recType;
     data.SystemNo = sysNo;
-    if (sysNo < 1 || sysNo > 8 || !stat.DevInfo.Systems[size_t(sysNo)].Present)
+    if (sysNo < 1 || sysNo > 8 || !stat.DevInfo().Systems[size_t(sysNo)].Present)
         return data;
-    const RingRange ring = SortRing(stat.DevType, stat.FLongArchive, recType);
+    const RingRange ring = SortRing(stat.DevType(), stat.FLongArchive(), recType);
     std::vector<ChartSeriesPlan> plan = planChartSeries(stat, sysNo);
     const float threshold = ZeroThreshold(stat, sysNo);
     for (int p = ring.first; p <= ring.last; ++p) {
-        const TStatRecord &rec = stat.Records[size_t(p)];
+        const TStatRecord &rec = stat.Records()[size_t(p)];
         const uint32_t dayKey = rec.Key & 0xFFFFFF00u;
         if (!stat.ValidRecord(rec.Ofs) || dayKey < fromDayKey || dayKey > toDayKey)
             continue;
@@ -100,7 +100,7 @@ QString ChartTitle(const StatChild &stat, int sysNo)
 {
     return QStringLiteral("%1 № %2, система %3")
         .arg(stat.ModelName().trimmed())
-        .arg(stat.DevInfo.DevNumber, 8, 10, QLatin1Char('0'))
+        .arg(stat.DevInfo().DevNumber, 8, 10, QLatin1Char('0'))
         .arg(sysNo);
 }
 

@@ -28,11 +28,11 @@ SheetData DaySheet(ReportJob &job, bool isMonth, const std::function<void()> &st
     d.setText(sheet::PeriodTo, ShortDateText(job.DateE, job.Options.DateLocale));
     d.setText(sheet::AverageLabel, isMonth ? QStringLiteral("Среднемесчные") : QStringLiteral("Среднесуточные"));
 
-    const int first = stat.ListRange.first;
+    const int first = stat.ListRange().first;
     const int from = stat.Options.HideFirst ? 1 : 0;
-    const int entries = std::min<int>(isMonth ? MonthEntries : DayEntries, int(stat.DayDates.size()));
+    const int entries = std::min<int>(isMonth ? MonthEntries : DayEntries, int(stat.DayDates().size()));
     const float threshold = ZeroThreshold(stat, s);
-    const bool outdoor = stat.DevInfo.TaSystemNo != 0;
+    const bool outdoor = stat.DevInfo().TaSystemNo != 0;
     const DashTexts dash = DayDashTexts();
     QDate earliest, latest;
 
@@ -51,7 +51,7 @@ SheetData DaySheet(ReportJob &job, bool isMonth, const std::function<void()> &st
             d.setText(row, sheet::DailyDayCol, QString::asprintf("%.2d", cursor.day()));
         }
         for (int k = from; k < entries; ++k) {
-            const QDate date = stat.DayDates[size_t(k)];
+            const QDate date = stat.DayDates()[size_t(k)];
             if (!date.isValid())
                 continue;
             const bool match = isMonth ? date.year() == cursor.year() && date.month() == cursor.month()
@@ -61,7 +61,7 @@ SheetData DaySheet(ReportJob &job, bool isMonth, const std::function<void()> &st
             if (step)
                 step();
             const uint32_t idx = uint32_t(first + k);
-            if (idx >= stat.Records.size() || !stat.ValidCS(stat.Records[idx].Ofs))
+            if (idx >= stat.Records().size() || !stat.ValidCS(stat.Records()[idx].Ofs))
                 continue;
             ++job.RecordCount;
             if (!earliest.isValid() || date < earliest)

@@ -30,7 +30,7 @@ SheetData HourSheet(ReportJob &job, const std::function<void()> &step)
 
     const auto reported = [&](int h) {
         const uint32_t idx = job.RecIndex[size_t(h)];
-        return job.Hours[size_t(h)] && idx < stat.Records.size() && stat.ValidCS(stat.Records[idx].Ofs);
+        return job.Hours[size_t(h)] && idx < stat.Records().size() && stat.ValidCS(stat.Records()[idx].Ofs);
     };
     int first = 0, last = 0, count = 0;
     for (int h = 1; h <= 24; ++h) {
@@ -46,10 +46,10 @@ SheetData HourSheet(ReportJob &job, const std::function<void()> &step)
     d.setInteger(sheet::MissingHours, 24 - count);
     job.RecordCount = count;
 
-    const uint32_t clock = MeterClockKey(stat.RTCBuff, stat.DevType);
+    const uint32_t clock = MeterClockKey(stat.RTCBuff(), stat.DevType());
     const uint8_t day = bcdAt(job.EntryText, 0), month = bcdAt(job.EntryText, 3), year = bcdAt(job.EntryText, 6);
     const float threshold = ZeroThreshold(stat, s);
-    const bool outdoor = stat.DevInfo.TaSystemNo != 0;
+    const bool outdoor = stat.DevInfo().TaSystemNo != 0;
     const DashTexts dash = HourDashTexts();
     for (int h = 1; h <= 24; ++h) {
         if (step)

@@ -53,7 +53,7 @@ HtmlProtocol::HtmlProtocol(const StatChild &stat, int sysNo, const TReportHeader
     : m_stat(stat), m_sys(std::clamp(sysNo, 1, 8)), m_header(header), m_opt(opt), m_kind(kind), m_dateB(dateB),
       m_dateE(dateE)
 {
-    const TSystemInfo &S = stat.DevInfo.Systems[size_t(m_sys)];
+    const TSystemInfo &S = stat.DevInfo().Systems[size_t(m_sys)];
     for (int k = 1; k <= 3; ++k) {
         m_flow[k] = S.G[k] != 0;
         m_temp[k] = S.T[k] != 0;
@@ -63,7 +63,7 @@ HtmlProtocol::HtmlProtocol(const StatChild &stat, int sysNo, const TReportHeader
     const ReportOptions &s = m_opt;
     const int kind16 = S.Kind < KindCount ? S.Kind : -1;
     m_name = ReportSystemName(stat, S);
-    const ReportFamily *f = ReportFamilyOf(stat.DevType);
+    const ReportFamily *f = ReportFamilyOf(stat.DevType());
     const std::array<QString, 16> &classes = f && f->settings386 ? s.SystemClass386 : s.SystemClass382;
     m_class = kind16 >= 0 ? classes[size_t(kind16)] : QString();
 }
@@ -97,21 +97,21 @@ QString HtmlProtocol::monthText() const
 QString HtmlProtocol::formulaText() const
 {
     // Without the "Q = " of the standard texts.
-    return ReportFormula(m_stat, m_stat.DevInfo.Systems[size_t(m_sys)], m_opt).mid(4);
+    return ReportFormula(m_stat, m_stat.DevInfo().Systems[size_t(m_sys)], m_opt).mid(4);
 }
 
 QString HtmlProtocol::impwText(int k) const
 {
-    const ReportFamily *f = ReportFamilyOf(m_stat.DevType);
+    const ReportFamily *f = ReportFamilyOf(m_stat.DevType());
     if (!f || !f->protocolWeight)
         return {};
-    const std::optional<SlotWeight> w = f->protocolWeight(m_stat.RTCBuff, m_stat.DevInfo.Systems[size_t(m_sys)], k);
+    const std::optional<SlotWeight> w = f->protocolWeight(m_stat.RTCBuff(), m_stat.DevInfo().Systems[size_t(m_sys)], k);
     return w ? FormatFixed(3, w->value) : QString();
 }
 
 void HtmlProtocol::writeHead()
 {
-    const TSystemInfo &S = m_stat.DevInfo.Systems[size_t(m_sys)];
+    const TSystemInfo &S = m_stat.DevInfo().Systems[size_t(m_sys)];
     const ReportOptions &s = m_opt;
     line(QStringLiteral("<script id=\"AVProtocol\" type=\"application/xml\">"));
     line(QStringLiteral("<AV_PROTOCOL>"));
@@ -135,7 +135,7 @@ void HtmlProtocol::writeHead()
     line(el("PHONE", XmlText(m_header.Phone)));
     line(el("RESPONSIBLE", XmlText(m_header.OtvMorda)));
     m_typeEl = el("TYPE", XmlText(m_model));
-    m_serialEl = el("SERIAL", QString::number(m_stat.DevInfo.DevNumber));
+    m_serialEl = el("SERIAL", QString::number(m_stat.DevInfo().DevNumber));
     line(m_typeEl);
     line(m_serialEl);
     line(el("PRIBOR_ID", {}));

@@ -139,7 +139,7 @@ bool ExportHourDataToHTML(ReportJob &job)
         proto.writeHead();
         for (int h = 1; h <= 24; ++h) {
             const uint32_t idx = job.RecIndex[size_t(h)];
-            if (job.Hours[size_t(h)] && idx < stat.Records.size() && stat.ValidCS(stat.Records[idx].Ofs)) {
+            if (job.Hours[size_t(h)] && idx < stat.Records().size() && stat.ValidCS(stat.Records()[idx].Ofs)) {
                 proto.addRecord(QString::asprintf("%.2d:00", h), stat.DecodeRecord(RecHour, idx, job.SystemNo));
                 ++job.RecordCount;
             }
@@ -170,20 +170,20 @@ bool ExportDayDataToHTML(ReportJob &job, bool IsMonth)
                            job.DateB, job.DateE);
         proto.writeHead();
         // The list's positions of the ring: entry k is ring position first + k.
-        const RingRange scan = ListRing(stat.DevType, stat.FLongArchive, IsMonth ? RecMonth : RecDay);
+        const RingRange scan = ListRing(stat.DevType(), stat.FLongArchive(), IsMonth ? RecMonth : RecDay);
         const int from = stat.Options.HideFirst ? 1 : 0;
-        const int entries = std::min<int>(scan.count(), int(stat.DayDates.size()));
+        const int entries = std::min<int>(scan.count(), int(stat.DayDates().size()));
         QDate cursor = job.DateB;
         for (int round = 0; round < 31 && cursor.isValid(); ++round) {
             RunProgressStep(job);
             for (int k = from; k < entries; ++k) {
-                const QDate d = stat.DayDates[size_t(k)];
+                const QDate d = stat.DayDates()[size_t(k)];
                 if (!d.isValid())
                     continue;
                 const bool match = IsMonth ? (d.year() == cursor.year() && d.month() == cursor.month())
                                            : d == cursor;
                 const uint32_t idx = uint32_t(scan.first + k);
-                if (!match || idx >= stat.Records.size() || !stat.ValidCS(stat.Records[idx].Ofs))
+                if (!match || idx >= stat.Records().size() || !stat.ValidCS(stat.Records()[idx].Ofs))
                     continue;
                 proto.addRecord(QString::asprintf("%.2d.%.2d.%.4d", cursor.day(), cursor.month(), cursor.year()),
                                 stat.DecodeRecord(IsMonth ? RecMonth : RecDay, idx, job.SystemNo));

@@ -22,8 +22,8 @@ const ReportFamily *ReportFamilyOf(int devType)
 
 QString ReportSystemName(const StatChild &stat, const TSystemInfo &S)
 {
-    QString name = stat.Options.Names.kindName(stat.DevType, S.Kind);
-    const ReportFamily *f = ReportFamilyOf(stat.DevType);
+    QString name = stat.Options.Names.kindName(stat.DevType(), S.Kind);
+    const ReportFamily *f = ReportFamilyOf(stat.DevType());
     if (f && f->auxFlowMeters && S.AuxSystem != 0)
         name += QStringLiteral(" + Расходомер");
     return name;
@@ -31,10 +31,10 @@ QString ReportSystemName(const StatChild &stat, const TSystemInfo &S)
 
 QString ReportFormula(const StatChild &stat, const TSystemInfo &S, const ReportOptions &opt)
 {
-    const ReportFamily *f = ReportFamilyOf(stat.DevType);
+    const ReportFamily *f = ReportFamilyOf(stat.DevType());
     if (f && f->altOpenFormula && opt.UseAltOpenFormula && S.Kind == 4)
         return opt.AltOpenFormula;
-    return stat.Options.Names.formula(stat.DevType, S.Kind);
+    return stat.Options.Names.formula(stat.DevType(), S.Kind);
 }
 
 } // namespace kelvo

@@ -26,11 +26,11 @@ void SelectHourRecords(StatChild &stat, uint32_t dayKey, std::array<uint32_t, 25
                        std::array<bool, 25> &hours)
 {
     stat.syncLongArchive();
-    const ArchiveLayout *layout = ArchiveLayoutOf(stat.DevType, stat.FLongArchive);
+    const ArchiveLayout *layout = ArchiveLayoutOf(stat.DevType(), stat.FLongArchive());
     if (!layout)
         return;
     const int count = layout->hour.records;
-    const FamilyDescriptor *family = FamilyOf(stat.DevType);
+    const FamilyDescriptor *family = FamilyOf(stat.DevType());
     const bool atEnd = family && family->hourStampedAtEnd;
     const int so = layout->stampOffset;
     uint32_t nextDay = dayKey;
@@ -38,10 +38,10 @@ void SelectHourRecords(StatChild &stat, uint32_t dayKey, std::array<uint32_t, 25
     const bool hideFirst = stat.Options.HideFirst;
 
     for (int i = 0; i < count; ++i) {
-        const qsizetype at = qsizetype(stat.Records[i].Ofs) + so;
-        if (!InBounds(stat.StatBuff, at, 4))
+        const qsizetype at = qsizetype(stat.Records()[i].Ofs) + so;
+        if (!InBounds(stat.StatBuff(), at, 4))
             continue;
-        const uint8_t *p = BytePtr(stat.StatBuff, at);
+        const uint8_t *p = BytePtr(stat.StatBuff(), at);
         if (!ValidBcdDate(p[1], p[2], p[3]))
             continue;
         const uint32_t stamp = StampKey(p);
@@ -129,8 +129,8 @@ bool TReportLaunch::ButtonMakeReportClick(Button sender)
     }
 
     ReportJob job = makeJob();
-    if (recType == RecHour && rows.first() >= 0 && size_t(rows.first()) < stat.ListEntries.size())
-        job.EntryText = stat.ListEntries[size_t(rows.first())].Text;
+    if (recType == RecHour && rows.first() >= 0 && size_t(rows.first()) < stat.ListEntries().size())
+        job.EntryText = stat.ListEntries()[size_t(rows.first())].Text;
     bool ok = false;
     try {
         ok = recType == RecHour  ? exporter->ExportHourData(job)

@@ -19,7 +19,7 @@ QDate CorrectedEndDate(int recType, const QDate &begin, const QDate &end)
 QList<int> PeriodRows(const StatChild &stat, int recType, const QDate &begin, const QDate &end)
 {
     QList<int> rows;
-    const int n = int(stat.ListEntries.size());
+    const int n = int(stat.ListEntries().size());
     const uint32_t b = DateToBcdKey(begin), e = DateToBcdKey(end);
     if (recType == RecHour) {
         for (int r = n - 1; r >= 0; --r) {

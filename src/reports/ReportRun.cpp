@@ -39,7 +39,7 @@ void RunStatus(ReportJob &job, const QString &text)
 QString JobFolder(const ReportJob &job)
 {
     if (job.Folder.isEmpty())
-        return ReportFolder(job.Options.ReportsFolder, job.Stat->DevInfo.DevNumber,
+        return ReportFolder(job.Options.ReportsFolder, job.Stat->DevInfo().DevNumber,
                             job.Options.Today.isValid() ? job.Options.Today : QDate::currentDate());
     return job.Folder.endsWith(QLatin1Char('/')) ? job.Folder : job.Folder + QLatin1Char('/');
 }

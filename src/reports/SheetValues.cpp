@@ -21,9 +21,9 @@ DashTexts DayDashTexts()
 
 float ZeroThreshold(const StatChild &stat, int sysNo)
 {
-    const ReportFamily *f = ReportFamilyOf(stat.DevType);
+    const ReportFamily *f = ReportFamilyOf(stat.DevType());
     const int s = std::clamp(sysNo, 1, 8);
-    return f && f->fineZeroKind == stat.DevInfo.Systems[size_t(s)].Kind ? 0.000000999f : 0.000999f;
+    return f && f->fineZeroKind == stat.DevInfo().Systems[size_t(s)].Kind ? 0.000000999f : 0.000999f;
 }
 
 bool CountsAsZero(double value, float threshold)

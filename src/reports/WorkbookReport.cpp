@@ -91,7 +91,7 @@ bool RunWorkbookReport(ReportJob &job, const WorkbookRun &run)
             RunProgressEnd(job);
             return false;
         }
-        book.setTitle(QStringLiteral("Отчёт - прибор №%1").arg(stat.DevInfo.DevNumber));
+        book.setTitle(QStringLiteral("Отчёт - прибор №%1").arg(stat.DevInfo().DevNumber));
         if (!book.hasDataSheet()) {
             JobLog(job, QStringLiteral("Ошибка запуска MS Excel (QueryInterface)"));
             RunProgressEnd(job);

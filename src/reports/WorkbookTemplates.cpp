@@ -17,8 +17,8 @@ QString TemplateBase(const TemplateChoice &c, const std::array<QString, 16> &nam
 TemplateNames ChooseTemplateNames(const StatChild &stat, int sysNo, WorkbookKind kind, const TemplateOptions &o)
 {
     const int s = std::clamp(sysNo, 1, 8);
-    const TemplateChoice c{stat, s, stat.DevInfo.Systems[size_t(s)], kind, o};
-    if (const ReportFamily *f = ReportFamilyOf(stat.DevType); f && f->templateNames)
+    const TemplateChoice c{stat, s, stat.DevInfo().Systems[size_t(s)], kind, o};
+    if (const ReportFamily *f = ReportFamilyOf(stat.DevType()); f && f->templateNames)
         return f->templateNames(c);
     const QString T382 = TemplateBase(c, o.Templates382), x = QStringLiteral(".xlsx");
     const QString v = kind == WorkbookKind::Day && !o.UseP ? QStringLiteral("_d_no_p")
@@ -29,8 +29,8 @@ TemplateNames ChooseTemplateNames(const StatChild &stat, int sysNo, WorkbookKind
 
 QString NoTemplateReason(const StatChild &stat, int sysNo, const TemplateOptions &o)
 {
-    const TSystemInfo &S = stat.DevInfo.Systems[size_t(std::clamp(sysNo, 1, 8))];
-    const ReportFamily *f = ReportFamilyOf(stat.DevType);
+    const TSystemInfo &S = stat.DevInfo().Systems[size_t(std::clamp(sysNo, 1, 8))];
+    const ReportFamily *f = ReportFamilyOf(stat.DevType());
     const bool is386 = f && f->settings386, aux = f && f->auxFlowMeters && S.AuxSystem != 0;
     const std::array<QString, 16> &names = !is386 ? o.Templates382 : aux ? o.Templates386ZDK : o.Templates386;
     if (S.Kind >= names.size())

@@ -63,17 +63,17 @@ TEST_F(DecodeCli, EveryVariantDecodesLikeTheLibrary)
         const CliRun info = cli({QStringLiteral("info"), path, QStringLiteral("--json")});
         ASSERT_EQ(info.rc, 0) << info.err.toStdString();
         const QJsonObject o = parse(info.outBytes).toObject();
-        EXPECT_EQ(o[QStringLiteral("DevType")].toInt(), c.DevType);
-        EXPECT_EQ(o[QStringLiteral("DevNumber")].toDouble(), double(c.DevInfo.DevNumber));
+        EXPECT_EQ(o[QStringLiteral("DevType")].toInt(), c.DevType());
+        EXPECT_EQ(o[QStringLiteral("DevNumber")].toDouble(), double(c.DevInfo().DevNumber));
         EXPECT_EQ(o[QStringLiteral("ModelName")].toString(), c.ModelName());
         const QJsonArray systems = o[QStringLiteral("Systems")].toArray();
         ASSERT_EQ(systems.size(), 8);
         for (int i = 1; i <= 8; ++i) {
             const QJsonObject s = systems[i - 1].toObject();
             EXPECT_EQ(s[QStringLiteral("No")].toInt(), i);
-            EXPECT_EQ(s[QStringLiteral("Present")].toBool(), c.DevInfo.Systems[i].Present);
+            EXPECT_EQ(s[QStringLiteral("Present")].toBool(), c.DevInfo().Systems[i].Present);
             EXPECT_EQ(s[QStringLiteral("G")].toArray().size(), 4);
-            EXPECT_EQ(s[QStringLiteral("Gmax")].toArray()[0].toDouble(), double(c.DevInfo.Systems[i].Gmax[1]));
+            EXPECT_EQ(s[QStringLiteral("Gmax")].toArray()[0].toDouble(), double(c.DevInfo().Systems[i].Gmax[1]));
         }
 
         for (int kind : {RecHour, RecDay, RecMonth}) {
@@ -82,9 +82,9 @@ TEST_F(DecodeCli, EveryVariantDecodesLikeTheLibrary)
             ASSERT_EQ(days.rc, 0) << days.err.toStdString();
             ASSERT_TRUE(c.FillList(kind));
             const QJsonArray entries = parse(days.outBytes).toObject()[QStringLiteral("Entries")].toArray();
-            ASSERT_EQ(entries.size(), qsizetype(c.ListEntries.size()));
+            ASSERT_EQ(entries.size(), qsizetype(c.ListEntries().size()));
             ASSERT_GT(entries.size(), 0);
-            EXPECT_EQ(entries.last().toObject()[QStringLiteral("Text")].toString(), c.ListEntries.back().Text);
+            EXPECT_EQ(entries.last().toObject()[QStringLiteral("Text")].toString(), c.ListEntries().back().Text);
         }
 
         // Records of system 1, daily ring: every valid one, numbers exact.
@@ -92,10 +92,10 @@ TEST_F(DecodeCli, EveryVariantDecodesLikeTheLibrary)
                              QStringLiteral("--system"), QStringLiteral("1"), QStringLiteral("--json")});
         ASSERT_EQ(rec.rc, 0) << rec.err.toStdString();
         const QJsonArray records = parse(rec.outBytes).toArray();
-        const RingRange ring = SortRing(c.DevType, c.FLongArchive, RecDay);
+        const RingRange ring = SortRing(c.DevType(), c.FLongArchive(), RecDay);
         int valid = 0, checked = 0;
         for (int p = ring.first; p <= ring.last; ++p) {
-            if (!c.ValidRecord(c.Records[p].Ofs))
+            if (!c.ValidRecord(c.Records()[p].Ofs))
                 continue;
             ASSERT_LT(valid, records.size());
             const QJsonObject r = records[valid++].toObject();
@@ -202,7 +202,7 @@ TEST_F(DecodeCli, PassportTextPrintsSinglesShortAndOnlyAPrintableVersion)
         const QStringList lines = text.split(QLatin1Char('\n')).filter(QLatin1String("  Gmin:"));
         int line = 0;
         for (int no = 1; no <= 8; ++no) {
-            const TSystemInfo &s = c.DevInfo.Systems[no];
+            const TSystemInfo &s = c.DevInfo().Systems[no];
             if (!s.Present)
                 continue;
             ASSERT_LT(line, lines.size());
@@ -286,7 +286,7 @@ TEST_F(DecodeCli, CsvHasOneRowPerValidRecord)
     const RingRange ring = SortRing(382, false, RecMonth);
     int valid = 0;
     for (int p = ring.first; p <= ring.last; ++p)
-        valid += c.ValidRecord(c.Records[p].Ofs);
+        valid += c.ValidRecord(c.Records()[p].Ofs);
     EXPECT_EQ(lines.size() - 1, valid);
 }
 

@@ -390,8 +390,8 @@ TEST(DevInfo, OptionsAreReadWhenDecoding)
     c.setImage(QByteArray(), r, 386);
     c.Options.DevInfo.OneSystem = true;
     ASSERT_TRUE(c.GetDevInfo());
-    EXPECT_FALSE(c.DevInfo.Systems[2].Present);
+    EXPECT_FALSE(c.DevInfo().Systems[2].Present);
     c.Options.DevInfo.OneSystem = false;
     ASSERT_TRUE(c.GetDevInfo());
-    EXPECT_TRUE(c.DevInfo.Systems[2].Present);
+    EXPECT_TRUE(c.DevInfo().Systems[2].Present);
 }

@@ -65,7 +65,7 @@ TEST(RecordDecode386, FirstRecordAndIntervals)
     im.record(2, 2, 12, 0.25f, 7200, 7200);
     im.record(0, 3, 13, 0.0f, 3600, 9000); // total time went backwards
     StatChild c = im.child(mwh);
-    ASSERT_EQ(c.Records[0].Ofs, 384u);
+    ASSERT_EQ(c.Records()[0].Ofs, 384u);
 
     // The oldest record's predecessor is gone: counters, but no interval values.
     const TRecData r = c.DecodeRecord(RecHour, 0, 1);
@@ -200,7 +200,7 @@ TEST(RecordDecode386, VolumeMeterOfKelvo2)
     seal(im.stat, 386, 0);
     seal(im.stat, 386, 1);
     StatChild c = im.child();
-    ASSERT_EQ(c.DevInfo.Systems[2].G[1], 7);
+    ASSERT_EQ(c.DevInfo().Systems[2].G[1], 7);
     TRecData rec = c.DecodeRecord(RecHour, 1, 2);
     EXPECT_EQ(rec.Vol[1], 103.75);
     EXPECT_EQ(rec.dVol[1], 3.25);
@@ -263,7 +263,7 @@ TEST(RecordDecode386, SourceHeatSums)
     ArchiveOptions merged = mwh;
     merged.DevInfo.Magistral3_386 = true;
     StatChild c = im.child(merged);
-    ASSERT_TRUE(c.fMagistral);
+    ASSERT_TRUE(c.fMagistral());
     rec = c.DecodeRecord(RecHour, 0, 1);
     EXPECT_EQ(rec.Energy[2], 10.0);
     EXPECT_EQ(rec.Energy[3], 3.0);
@@ -397,7 +397,7 @@ TEST(RecordDecode382, MergedSystemTakesFlagsOfSystem2)
             put16(stat, 208, 2000);
             seal(stat, 382, 0);
         }, combined);
-        ASSERT_EQ(c.DevInfo.Systems[1].Kind, 13);
+        ASSERT_EQ(c.DevInfo().Systems[1].Kind, 13);
         TRecData rec = c.DecodeRecord(RecHour, 0, 1);
         EXPECT_EQ(rec.Err, QLatin1String(k.err)) << int(k.f1) << "/" << int(k.f2) << "/" << k.w;
         EXPECT_EQ(rec.ErrG[3], QLatin1String(k.errG3));
@@ -425,7 +425,7 @@ TEST(RecordDecode102, FlagsAndTimes)
     c.setImage(stat, rtc, 102);
     c.ISortStatData();
     ASSERT_TRUE(c.GetDevInfo());
-    EXPECT_EQ(c.DevInfo.DevNumber, 42u);
+    EXPECT_EQ(c.DevInfo().DevNumber, 42u);
     const TRecData r = c.DecodeRecord(RecHour, 0, 1);
     EXPECT_EQ(r.Energy[1], 3.5);
     EXPECT_EQ(r.Mass[1], 9.0);

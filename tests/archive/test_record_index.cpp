@@ -137,10 +137,10 @@ TEST(RecordIndex, LongImageUsesTheWholeMegabyte)
     seal(stat, 386, 2500);
     c.setImage(stat, rtc, 386);
     c.ISortStatData();
-    EXPECT_TRUE(c.FLongArchive);
+    EXPECT_TRUE(c.FLongArchive());
     // The only valid monthly record sorts to the front of the long monthly ring.
-    EXPECT_EQ(c.Records[2464].Ofs, 2500u * 384);
-    EXPECT_EQ(c.Records[2464].Key, 0x20010100u);
+    EXPECT_EQ(c.Records()[2464].Ofs, 2500u * 384);
+    EXPECT_EQ(c.Records()[2464].Key, 0x20010100u);
 }
 
 TEST(ArchiveRings, RingsLieBackToBackInsideTheImage)

@@ -60,28 +60,28 @@ TEST_P(StatFileSize, LoadsTheDocumentedParts)
     const StatLoadStatus st = LoadStatFile(path, child);
     if (c.archive == 0) {
         EXPECT_EQ(st, StatLoadStatus::WrongSize);
-        EXPECT_FALSE(child.HasData);
-        EXPECT_EQ(child.StatBuff.count('\0'), StatBuffSize);
+        EXPECT_FALSE(child.HasData());
+        EXPECT_EQ(child.StatBuff().count('\0'), StatBuffSize);
         return;
     }
     ASSERT_EQ(st, StatLoadStatus::Ok);
-    EXPECT_TRUE(child.HasData);
-    EXPECT_EQ(child.StatBuff.size(), StatBuffSize);
-    EXPECT_EQ(child.RTCBuff.size(), RTCBuffSize);
-    EXPECT_EQ(uint8_t(child.StatBuff[c.archive - 1]), markAt(c.archive - 1));
+    EXPECT_TRUE(child.HasData());
+    EXPECT_EQ(child.StatBuff().size(), StatBuffSize);
+    EXPECT_EQ(child.RTCBuff().size(), RTCBuffSize);
+    EXPECT_EQ(uint8_t(child.StatBuff()[c.archive - 1]), markAt(c.archive - 1));
     if (c.archive < StatBuffSize) {
-        EXPECT_EQ(child.StatBuff.mid(c.archive).count('\0'), StatBuffSize - c.archive);
+        EXPECT_EQ(child.StatBuff().mid(c.archive).count('\0'), StatBuffSize - c.archive);
     }
     // Timer bytes up to the form's length (model code fill-in aside), zeros after.
     // "Up to" the form's length: a file may end before it.
     const int present = int(std::min<qint64>(c.timer, c.size - c.archive));
     if (present > 0) {
-        EXPECT_EQ(uint8_t(child.RTCBuff[present - 1]), markAt(c.archive + present - 1));
+        EXPECT_EQ(uint8_t(child.RTCBuff()[present - 1]), markAt(c.archive + present - 1));
     }
-    EXPECT_EQ(uint8_t(child.RTCBuff[0]), present > 0 ? markAt(c.archive) : 0);
+    EXPECT_EQ(uint8_t(child.RTCBuff()[0]), present > 0 ? markAt(c.archive) : 0);
     for (int i = present; i < RTCBuffSize; ++i)
         if (i != ModelCodeOffset && i != ModCodeOffset) {
-            ASSERT_EQ(child.RTCBuff[i], '\0') << "timer byte " << i;
+            ASSERT_EQ(child.RTCBuff()[i], '\0') << "timer byte " << i;
         }
 }
 
@@ -157,10 +157,10 @@ TEST(StatFile, FillInAppliesPerFileAndOnlyToThe386Family)
     StatChild a, b;
     ASSERT_EQ(LoadStatFile(dir.filePath(QStringLiteral("k.386")), a), StatLoadStatus::Ok);
     ASSERT_EQ(LoadStatFile(dir.filePath(QStringLiteral("k.382")), b), StatLoadStatus::Ok);
-    EXPECT_EQ(a.DevType, 386);
+    EXPECT_EQ(a.DevType(), 386);
     EXPECT_EQ(a.ModelName(), QStringLiteral("КЕЛВО-386/2 "));
-    EXPECT_EQ(b.DevType, 382);
-    EXPECT_EQ(uint8_t(b.RTCBuff[1776]), 0);
+    EXPECT_EQ(b.DevType(), 382);
+    EXPECT_EQ(uint8_t(b.RTCBuff()[1776]), 0);
 
     // The file itself is not rewritten; a save carries the filled-in bytes.
     QFile f(dir.filePath(QStringLiteral("k.386")));
@@ -188,9 +188,9 @@ TEST(StatFile, SaveRoundTripAndFailures)
     ASSERT_TRUE(SaveStatFile(path, c, &error));
     StatChild back;
     ASSERT_EQ(LoadStatFile(path, back), StatLoadStatus::Ok);
-    EXPECT_EQ(back.StatBuff, c.StatBuff);
-    EXPECT_EQ(back.RTCBuff, c.RTCBuff);
-    EXPECT_EQ(back.DevType, 382);
+    EXPECT_EQ(back.StatBuff(), c.StatBuff());
+    EXPECT_EQ(back.RTCBuff(), c.RTCBuff());
+    EXPECT_EQ(back.DevType(), 382);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("r.382")}); // no temporary left
 
     // An empty window saves zeros.
@@ -229,7 +229,7 @@ TEST(StatFile, UnreadableThingsAreOpenFailures)
     const QString fifo = dir.filePath(QStringLiteral("pipe.386"));
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     EXPECT_EQ(LoadStatFile(fifo, c), StatLoadStatus::OpenFailed);
-    EXPECT_FALSE(c.HasData);
+    EXPECT_FALSE(c.HasData());
 }
 
 TEST(StatFile, Messages)

@@ -12,7 +12,7 @@ namespace {
 QStringList texts(const StatChild &c)
 {
     QStringList l;
-    for (const auto &e : c.ListEntries)
+    for (const auto &e : c.ListEntries())
         l << e.Text;
     return l;
 }
@@ -48,11 +48,11 @@ TEST(StatList, HourlyDaysOf386)
     StatChild c = load(stat, rtc386(), 386);
     ASSERT_TRUE(c.FillList(RecHour));
     EXPECT_EQ(texts(c), (QStringList{QStringLiteral("14.06.19"), QStringLiteral("15.06.19")}));
-    EXPECT_EQ(c.RecDates, (std::vector<uint32_t>{0x19061400u, 0x19061500u}));
-    EXPECT_EQ(c.ListEntries[0].FirstIndex, 0);
-    EXPECT_EQ(c.ListEntries[1].FirstIndex, 2);
-    EXPECT_EQ(c.LFlash, QStringLiteral("512K"));
-    EXPECT_FALSE(c.FirstHidden);
+    EXPECT_EQ(c.RecDates(), (std::vector<uint32_t>{0x19061400u, 0x19061500u}));
+    EXPECT_EQ(c.ListEntries()[0].FirstIndex, 0);
+    EXPECT_EQ(c.ListEntries()[1].FirstIndex, 2);
+    EXPECT_EQ(c.LFlash(), QStringLiteral("512K"));
+    EXPECT_FALSE(c.FirstHidden());
 }
 
 TEST(StatList, DailyWithHideFirst)
@@ -67,20 +67,20 @@ TEST(StatList, DailyWithHideFirst)
     StatChild c = load(stat, rtc386(), 386);
     ASSERT_TRUE(c.FillList(RecDay));
     EXPECT_EQ(texts(c), (QStringList{QStringLiteral("01.01.20"), QStringLiteral("02.01.20"), QStringLiteral("03.01.20")}));
-    EXPECT_EQ(c.DayDates[0], QDate(2020, 1, 1));
-    EXPECT_EQ(c.DayDates[2], QDate(2020, 1, 3));
-    EXPECT_FALSE(c.DayDates[3].isValid());
+    EXPECT_EQ(c.DayDates()[0], QDate(2020, 1, 1));
+    EXPECT_EQ(c.DayDates()[2], QDate(2020, 1, 3));
+    EXPECT_FALSE(c.DayDates()[3].isValid());
 
     c.Options.HideFirst = true;
     ASSERT_TRUE(c.FillList(RecDay));
     EXPECT_EQ(texts(c), (QStringList{QStringLiteral("02.01.20"), QStringLiteral("03.01.20")}));
-    EXPECT_TRUE(c.FirstHidden);
-    EXPECT_EQ(c.RecDates.size(), 3u);
+    EXPECT_TRUE(c.FirstHidden());
+    EXPECT_EQ(c.RecDates().size(), 3u);
     EXPECT_EQ(c.RowKey(0), 0x20010200u); // the first row stands for the second-oldest day
     EXPECT_EQ(c.RowKey(2), 0u);
     // Hourly lists keep their first entry.
     ASSERT_TRUE(c.FillList(RecHour));
-    EXPECT_FALSE(c.FirstHidden);
+    EXPECT_FALSE(c.FirstHidden());
 }
 
 TEST(StatList, Monthly386ListsTheFirst120SortedPositions)
@@ -92,9 +92,9 @@ TEST(StatList, Monthly386ListsTheFirst120SortedPositions)
     }
     StatChild c = load(stat, rtc386(), 386);
     ASSERT_TRUE(c.FillList(RecMonth));
-    ASSERT_EQ(c.ListEntries.size(), 120u);
-    EXPECT_EQ(c.ListEntries.front().Text, QStringLiteral("01.01.10"));
-    EXPECT_EQ(c.ListEntries.back().Text, QStringLiteral("01.12.19"));
+    ASSERT_EQ(c.ListEntries().size(), 120u);
+    EXPECT_EQ(c.ListEntries().front().Text, QStringLiteral("01.01.10"));
+    EXPECT_EQ(c.ListEntries().back().Text, QStringLiteral("01.12.19"));
 }
 
 TEST(StatList, Family382And102Texts)
@@ -107,7 +107,7 @@ TEST(StatList, Family382And102Texts)
     StatChild c = load(stat, rtc, 382);
     ASSERT_TRUE(c.FillList(RecDay));
     EXPECT_EQ(texts(c), QStringList{QStringLiteral("15/06/19")});
-    EXPECT_EQ(c.LFlash, QString());
+    EXPECT_EQ(c.LFlash(), QString());
 
     QByteArray s102(StatBuffSize, '\0');
     QByteArray r102(RTCBuffSize, '\0');
@@ -122,8 +122,8 @@ TEST(StatList, Family382And102Texts)
     putText(r102, 0, "12?4567", 7);
     StatChild e = load(s102, r102, 102);
     EXPECT_FALSE(e.FillList(RecDay));
-    EXPECT_TRUE(e.ListEntries.empty());
-    EXPECT_FALSE(e.DevInfoError.isEmpty());
+    EXPECT_TRUE(e.ListEntries().empty());
+    EXPECT_FALSE(e.DevInfoError().isEmpty());
 }
 
 TEST(StatList, FlashSizeOptionChangedAfterTheSortResorts)
@@ -136,11 +136,11 @@ TEST(StatList, FlashSizeOptionChangedAfterTheSortResorts)
     stamp386(stat, 1800, 5, 5, 21); // a daily record of the long layout
     seal(stat, 386, 1800);
     StatChild c = load(stat, rtc, 386);
-    ASSERT_FALSE(c.FLongArchive);
+    ASSERT_FALSE(c.FLongArchive());
     c.Options.FlashSizeOverride = false;
     ASSERT_TRUE(c.FillList(RecDay));
-    EXPECT_TRUE(c.FLongArchive);
-    EXPECT_EQ(c.LFlash, QStringLiteral("1024K"));
+    EXPECT_TRUE(c.FLongArchive());
+    EXPECT_EQ(c.LFlash(), QStringLiteral("1024K"));
     EXPECT_EQ(texts(c), QStringList{QStringLiteral("05.05.21")});
 }
 
@@ -148,5 +148,5 @@ TEST(StatList, EmptyWindowListsNothing)
 {
     StatChild c;
     EXPECT_TRUE(c.FillList(RecDay));
-    EXPECT_TRUE(c.ListEntries.empty());
+    EXPECT_TRUE(c.ListEntries().empty());
 }

@@ -21,8 +21,8 @@ namespace {
 // The decoded row of the first schema for record position p of the file.
 QVariantList legacyRow(const StatChild &c, qint64 serial, int ring, int p)
 {
-    const QByteArray bytes = c.StatBuff.mid(c.Records[p].Ofs, RecordSize(c.DevType));
-    return QVariantList{serial, c.DevType, ring, 1, qint64(c.Records[p].Key), legacyRecordHash(bytes), p,
+    const QByteArray bytes = c.StatBuff().mid(c.Records()[p].Ofs, RecordSize(c.DevType()));
+    return QVariantList{serial, c.DevType(), ring, 1, qint64(c.Records()[p].Key), legacyRecordHash(bytes), p,
                         qint64(0) /* stamp: unused by the output */}
            + recordColumnValues(c.DecodeRecord(ring, uint32_t(p), 1));
 }
@@ -53,10 +53,10 @@ TEST(StoreUpgrade, OldDecodedRowsAndNewBlocksShowEachRecordOnce)
                 ASSERT_TRUE(s.exec(sql)) << s.error().toStdString();
             ASSERT_TRUE(s.exec(QStringLiteral("INSERT INTO schema_version (version) VALUES (?)"), {v}));
         }
-        const RingRange day = SortRing(c.DevType, c.FLongArchive, RecDay);
+        const RingRange day = SortRing(c.DevType(), c.FLongArchive(), RecDay);
         QList<QVariantList> rows;
         for (int p = day.first; p < day.first + day.count() / 2; ++p)
-            if (c.ValidRecord(c.Records[p].Ofs))
+            if (c.ValidRecord(c.Records()[p].Ofs))
                 rows << legacyRow(c, fr.serial, RecDay, p);
         ASSERT_GT(rows.size(), 10);
         QStringList cols{QStringLiteral("serial"), QStringLiteral("family"), QStringLiteral("ring"), QStringLiteral("system"),

@@ -314,7 +314,7 @@ void FilesTest::saveWithoutExtensionKeepsTheFamily()
     QVERIFY(!QFile::exists(kelvo::dataFolder() + QStringLiteral("saved382.386")));
     kelvo::StatChild again;
     QCOMPARE(kelvo::LoadStatFile(path, again), kelvo::StatLoadStatus::Ok);
-    QCOMPARE(again.DevType, 382);
+    QCOMPARE(again.DevType(), 382);
 }
 
 KELVO_GUI_TEST_MAIN(FilesTest)

@@ -333,7 +333,7 @@ private slots:
         QFETCH(QString, variant);
         auto w = open(statfix::synth(variant));
         QVERIFY(w->StatListBox->count() > 0);
-        const QDate newest = kelvo::BcdKeyToDate(w->statData().ListEntries.back().DayKey);
+        const QDate newest = kelvo::BcdKeyToDate(w->statData().ListEntries().back().DayKey);
         QVERIFY(newest.isValid());
         QVERIFY(newest < QDate::currentDate());
         QCOMPARE(w->BegDatePicker->date(), newest);
@@ -487,7 +487,7 @@ private slots:
             QFile f(p);
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         };
-        const QString num = QString::number(w->Stat.DevInfo.DevNumber);
+        const QString num = QString::number(w->Stat.DevInfo().DevNumber);
         QByteArray one = "FLK-386\r\n" + num.toUtf8() + "\r\n2,000000000\r\n7,250000000\r\n1,125000000\r\n\r\n";
         for (int i = 0; i < 8; ++i)
             one += QByteArray::number((i + 1) * 0.5, 'f', 9).replace('.', ',') + ' ';
@@ -549,12 +549,12 @@ private slots:
         QVERIFY(w);
         QCOMPARE(w->windowTitle(), QStringLiteral("Статистика 1"));
         QVERIFY(w->hasData());
-        QCOMPARE(w->Stat.RTCBuff, img.timer);
+        QCOMPARE(w->Stat.RTCBuff(), img.timer);
         QCOMPARE(listTexts(*w).first(), QStringLiteral("01/06/19"));
         QVERIFY(w->ButtonS[1]->isChecked());
         // The copies are the window's own.
         archive.fill('\0');
-        QCOMPARE(w->Stat.StatBuff, img.archive);
+        QCOMPARE(w->Stat.StatBuff(), img.archive);
         for (const char *a : {"actTek", "actSetup", "actEvents", "actExport"})
             QVERIFY2(frame.action(QLatin1String(a))->isEnabled(), a);
 

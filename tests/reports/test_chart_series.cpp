@@ -3,6 +3,7 @@
 #include "ReportFixture.h"
 #include "base/BcdDate.h"
 #include "reports/ChartSeries.h"
+#include "support/StatChildAccess.h"
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -31,8 +32,8 @@ const ChartSeries *seriesOf(const ChartData &d, const QString &id)
 // Temperature 1 of hourly record p set to 0: the reports show a dash for it.
 void clearTemp1(StatChild &c, int p)
 {
-    putF(c.StatBuff, p * 384 + 282 + 4, 0.0f);
-    seal(c.StatBuff, 386, p);
+    putF(kelvotest::edit::stat(c), p * 384 + 282 + 4, 0.0f);
+    seal(kelvotest::edit::stat(c), 386, p);
     c.ISortStatData();
 }
 

@@ -3,6 +3,7 @@
 #include "reports/HtmlProtocol.h"
 #include "reports/ReportDigest.h"
 #include "reports/ReportFixture.h"
+#include "support/StatChildAccess.h"
 
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
@@ -20,10 +21,10 @@ struct Proto
     StatChild stat;
     Proto(int flows, int temps, int press, uint8_t kind = 0)
     {
-        stat.DevType = DevType386;
-        stat.HasData = true;
-        stat.DevInfo.DevNumber = 123456;
-        TSystemInfo &s = stat.DevInfo.Systems[1];
+        kelvotest::edit::devType(stat) = DevType386;
+        kelvotest::edit::hasData(stat) = true;
+        kelvotest::edit::devInfo(stat).DevNumber = 123456;
+        TSystemInfo &s = kelvotest::edit::devInfo(stat).Systems[1];
         s.Present = true;
         s.Kind = kind;
         for (int k = 1; k <= flows; ++k) {
@@ -266,10 +267,10 @@ TEST(HtmlProtocol, DigestCoversSumsDatesModelAndSerialOnly)
     // changed
     EXPECT_NE(digest([](Proto &, TReportHeader &, QDate &, TRecData &r) { r.dMass[1] = 3.5; }), base);
     EXPECT_NE(digest([](Proto &, TReportHeader &, QDate &b, TRecData &) { b = QDate(2021, 3, 6); }), base);
-    EXPECT_NE(digest([](Proto &p, TReportHeader &, QDate &, TRecData &) { p.stat.DevInfo.DevNumber = 123457; }), base);
+    EXPECT_NE(digest([](Proto &p, TReportHeader &, QDate &, TRecData &) { kelvotest::edit::devInfo(p.stat).DevNumber = 123457; }), base);
     EXPECT_NE(digest([](Proto &p, TReportHeader &, QDate &, TRecData &) {
-                  p.stat.RTCBuff[ModelCodeOffset] = 4;
-                  p.stat.RTCBuff[ModCodeOffset] = char(0x3D);
+                  kelvotest::edit::rtc(p.stat)[ModelCodeOffset] = 4;
+                  kelvotest::edit::rtc(p.stat)[ModCodeOffset] = char(0x3D);
               }),
               base);
 }
@@ -277,8 +278,8 @@ TEST(HtmlProtocol, DigestCoversSumsDatesModelAndSerialOnly)
 TEST(HtmlProtocol, DigestHashesModelNameAsQuestionMarks)
 {
     Proto p(1, 0, 0);
-    p.stat.RTCBuff[ModelCodeOffset] = 4;
-    p.stat.RTCBuff[ModCodeOffset] = char(0x3D);
+    kelvotest::edit::rtc(p.stat)[ModelCodeOffset] = 4;
+    kelvotest::edit::rtc(p.stat)[ModCodeOffset] = char(0x3D);
     HtmlProtocol h = p.make();
     h.writeHead();
     h.writeTail(QStringLiteral("K5V7S2T9Q4R1M8H3P6D0"));
@@ -344,11 +345,11 @@ TEST(HtmlProtocol, PulseWeightsByFamilyModelAndChannel)
     };
     for (const Case &c : cases) {
         Proto p(1, 0, 0, c.kind);
-        p.stat.DevType = c.devType;
-        TSystemInfo &s = p.stat.DevInfo.Systems[1];
+        kelvotest::edit::devType(p.stat) = c.devType;
+        TSystemInfo &s = kelvotest::edit::devInfo(p.stat).Systems[1];
         s.G[1] = c.channel;
         s.Pulse[1] = c.pulse;
-        QByteArray &r = p.stat.RTCBuff;
+        QByteArray &r = kelvotest::edit::rtc(p.stat);
         r[ModelCodeOffset] = char(c.model);
         r[1] = char(c.byte1);
         const int ch = c.channel;

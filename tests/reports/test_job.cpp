@@ -63,13 +63,13 @@ TEST(ReportJob, SwitchesMakeTheirReportsAndExitCodes)
     StatChild stat;
     ASSERT_EQ(LoadStatFile(file, stat), StatLoadStatus::Ok);
     stat.FillList(RecHour);
-    const QDate hourDay = BcdKeyToDate(stat.ListEntries[stat.ListEntries.size() - 2].DayKey);
+    const QDate hourDay = BcdKeyToDate(stat.ListEntries()[stat.ListEntries().size() - 2].DayKey);
     stat.FillList(RecDay);
-    const QDate dayEnd = BcdKeyToDate(stat.ListEntries.back().DayKey);
+    const QDate dayEnd = BcdKeyToDate(stat.ListEntries().back().DayKey);
     const QDate dayBegin = dayEnd.addDays(-10);
     QStringList present;
     for (int sys = 1; sys <= 6; ++sys)
-        if (stat.DevInfo.Systems[size_t(sys)].Present)
+        if (stat.DevInfo().Systems[size_t(sys)].Present)
             present << QStringLiteral("%1-d-%2-%3.xlsx")
                            .arg(sys)
                            .arg(dayBegin.toString(QStringLiteral("yyyyMMdd")), dayEnd.toString(QStringLiteral("yyyyMMdd")));
@@ -157,7 +157,7 @@ TEST(ReportJob, UnwritableReportsFolderIsAnError)
     StatChild stat;
     ASSERT_EQ(LoadStatFile(file, stat), StatLoadStatus::Ok);
     stat.FillList(RecDay);
-    const QDate dayEnd = BcdKeyToDate(stat.ListEntries.back().DayKey);
+    const QDate dayEnd = BcdKeyToDate(stat.ListEntries().back().DayKey);
     // "Reports" is a file: no folder can be made under it.
     QFile blocker(dir.path() + QStringLiteral("/home/Reports"));
     ASSERT_TRUE(QDir().mkpath(dir.path() + QStringLiteral("/home")));
@@ -194,8 +194,8 @@ TEST(ReportJob, ReadFromTheSimulatorThenAJobOnTheSavedFile)
     StatChild stat;
     ASSERT_EQ(LoadStatFile(file, stat), StatLoadStatus::Ok);
     stat.FillList(RecHour);
-    ASSERT_GE(stat.ListEntries.size(), 1u);
-    const QDate day = BcdKeyToDate(stat.ListEntries.back().DayKey);
+    ASSERT_GE(stat.ListEntries().size(), 1u);
+    const QDate day = BcdKeyToDate(stat.ListEntries().back().DayKey);
     const kelvotest::CliRun job = kelvotest::runProcess(
         kelvotest::cliPath(), h + QStringList{QStringLiteral("job"), QStringLiteral("-AHD"), QStringLiteral("-S1"),
                                               QStringLiteral("-HB") + ddmmyy(day),

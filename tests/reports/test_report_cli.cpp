@@ -68,7 +68,7 @@ struct Synth
     QDate listDate(int recType, int fromEnd)
     {
         stat.FillList(recType);
-        const auto &e = stat.ListEntries;
+        const auto &e = stat.ListEntries();
         if (e.empty())
             return {};
         const int i = std::max(0, int(e.size()) - 1 - fromEnd);

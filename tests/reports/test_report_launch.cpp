@@ -176,7 +176,7 @@ TEST(ReportLaunch, MonthlyWalkByCalendarMonths)
     StatChild c;
     build386(c, 78, {}, {});
     // monthly ring of the short archive starts at position 1232
-    QByteArray stat = c.StatBuff;
+    QByteArray stat = c.StatBuff();
     int n = 0;
     for (int m : {1, 2, 3}) {
         const int p = 1232 + n++;
@@ -185,7 +185,7 @@ TEST(ReportLaunch, MonthlyWalkByCalendarMonths)
         put32(stat, p * 384 + 76 + 4, uint32_t(1000 * m));
         seal(stat, 386, p);
     }
-    const QByteArray rtc = c.RTCBuff;
+    const QByteArray rtc = c.RTCBuff();
     c.setImage(stat, rtc, 386);
     c.ISortStatData();
     FakeHost host(c, RecMonth, 1, QDate(2021, 1, 31), QDate(2021, 3, 15));

@@ -9,6 +9,7 @@
 #include "reports/WorkbookReport.h"
 #include "reports/WorkbookTemplates.h"
 #include "support/XlsxRead.h"
+#include "support/StatChildAccess.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -145,16 +146,16 @@ TEST(WorkbookHourSheet, HoursThreeToFiveOnly)
     // Records stamped 02..04 h close hours 3..5.
     build386(stat, 4242, {{1, 3, 21, 2}, {1, 3, 21, 3}, {1, 3, 21, 4}}, {});
     // The meter clock stands on the next day: every hour of 1 March has begun.
-    put8(stat.RTCBuff, 1156, 0x10);
-    put8(stat.RTCBuff, 1157, 0x02);
-    put8(stat.RTCBuff, 1158, 0x03);
-    put8(stat.RTCBuff, 1159, 0x21);
+    put8(kelvotest::edit::rtc(stat), 1156, 0x10);
+    put8(kelvotest::edit::rtc(stat), 1157, 0x02);
+    put8(kelvotest::edit::rtc(stat), 1158, 0x03);
+    put8(kelvotest::edit::rtc(stat), 1159, 0x21);
     stat.FillList(RecHour);
     ReportJob job;
     job.Stat = &stat;
     job.SystemNo = 1;
     job.Options = reportOptionsFromSettings();
-    job.EntryText = stat.ListEntries.front().Text;
+    job.EntryText = stat.ListEntries().front().Text;
     SelectHourRecords(stat, stat.RowKey(0), job.RecIndex, job.Hours);
     int steps = 0;
     const SheetData d = HourSheet(job, [&steps] { ++steps; });
@@ -206,7 +207,7 @@ TEST(WorkbookHourSheet, NoReportedHourAndTheZdkTexts)
     ReportHome home;
     StatChild stat;
     build386(stat, 1, {{1, 3, 21, 2}}, {});
-    put8(stat.RTCBuff, ModCodeOffset, 0x48);
+    put8(kelvotest::edit::rtc(stat), ModCodeOffset, 0x48);
     ReportJob job;
     job.Stat = &stat;
     job.SystemNo = 1;
@@ -225,9 +226,9 @@ TEST(WorkbookHourSheet, MeterReadingsOfThe382ByClockOrSnapshot)
 {
     ReportHome home;
     StatChild stat;
-    stat.DevType = DevType382;
-    stat.RTCBuff = QByteArray(RTCBuffSize, '\0');
-    stat.DevInfo.Systems[1].Present = true;
+    kelvotest::edit::devType(stat) = DevType382;
+    kelvotest::edit::rtc(stat) = QByteArray(RTCBuffSize, '\0');
+    kelvotest::edit::devInfo(stat).Systems[1].Present = true;
     struct Case
     {
         std::vector<std::pair<int, uint8_t>> bytes;
@@ -239,9 +240,9 @@ TEST(WorkbookHourSheet, MeterReadingsOfThe382ByClockOrSnapshot)
         {{{513, 0x32}, {514, 0x04}, {515, 0x21}}, "дату/время", "текущую"},
     };
     for (const Case &c : cases) {
-        stat.RTCBuff.fill('\0');
+        kelvotest::edit::rtc(stat).fill('\0');
         for (const auto &[ofs, v] : c.bytes)
-            put8(stat.RTCBuff, ofs, v);
+            put8(kelvotest::edit::rtc(stat), ofs, v);
         SheetData d;
         FillSheetHeader(d, stat, 1, {}, reportOptionsFromSettings());
         EXPECT_EQ(d.at(8, 5).text, QString::fromUtf8(c.date));
@@ -255,12 +256,12 @@ TEST(WorkbookValues, DashesThresholdsAndDifferences)
 {
     ReportHome home;
     StatChild stat;
-    stat.DevType = DevType382;
-    stat.DevInfo.Systems[1].Kind = 6;
-    stat.DevInfo.Systems[2].Kind = 0;
+    kelvotest::edit::devType(stat) = DevType382;
+    kelvotest::edit::devInfo(stat).Systems[1].Kind = 6;
+    kelvotest::edit::devInfo(stat).Systems[2].Kind = 0;
     EXPECT_FLOAT_EQ(ZeroThreshold(stat, 1), 0.000000999f);
     EXPECT_FLOAT_EQ(ZeroThreshold(stat, 2), 0.000999f);
-    stat.DevType = DevType386;
+    kelvotest::edit::devType(stat) = DevType386;
     EXPECT_FLOAT_EQ(ZeroThreshold(stat, 1), 0.000999f);
 
     struct Case
@@ -302,7 +303,7 @@ TEST(WorkbookTemplates, EveryRowOfTheTableAndItsFallback)
 {
     ReportHome home;
     StatChild stat;
-    stat.RTCBuff = QByteArray(RTCBuffSize, '\0');
+    kelvotest::edit::rtc(stat) = QByteArray(RTCBuffSize, '\0');
     TemplateOptions o;
     o.Prefix = QStringLiteral("p");
     o.Templates386.fill(QStringLiteral("A"));
@@ -334,13 +335,13 @@ TEST(WorkbookTemplates, EveryRowOfTheTableAndItsFallback)
         {102, 3, 0, false, false, false, false, false, WorkbookKind::Day, "pB_d_no_p.xlsx", "B_d_no_p.xlsx"},
     };
     for (const Case &c : cases) {
-        stat.DevType = c.devType;
-        stat.RTCBuff.fill('\0');
-        put8(stat.RTCBuff, ModCodeOffset, c.zdk ? 0x48 : 0);
-        put8(stat.RTCBuff, 411, c.noHeatBit ? 0x02 : 0xFD); // system 2
-        stat.fMagistral = c.magistral;
-        stat.DevInfo.Systems[2].Kind = uint8_t(c.kind);
-        stat.DevInfo.Systems[2].AuxSystem = uint8_t(c.aux);
+        kelvotest::edit::devType(stat) = c.devType;
+        kelvotest::edit::rtc(stat).fill('\0');
+        put8(kelvotest::edit::rtc(stat), ModCodeOffset, c.zdk ? 0x48 : 0);
+        put8(kelvotest::edit::rtc(stat), 411, c.noHeatBit ? 0x02 : 0xFD); // system 2
+        kelvotest::edit::magistral(stat) = c.magistral;
+        kelvotest::edit::devInfo(stat).Systems[2].Kind = uint8_t(c.kind);
+        kelvotest::edit::devInfo(stat).Systems[2].AuxSystem = uint8_t(c.aux);
         o.NoQEnabled = c.noQ;
         o.UseP = c.useP;
         const TemplateNames n = ChooseTemplateNames(stat, 2, c.wk, o);

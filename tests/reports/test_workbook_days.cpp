@@ -4,6 +4,7 @@
 #include "reports/DaySheet.h"
 #include "reports/ReportFixture.h"
 #include "reports/WorkbookTemplates.h"
+#include "support/StatChildAccess.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>
@@ -63,7 +64,7 @@ TEST(WorkbookDaySheet, FirstToThirdMarchFillsTwoRows)
     EXPECT_EQ(d.at(13, 1).text, QStringLiteral("Среднесуточные"));
     EXPECT_EQ(d.at(9, 2).kind, SheetCell::Kind::Empty);
     EXPECT_EQ(d.at(11, 1).kind, SheetCell::Kind::Empty);
-    const TRecData r = t.stat.DecodeRecord(RecDay, uint32_t(t.stat.ListRange.first + 1), 1);
+    const TRecData r = t.stat.DecodeRecord(RecDay, uint32_t(t.stat.ListRange().first + 1), 1);
     EXPECT_DOUBLE_EQ(d.at(16, 11).number, r.Mass[1]);
     EXPECT_DOUBLE_EQ(d.at(16, 43).number, 24 - r.dTnar - r.dTmin - r.dTmax - r.dTdt);
 }
@@ -129,7 +130,7 @@ TEST(WorkbookMonthSheet, JanuaryToMarchAndTheHoursOfEachMonth)
         // Three entries of March: the last one wins.
         EXPECT_EQ(t.steps, 3);
         EXPECT_EQ(d.at(17, 1).text, QStringLiteral("03.%1").arg(c.year));
-        const TRecData rec = t.stat.DecodeRecord(RecMonth, uint32_t(t.stat.ListRange.first + 2), 1);
+        const TRecData rec = t.stat.DecodeRecord(RecMonth, uint32_t(t.stat.ListRange().first + 2), 1);
         EXPECT_DOUBLE_EQ(d.at(17, 11).number, rec.Mass[1]);
     }
 }
@@ -147,7 +148,7 @@ TEST(WorkbookTemplates, ZdkWithoutPressureTakesNoR)
     ReportHome home;
     StatChild stat;
     build386(stat, 1, {}, {});
-    put8(stat.RTCBuff, ModCodeOffset, 0x48);
+    put8(kelvotest::edit::rtc(stat), ModCodeOffset, 0x48);
     TemplateOptions o = templateOptionsFromSettings();
     o.UseP = false;
     EXPECT_EQ(ChooseTemplateNames(stat, 1, WorkbookKind::Day, o).first, QStringLiteral("flk386_d_no_p.xlsx"));

@@ -98,7 +98,7 @@ TEST(WorkbookOffice, LibreOfficeComputesHourlyDailyAndMonthlyReports)
         StatChild stat;
         ASSERT_EQ(LoadStatFile(e.file, stat), StatLoadStatus::Ok);
         stat.FillList(c.kind);
-        ASSERT_GE(stat.ListEntries.size(), 2u);
+        ASSERT_GE(stat.ListEntries().size(), 2u);
         const float threshold = ZeroThreshold(stat, 1);
         const auto add = [&](uint32_t index) {
             const TRecData r = stat.DecodeRecord(c.kind, index, 1);
@@ -110,27 +110,27 @@ TEST(WorkbookOffice, LibreOfficeComputesHourlyDailyAndMonthlyReports)
         };
         QDate from, to;
         if (c.kind == RecHour) {
-            const int row = int(stat.ListEntries.size()) - 2; // a whole day
+            const int row = int(stat.ListEntries().size()) - 2; // a whole day
             from = to = keyDate(stat.RowKey(row));
             std::array<uint32_t, 257> idx{};
             std::array<bool, 25> hours{};
             SelectHourRecords(stat, stat.RowKey(row), idx, hours);
             for (int h = 1; h <= 24; ++h)
-                if (hours[size_t(h)] && stat.ValidCS(stat.Records[idx[size_t(h)]].Ofs))
+                if (hours[size_t(h)] && stat.ValidCS(stat.Records()[idx[size_t(h)]].Ofs))
                     add(idx[size_t(h)]);
         } else {
             // 31 days, or 12 months, ending at the newest entry; per row the last matching entry.
-            const QDate last = keyDate(stat.ListEntries.back().DayKey);
+            const QDate last = keyDate(stat.ListEntries().back().DayKey);
             const bool month = c.kind == RecMonth;
             from = month ? QDate(last.year(), last.month(), 1).addMonths(-11) : last.addDays(-30);
             to = month ? QDate(last.year(), last.month(), 1) : last.addDays(1);
             for (QDate cur = from; month ? cur <= to : cur < to; cur = month ? cur.addMonths(1) : cur.addDays(1)) {
                 int found = -1;
-                for (int k = 0; k < int(stat.DayDates.size()); ++k) {
-                    const QDate d = stat.DayDates[size_t(k)];
+                for (int k = 0; k < int(stat.DayDates().size()); ++k) {
+                    const QDate d = stat.DayDates()[size_t(k)];
                     const bool match = month ? d.isValid() && d.year() == cur.year() && d.month() == cur.month() : d == cur;
-                    if (match && stat.ValidCS(stat.Records[size_t(stat.ListRange.first + k)].Ofs))
-                        found = stat.ListRange.first + k;
+                    if (match && stat.ValidCS(stat.Records()[size_t(stat.ListRange().first + k)].Ofs))
+                        found = stat.ListRange().first + k;
                 }
                 if (found >= 0)
                     add(uint32_t(found));
@@ -139,7 +139,7 @@ TEST(WorkbookOffice, LibreOfficeComputesHourlyDailyAndMonthlyReports)
         SheetData head;
         FillSheetHeader(head, stat, 1, {}, reportOptionsFromSettings());
         e.massReading = head.at(10, 5).number;
-        e.devNumber = stat.DevInfo.DevNumber;
+        e.devNumber = stat.DevInfo().DevNumber;
 
         const char *kindName = c.kind == RecHour ? "hour" : c.kind == RecDay ? "day" : "month";
         const kelvotest::CliRun r = kelvotest::runProcess(
@@ -274,15 +274,15 @@ TEST(WorkbookOffice, OldestRecordOfTheRingAddsNothing)
         StatChild stat;
         ASSERT_EQ(LoadStatFile(file, stat), StatLoadStatus::Ok);
         stat.FillList(c.kind);
-        const QDate oldest = keyDate(stat.ListEntries.front().DayKey);
+        const QDate oldest = keyDate(stat.ListEntries().front().DayKey);
         // The day before the oldest (no record), the oldest and the next one.
         const QDate from = c.kind == RecHour ? oldest : oldest.addDays(-1);
         const QDate to = c.kind == RecHour ? oldest : oldest.addDays(2);
         bool sawOldest = false;
-        for (int p = stat.ListRange.first; p <= stat.ListRange.last; ++p) {
-            const QDate d = keyDate(stat.Records[size_t(p)].Key);
+        for (int p = stat.ListRange().first; p <= stat.ListRange().last; ++p) {
+            const QDate d = keyDate(stat.Records()[size_t(p)].Key);
             const bool inPeriod = c.kind == RecHour ? d == oldest : d >= from && d < to;
-            if (!inPeriod || !stat.ValidRecord(stat.Records[size_t(p)].Ofs))
+            if (!inPeriod || !stat.ValidRecord(stat.Records()[size_t(p)].Ofs))
                 continue;
             const TRecData rec = stat.DecodeRecord(c.kind, uint32_t(p), 1);
             sawOldest = sawOldest || !rec.HasPrevious;

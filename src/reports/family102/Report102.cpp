@@ -15,7 +15,7 @@ namespace {
 // One system: its registers lie at fixed places.
 void fillReadings(SheetData &d, const StatChild &stat, int, const TSystemInfo &)
 {
-    const QByteArray &rtc = stat.RTCBuff;
+    const QByteArray &rtc = stat.RTCBuff();
     d.setText(sheet::ReadingDate, ClockDateText(ByteAt(rtc, 516), ByteAt(rtc, 517), ByteAt(rtc, 518)));
     d.setText(sheet::ReadingTime, ClockTimeText(ByteAt(rtc, 514), ByteAt(rtc, 513)));
     // The energy unit of the 382 tables.

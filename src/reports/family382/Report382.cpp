@@ -14,7 +14,7 @@ namespace {
 
 void fillReadings(SheetData &d, const StatChild &stat, int s, const TSystemInfo &)
 {
-    const QByteArray &rtc = stat.RTCBuff;
+    const QByteArray &rtc = stat.RTCBuff();
     const auto b = [&](int ofs) { return ByteAt(rtc, ofs); };
     const auto validDate = [&](int day, int month, int year, int hour) {
         return b(day) >= 1 && b(day) <= 0x31 && b(month) >= 1 && b(month) <= 0x12 && b(year) <= 0x99

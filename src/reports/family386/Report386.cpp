@@ -16,7 +16,7 @@ constexpr int VolumeOnlyKind = 13; // "Расходомер V"
 
 void fillReadings(SheetData &d, const StatChild &stat, int s, const TSystemInfo &S)
 {
-    const QByteArray &rtc = stat.RTCBuff;
+    const QByteArray &rtc = stat.RTCBuff();
     d.setText(sheet::ReadingDate, ClockDateText(ByteAt(rtc, 1157), ByteAt(rtc, 1158), ByteAt(rtc, 1159)));
     d.setText(sheet::ReadingTime, ClockTimeText(ByteAt(rtc, 1156), ByteAt(rtc, 1155)));
     const uint8_t model = ByteAt(rtc, ModelCodeOffset);
@@ -30,7 +30,7 @@ void fillReadings(SheetData &d, const StatChild &stat, int s, const TSystemInfo 
     if (!volumeOnly && S.G[1] != 0) {
         double e = energy(S.G[1]);
         if (S.Kind == 12)
-            e = stat.fMagistral ? e + energy(S.G[2]) - energy(S.G[3]) : e + energy(S.G[3]);
+            e = stat.fMagistral() ? e + energy(S.G[2]) - energy(S.G[3]) : e + energy(S.G[3]);
         d.setNumber(sheet::ReadingEnergy, e);
     }
     for (int k = 1; k <= 3; ++k) {

@@ -12,7 +12,7 @@ TemplateNames templateNames(const TemplateChoice &c)
     const QString &P = o.Prefix;
     const QString T386 = TemplateBase(c, o.Templates386), T386Z = TemplateBase(c, o.Templates386ZDK);
     const QString R = IsZdk09(c.stat) ? QStringLiteral("r") : QString();
-    const QString G = c.S.Kind == 12 && c.stat.fMagistral ? QStringLiteral("_mag") : QString();
+    const QString G = c.S.Kind == 12 && c.stat.fMagistral() ? QStringLiteral("_mag") : QString();
     const bool aux = c.S.AuxSystem != 0;
     const QString x = QStringLiteral(".xlsx");
     const QString h = c.kind == WorkbookKind::Hour ? QStringLiteral("_h") : QStringLiteral("_d");
@@ -20,7 +20,7 @@ TemplateNames templateNames(const TemplateChoice &c)
     const QString noP = QStringLiteral("_d_no_p");
 
     // Byte 411 marks the systems that count no heat.
-    const bool noHeat = o.NoQEnabled && (ByteAt(c.stat.RTCBuff, 411) >> (c.sysNo - 1) & 1) != 0;
+    const bool noHeat = o.NoQEnabled && (ByteAt(c.stat.RTCBuff(), 411) >> (c.sysNo - 1) & 1) != 0;
     if (noHeat)
         return aux ? TemplateNames{T386Z + noQ + x, T386Z + h + x} : TemplateNames{R + T386 + noQ + x, T386 + h + x};
     if (c.kind == WorkbookKind::Day && !o.UseP)

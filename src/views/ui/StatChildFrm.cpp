@@ -283,7 +283,7 @@ void TStatChildFrm::applyMinimumSize()
 void TStatChildFrm::startPeriodAtNewestEntry()
 {
     QDate newest;
-    for (const StatChild::ListEntry &e : Stat.ListEntries) {
+    for (const StatChild::ListEntry &e : Stat.ListEntries()) {
         const QDate d = BcdKeyToDate(e.DayKey);
         if (d.isValid() && (!newest.isValid() || d > newest))
             newest = d;
@@ -305,8 +305,7 @@ void TStatChildFrm::setPickerDate(QDateEdit *picker, const QDate &date)
 void TStatChildFrm::loadImages(const QByteArray &rtc, const QByteArray &stat, int devType,
                                bool hasData)
 {
-    Stat.setImage(stat, rtc, devType);
-    Stat.HasData = hasData;
+    Stat.setImage(stat, rtc, devType, hasData);
     Stat.Options = archiveOptionsFromSettings();
     Stat.ISortStatData();
     FillList();
@@ -331,21 +330,21 @@ void TStatChildFrm::FillList()
     Stat.Options = archiveOptionsFromSettings();
     Stat.FillList(RecType);
 
-    const int devType = Stat.DevType;
+    const int devType = Stat.DevType();
     for (int i = 1; i <= 8; ++i) {
-        const TSystemInfo &s = Stat.DevInfo.Systems[size_t(i)];
+        const TSystemInfo &s = Stat.DevInfo().Systems[size_t(i)];
         ButtonS[size_t(i)]->setVisible(s.Present);
         const QString hint = s.Present ? Stat.Options.Names.kindName(devType, s.Kind)
                                        : QString();
         ButtonS[size_t(i)]->setToolTip(hint);
         ButtonS[size_t(i)]->setStatusTip(hint);
     }
-    LFlash->setText(Stat.LFlash);
+    LFlash->setText(Stat.LFlash());
 
     const bool was = m_quiet;
     m_quiet = true;
     StatListBox->clear();
-    for (const StatChild::ListEntry &e : Stat.ListEntries)
+    for (const StatChild::ListEntry &e : Stat.ListEntries())
         StatListBox->addItem(e.Text);
     if (RecType == RecHour) {
         StatListBox->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -451,7 +450,7 @@ void TStatChildFrm::StatListBoxDblClick()
 void TStatChildFrm::ButtonMakeReportClick(TReportLaunch::Button sender)
 {
     // An empty window makes no report.
-    if (!Stat.HasData)
+    if (!Stat.HasData())
         return;
     m_launch.ButtonMakeReportClick(sender);
 }
@@ -463,8 +462,8 @@ void TStatChildFrm::reportCommand()
 
 void TStatChildFrm::updateReportButtons()
 {
-    ButtonMakeReport->setEnabled(Stat.HasData && m_launch.excelExporter != nullptr);
-    BReportHTML->setEnabled(Stat.HasData && m_launch.htmlExporter != nullptr);
+    ButtonMakeReport->setEnabled(Stat.HasData() && m_launch.excelExporter != nullptr);
+    BReportHTML->setEnabled(Stat.HasData() && m_launch.htmlExporter != nullptr);
 }
 
 ReportDestination TStatChildFrm::destination() const
@@ -523,7 +522,7 @@ void TStatChildFrm::chooseKind(int recType)
 
 bool TStatChildFrm::systemPresent(int sysNo)
 {
-    return sysNo >= 1 && sysNo <= 8 && Stat.DevInfo.Systems[size_t(sysNo)].Present;
+    return sysNo >= 1 && sysNo <= 8 && Stat.DevInfo().Systems[size_t(sysNo)].Present;
 }
 
 void TStatChildFrm::setPeriod(const QDate &begin, const QDate &end)
@@ -563,7 +562,7 @@ void TStatChildFrm::reportNotMade(const QString &reason)
 ReportResult TStatChildFrm::makeExcelReport()
 {
     m_unattended = true;
-    if (Stat.HasData)
+    if (Stat.HasData())
         m_launch.ButtonMakeReportClick(TReportLaunch::Button::Excel);
     else
         m_launch.noRecords();
@@ -583,7 +582,7 @@ bool TStatChildFrm::eventFilter(QObject *obj, QEvent *e)
             return true;
         }
     } else if (obj == GroupBox4 && e->type() == QEvent::MouseButtonDblClick) {
-        if (const FamilyDescriptor *f = FamilyOf(Stat.DevType); f && f->coefFileText) {
+        if (const FamilyDescriptor *f = FamilyOf(Stat.DevType()); f && f->coefFileText) {
             DeveloperFiles();
             return true;
         }
@@ -594,13 +593,13 @@ bool TStatChildFrm::eventFilter(QObject *obj, QEvent *e)
 void TStatChildFrm::WriteRtcDump()
 {
     QString failed;
-    if (!writeRtcDump(rtcDumpPath(), Stat.RTCBuff, &failed))
+    if (!writeRtcDump(rtcDumpPath(), Stat.RTCBuff(), &failed))
         QMessageBox::critical(this, QStringLiteral("Ошибка"), createFileErrorText(failed));
 }
 
 void TStatChildFrm::DeveloperFiles()
 {
-    const FamilyDescriptor *family = FamilyOf(Stat.DevType);
+    const FamilyDescriptor *family = FamilyOf(Stat.DevType());
     if (!family || !family->coefFileText)
         return;
     TFormPassword &form = formPassword();
@@ -610,7 +609,7 @@ void TStatChildFrm::DeveloperFiles()
     if (name.isEmpty())
         return;
     QString failed;
-    if (!writeCoefFiles(name, *family, Stat.RTCBuff, Stat.DevInfo.DevNumber, &failed))
+    if (!writeCoefFiles(name, *family, Stat.RTCBuff(), Stat.DevInfo().DevNumber, &failed))
         QMessageBox::critical(this, QStringLiteral("Ошибка"), createFileErrorText(failed));
 }
 

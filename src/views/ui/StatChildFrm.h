@@ -34,11 +34,11 @@ public:
     QWidget *widget() override { return this; }
     void loadImages(const QByteArray &rtc, const QByteArray &stat, int devType,
                     bool hasData) override;
-    int devType() const override { return Stat.DevType; }
-    bool hasData() const override { return Stat.HasData; }
-    QByteArray rtcImage() const override { return Stat.RTCBuff; }
-    QByteArray statImage() const override { return Stat.StatBuff; }
-    uint32_t devNumber() const override { return Stat.DevInfo.DevNumber; }
+    int devType() const override { return Stat.DevType(); }
+    bool hasData() const override { return Stat.HasData(); }
+    QByteArray rtcImage() const override { return Stat.RTCBuff(); }
+    QByteArray statImage() const override { return Stat.StatBuff(); }
+    uint32_t devNumber() const override { return Stat.DevInfo().DevNumber; }
     void reportCommand() override;
 
     // ---- ReportHost
