@@ -281,6 +281,7 @@ private slots:
         w.LoadData(other.timer, 45, other.devType);
         QVERIFY(w.LEmpty->isVisibleTo(&w));
         QCOMPARE(w.LEmpty->text(), QStringLiteral("В этом файле нет архива событий: он есть только у приборов ФЛК-386."));
+        shoot(&w, QStringLiteral("events-382"));
         w.TBPrintClick();
         QVERIFY(opened.isEmpty());
         QVERIFY(messageLog().Lines().last().endsWith(
