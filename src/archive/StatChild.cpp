@@ -40,6 +40,11 @@ void StatChild::clear()
     m_magistral = false;
     m_records.fill(TStatRecord{});
     m_longArchive = false;
+    clearList();
+}
+
+void StatChild::clearList()
+{
     m_recDates.clear();
     m_dayDates.fill(QDate());
     m_listEntries.clear();

@@ -110,6 +110,7 @@ public:
 private:
     friend struct StatChildTestAccess; // tests set up passports and bytes by hand
     DecodeContext context(int recType) const;
+    void clearList();
 
     QByteArray m_statBuff;
     QByteArray m_rtcBuff;

@@ -28,12 +28,7 @@ QString entryText(uint32_t key, const FamilyDescriptor *family)
 
 bool StatChild::FillList(int recType)
 {
-    m_recDates.clear();
-    m_dayDates.fill(QDate());
-    m_listEntries.clear();
-    m_firstHidden = false;
-    m_lflash.clear();
-    m_listRange = {};
+    clearList();
     if (!GetDevInfo())
         return false;
     if (!HasData())
