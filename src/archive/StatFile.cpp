@@ -1,6 +1,5 @@
 #include "archive/StatFile.h"
 
-#include "base/ByteOrder.h"
 #include "archive/Family.h"
 #include "archive/StatChild.h"
 #include "base/SafeFile.h"
@@ -9,7 +8,6 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <cstring>
 
 namespace kelvo {
 

@@ -1,7 +1,6 @@
 #include "views/ui/ServiceDumps.h"
 
 #include "base/ProgramFolders.h"
-#include "base/ByteOrder.h"
 #include "base/SafeFile.h"
 
 #include <QFileInfo>

@@ -5,7 +5,6 @@
 #include "widgets/ChildHost.h"
 #include "widgets/OpenDocument.h"
 #include "base/BcdDate.h"
-#include "archive/Families.h"
 #include "archive/Family.h"
 #include "options/FromSettings.h"
 #include "reports/ReportPeriod.h"
