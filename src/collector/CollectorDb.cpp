@@ -258,7 +258,12 @@ bool storeRead(Store &s, const MeterState &m, const ReadResult &r, qint64 nowS, 
                               rows))
                 return false;
             rows.clear();
+            // Values are kept by the second: a second read within the same
+            // second replaces the first one's values instead of being dropped.
             const qint64 readAt = r.startedMs / 1000;
+            if (!r.current.isEmpty()
+                && !s.exec(QStringLiteral("DELETE FROM current_values WHERE serial = ? AND read_at = ?"), {r.serial, readAt}))
+                return false;
             for (const CurrentValue &v : r.current)
                 rows << QVariantList{r.serial, readAt, v.name, v.value};
             if (!s.insertRows(QStringLiteral("current_values"),

@@ -323,8 +323,10 @@ TEST(CollectE2e, EventsAndCurrentValuesAreStoredAsTheFileShowsThem)
         for (const StoreRow &v : values)
             stored << v[0].toString();
         EXPECT_EQ(stored, shown);
+        // Kept by the second: two passes within one second leave the later one's values.
+        const bool oneSecond = reads[i][3].toLongLong() / 1000 == reads[i + 1][3].toLongLong() / 1000;
         ASSERT_TRUE(s.select(QStringLiteral("SELECT COUNT(DISTINCT read_at) FROM current_values WHERE serial = ?"), {serial}, n));
-        EXPECT_EQ(n.value(0).value(0).toInt(), 2);
+        EXPECT_EQ(n.value(0).value(0).toInt(), oneSecond ? 1 : 2);
     }
 }
 

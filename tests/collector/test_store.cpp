@@ -158,6 +158,34 @@ TEST(Store, TwoRecordsUnderOneTimeStampAreBothKept)
     EXPECT_EQ(fresh, 0);
 }
 
+TEST(Store, CurrentValuesOfTwoReadsInOneSecondAreTheLaterOnes)
+{
+    DbFixture f;
+    Store s;
+    ASSERT_TRUE(s.open(f.url) && s.migrate() > 0);
+    ASSERT_TRUE(upsertMeters(s, {tcpMeter(QStringLiteral("a"), 1)}, nullptr, nullptr));
+    const QString q = QStringLiteral("Q, Гкал / система 1");
+    ReadResult first = goodRead(QStringLiteral("a"), 7000, 1);
+    first.current = {{q, QStringLiteral("10.5")}, {QStringLiteral("T1 / система 1"), QStringLiteral("70.1")}};
+    ReadResult later = goodRead(QStringLiteral("a"), 7900, 1);
+    later.current = {{q, QStringLiteral("10.6")}};
+    ASSERT_TRUE(storeRead(s, meterNamed(s, QStringLiteral("a")), first, 100, nullptr));
+    ASSERT_TRUE(storeRead(s, meterNamed(s, QStringLiteral("a")), later, 100, nullptr)) << s.error().toStdString();
+    QList<StoreRow> rows;
+    ASSERT_TRUE(s.select(QStringLiteral("SELECT read_at, name, value FROM current_values"), {}, rows));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0][0].toLongLong(), 7);
+    EXPECT_EQ(rows[0][1].toString(), q);
+    EXPECT_EQ(rows[0][2].toString(), QStringLiteral("10.6"));
+    // A failed read in the same second keeps them.
+    ReadResult bad;
+    bad.meter = QStringLiteral("a");
+    bad.startedMs = 7950;
+    bad.outcome = QStringLiteral("link");
+    ASSERT_TRUE(storeRead(s, meterNamed(s, QStringLiteral("a")), bad, 100, nullptr));
+    EXPECT_EQ(count(s, QStringLiteral("SELECT COUNT(*) FROM current_values")), 1);
+}
+
 TEST(Store, FailedReadsBackOffAndTouchNoRecord)
 {
     DbFixture f;
